@@ -1,0 +1,97 @@
+// Records, codes and limits shared by the whole library and its front ends.
+#ifndef LEXORA_TYPES_H_
+#define LEXORA_TYPES_H_
+
+#include <cstdint>
+
+// Parts of speech; SATELLITE is a synset type that lives in the adjective files.
+enum : int16_t { NOUN = 1, VERB = 2, ADJ = 3, ADV = 4, SATELLITE = 5 };
+inline constexpr int NUMPARTS = 4;
+
+// Pointer types (1..18) and searches without a pointer of their own (19..27).
+enum : int16_t {
+  PTR_ANTONYM = 1,
+  PTR_HYPERNYM = 2,
+  PTR_HYPONYM = 3,
+  PTR_ENTAILS = 4,
+  PTR_SIMILAR = 5,
+  PTR_MEMBER_OF = 6,
+  PTR_SUBSTANCE_OF = 7,
+  PTR_PART_OF = 8,
+  PTR_HAS_MEMBER = 9,
+  PTR_HAS_SUBSTANCE = 10,
+  PTR_HAS_PART = 11,
+  PTR_ALL_MERONYMS = 12,
+  PTR_ALL_HOLONYMS = 13,
+  PTR_CAUSES = 14,
+  PTR_PARTICIPLE = 15,
+  PTR_SEE_ALSO = 16,
+  PTR_PERTAINS = 17,
+  PTR_ATTRIBUTE = 18,
+  SEARCH_SYNONYMS = 19,
+  SEARCH_FAMILIARITY = 20,
+  SEARCH_FRAMES = 21,
+  SEARCH_COORDINATES = 22,
+  SEARCH_GROUPED = 23,
+  SEARCH_TREE_MERONYMS = 24,
+  SEARCH_TREE_HOLONYMS = 25,
+  SEARCH_SENTENCES = 26,
+  SEARCH_GREP = 27,
+};
+inline constexpr int MAXSEARCH = 27;  // highest search type number
+
+// Adjective classes (Synset::sstype).
+enum : int16_t { ADJ_CLASS_HEAD = 1, ADJ_CLASS_SATELLITE = 2, ADJ_CLASS_PERTAINYM = 3 };
+
+// Visible limits of the formats and buffers.
+inline constexpr int LX_MAXSTR = 255;         // search string, path, formatted line, base form
+inline constexpr int LX_INDEX_LINE = 8192;    // index line buffer (8191 characters + terminator)
+inline constexpr int LX_KEYBUF = 1024;        // sorted-file key (1023 characters + terminator)
+inline constexpr int LX_DATA_LINE = 15360;    // data line buffer (line, newline, terminator)
+inline constexpr int LX_GLOSS = 256;          // gloss buffer (255 characters + terminator)
+inline constexpr int LX_NOTICE_BYTES = 1738;  // length of the notice heading the noun data file
+inline constexpr int LX_SEARCHBUF_INIT = 8192;
+inline constexpr int LX_SEARCHBUF_MAX = 32768;
+
+// One line of an index file. Owns every text and array it points to (free_index).
+struct Index {
+  char* wd;            // lemma: lower case, blanks as underscores
+  char* pos;           // part-of-speech letter of the line
+  int16_t sense_cnt;   // polysemy count
+  int16_t off_cnt;     // number of entries of offset
+  int32_t* offset;     // synset offsets; entry 0 is sense 1
+  int16_t ptruse_cnt;  // number of entries of ptruse
+  int16_t* ptruse;     // pointer type numbers listed; null when ptruse_cnt is 0
+};
+using IndexPtr = Index*;
+
+// One line of a data file, plus the links of the structured results.
+// Owns its texts, arrays and ptrlist chain (free_synset / free_syns).
+struct Synset {
+  int32_t hereiam;     // byte offset of the line in its data file
+  int16_t sstype;      // adjective class or 0
+  int16_t fnum;        // lexicographer file number
+  char* pos;           // synset type letter: n v a s r
+  int16_t wcount;
+  char** words;        // as written: case kept, underscores, marker attached
+  int16_t* lxsense;    // lexical id of each word
+  int16_t whichword;   // 1-based position of the looked-up word, 0 when none
+  int16_t ptrcount;
+  int16_t* ptrtyp;     // the five pointer arrays are null when ptrcount is 0
+  int32_t* ptroff;
+  int16_t* ppos;
+  int16_t* pto;        // target word number, 0 for the whole synset
+  int16_t* pfrm;       // source word number, 0 for the whole synset
+  int16_t fcount;
+  int16_t* frmid;      // frame arrays are null when fcount is 0
+  int16_t* frmto;
+  char* defn;          // gloss in parentheses, or null
+  Synset* nextss;      // next record of a result list
+  int16_t searchtype;  // -1 when read directly
+  Synset* ptrlist;     // first record reached from this one
+  char* headword;      // satellites: first word of the head synset
+  int16_t headsense;   // lexical id of headword
+};
+using SynsetPtr = Synset*;
+
+#endif  // LEXORA_TYPES_H_

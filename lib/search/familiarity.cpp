@@ -1,0 +1,4 @@
+#include "lexora/search.h"
+
+void freq_word(IndexPtr) {}
+void lxgrep(const char*, int) {}

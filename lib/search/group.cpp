@@ -1,0 +1,3 @@
+#include "lexora/search.h"
+
+void relatives(IndexPtr, int) {}
