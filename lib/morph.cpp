@@ -1,6 +1,355 @@
+// Reduction of inflected words and collocations to the base forms the index
+// files list: exception lists, detachable endings, verb phrases with a
+// preposition, and word-by-word reduction of collocations.
 #include "lexora/morph.h"
 
-int16_t morphinit() { return 0; }
-int16_t re_morphinit() { return 0; }
-char* morphstr(const char*, int) { return nullptr; }
-char* morphword(const char*, int) { return nullptr; }
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lexora/binsearch.h"
+#include "lexora/globals.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "lexora/types.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+constexpr const char* exc_fnames[5] = {nullptr, "noun.exc", "verb.exc", "adj.exc", "adv.exc"};
+
+// Ending rules: detach sufx[i], append addr[i]. offsets/cnts pick each part
+// of speech's slice; adverbs have none.
+constexpr const char* sufx[18] = {
+    "s",  "ses", "xes", "zes", "ches", "shes",                 // noun
+    "s",  "ies", "es",  "es",  "ed",   "ed",   "ing", "ing",  // verb
+    "er", "est", "er",  "est",                                 // adjective
+};
+constexpr const char* addr[18] = {
+    "", "s", "x", "z", "ch", "sh",          // noun
+    "", "y", "e", "",  "e",  "",  "e", "",  // verb
+    "", "",  "e", "e",                      // adjective
+};
+constexpr int offsets[5] = {0, 0, 6, 14, 0};
+constexpr int cnts[5] = {0, 6, 8, 4, 0};
+
+struct Preposition {
+  const char* str;
+  int16_t strlen;
+};
+constexpr Preposition prepositions[15] = {
+    {"to", 2},   {"at", 2},   {"of", 2},   {"on", 2},   {"off", 3},
+    {"in", 2},   {"out", 3},  {"up", 2},   {"down", 4}, {"from", 4},
+    {"with", 4}, {"into", 4}, {"for", 3},  {"about", 5}, {"between", 7},
+};
+
+struct FileCloser {
+  void operator()(FILE* fp) const { std::fclose(fp); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Every text handed out points into one of these buffers and stays valid
+// until the next call into the module. Each holds at most LX_MAXSTR
+// characters, as the interface promises.
+struct MorphState {
+  File exc_fps[5];
+  int16_t done = 0;
+  int16_t openerr = 0;
+
+  std::string str;        // normalised copy of the string being reduced
+  std::string searchstr;  // result of the word-by-word reduction
+  std::string line;       // exception line last found
+  std::string copy;       // result of wordbase
+  std::string retval;     // result of morphword
+  std::string prepval;    // result of morphprep
+
+  int16_t svcnt = 0;
+  int16_t svprep = 0;
+  // Cursors into `line`: the exception line is walked one base form at a
+  // time. endlp is npos when there is nothing more to read.
+  size_t beglp = std::string::npos;
+  size_t endlp = std::string::npos;
+};
+
+MorphState& st() {
+  static MorphState state;
+  return state;
+}
+
+std::string limited(std::string_view s) {
+  return std::string(s.substr(0, static_cast<size_t>(LX_MAXSTR)));
+}
+
+void append_limited(std::string& to, std::string_view s) {
+  size_t room = to.size() < static_cast<size_t>(LX_MAXSTR) ? LX_MAXSTR - to.size() : 0;
+  to.append(s.substr(0, room));
+}
+
+char* text(std::string& s) { return s.data(); }
+
+int16_t do_init() {
+  MorphState& m = st();
+  int16_t result = 0;
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    if (exc_fnames[pos] == nullptr) continue;
+    char path[LX_MAXSTR + 1];
+    FILE* fp = nullptr;
+    if (lx_dbpath(exc_fnames[pos], path, sizeof path)) fp = std::fopen(path, "r");
+    if (fp == nullptr) {
+      std::string full = std::string(lx_searchdir()) + kSeparator + exc_fnames[pos];
+      std::fprintf(stderr, "Error in opening exception file(%s)\n\n", full.c_str());
+      result = -1;
+    }
+    m.exc_fps[pos].reset(fp);
+  }
+  return result;
+}
+
+bool strend(std::string_view str1, std::string_view str2) {
+  return str2.size() < str1.size() && str1.substr(str1.size() - str2.size()) == str2;
+}
+
+bool is_form_end(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\0'; }
+
+// With a word: the first base form its exception line gives; with null: the
+// next base form of that line. Null when there is none.
+char* exc_lookup(const char* word, int pos) {
+  MorphState& m = st();
+  if (pos < NOUN || pos > ADV || !m.exc_fps[pos]) return nullptr;
+  if (word != nullptr) {
+    m.endlp = std::string::npos;
+    m.line.clear();
+    if (*word == '\0') return nullptr;
+    std::string key = limited(word);
+    const char* found = bin_search(key.c_str(), m.exc_fps[pos].get());
+    if (found != nullptr) {
+      std::string_view whole(found);
+      if (whole.size() > static_cast<size_t>(LX_MAXSTR)) {
+        // An overlong line keeps only the base forms that fit whole.
+        size_t cut = whole.find_last_of(" \n", LX_MAXSTR);
+        whole = whole.substr(0, cut == std::string_view::npos ? 0 : cut);
+      }
+      m.line.assign(whole);
+      m.endlp = m.line.find(' ');
+    }
+  }
+  const size_t n = m.line.size();
+  if (m.endlp != std::string::npos && m.endlp + 1 < n && m.line[m.endlp + 1] != '\0') {
+    size_t b = m.endlp + 1;
+    while (b < n && m.line[b] == ' ') ++b;
+    size_t e = b;
+    while (e < n && !is_form_end(m.line[e])) ++e;
+    if (e != b) {
+      m.beglp = b;
+      if (e < n) {
+        m.line[e] = '\0';
+        m.endlp = e;
+      } else {
+        m.endlp = std::string::npos;  // the line ended without a newline
+      }
+      return m.line.data() + b;
+    }
+  }
+  m.beglp = m.endlp = std::string::npos;
+  return nullptr;
+}
+
+// `word` with rule `ender` applied; unchanged when it lacks that ending.
+const std::string& wordbase(std::string_view word, int ender) {
+  MorphState& m = st();
+  m.copy = limited(word);
+  if (strend(m.copy, sufx[ender])) {
+    m.copy.resize(m.copy.size() - std::strlen(sufx[ender]));
+    m.copy += addr[ender];
+  }
+  return m.copy;
+}
+
+// Number (2..wdcnt) of the first word after the first that is a preposition.
+int hasprep(const char* s, int wdcnt) {
+  for (int wdnum = 2; wdnum <= wdcnt; ++wdnum) {
+    s = std::strchr(s, '_');
+    if (s == nullptr) return 0;
+    ++s;
+    for (const Preposition& p : prepositions) {
+      if (std::strncmp(s, p.str, static_cast<size_t>(p.strlen)) == 0 &&
+          (s[p.strlen] == '_' || s[p.strlen] == '\0'))
+        return wdnum;
+    }
+  }
+  return 0;
+}
+
+bool defined(const std::string& s, int pos) { return is_defined(s.c_str(), pos) != 0; }
+
+// Base form of a verb phrase holding a preposition, e.g. looking_for_clues.
+char* morphprep(const char* s) {
+  MorphState& m = st();
+  std::string_view phrase(s);
+  size_t rest = phrase.find('_');
+  size_t last = phrase.rfind('_');
+  if (rest == std::string_view::npos) return nullptr;
+
+  bool have_lastwd = false;
+  std::string end;
+  if (rest != last) {
+    std::string lastword(phrase.substr(last + 1));
+    if (const char* lastwd = morphword(lastword.c_str(), NOUN)) {
+      have_lastwd = true;
+      end = std::string(phrase.substr(rest, last - rest + 1)) + lastwd;
+    }
+  }
+  const std::string reststr(phrase.substr(rest));
+  const std::string word(phrase.substr(0, rest));
+  for (unsigned char c : word)
+    if (!std::isalnum(c)) return nullptr;
+
+  auto accept = [&](const std::string& base) -> char* {
+    m.prepval = limited(base + reststr);
+    if (defined(m.prepval, VERB)) return text(m.prepval);
+    if (have_lastwd) {
+      m.prepval = limited(base + end);
+      if (defined(m.prepval, VERB)) return text(m.prepval);
+    }
+    return nullptr;
+  };
+
+  if (const char* exc_word = exc_lookup(word.c_str(), VERB); exc_word != nullptr && word != exc_word) {
+    if (char* r = accept(exc_word)) return r;
+  }
+  for (int rule = offsets[VERB]; rule < offsets[VERB] + cnts[VERB]; ++rule) {
+    std::string exc_word = wordbase(word, rule);
+    if (exc_word != word) {
+      if (char* r = accept(exc_word)) return r;
+    }
+  }
+  if (have_lastwd) {
+    m.prepval = limited(word + end);
+    if (m.prepval != phrase) return text(m.prepval);
+  }
+  return nullptr;
+}
+
+int normal_pos(int pos) { return pos == SATELLITE ? ADJ : pos; }
+
+}  // namespace
+
+int16_t morphinit() {
+  MorphState& m = st();
+  if (m.done) return m.openerr;
+  if (!OpenDB) {
+    m.openerr = -1;
+    return m.openerr;
+  }
+  m.openerr = do_init();
+  if (m.openerr == 0) m.done = 1;
+  return m.openerr;
+}
+
+int16_t re_morphinit() {
+  MorphState& m = st();
+  for (int pos = NOUN; pos <= ADV; ++pos) m.exc_fps[pos].reset();
+  m.line.clear();
+  m.beglp = m.endlp = std::string::npos;
+  return OpenDB ? do_init() : int16_t{-1};
+}
+
+char* morphword(const char* word, int pos) {
+  MorphState& m = st();
+  m.retval.clear();
+  pos = normal_pos(pos);
+  if (word == nullptr || pos < NOUN || pos > ADV) return nullptr;
+  const std::string w = limited(word);
+
+  if (char* exc = exc_lookup(w.c_str(), pos)) return exc;
+  if (pos == ADV) return nullptr;
+
+  std::string tmpbuf;
+  std::string end;
+  if (pos == NOUN) {
+    if (strend(w, "ful")) {
+      tmpbuf = w.substr(0, w.rfind('f'));
+      end = "ful";
+    } else if (strend(w, "ss") || w.size() <= 2) {
+      return nullptr;
+    }
+  }
+  if (tmpbuf.empty()) tmpbuf = w;
+
+  for (int rule = offsets[pos]; rule < offsets[pos] + cnts[pos]; ++rule) {
+    const std::string& candidate = wordbase(tmpbuf, rule);
+    if (candidate != tmpbuf && defined(candidate, pos)) {
+      m.retval = limited(candidate + end);
+      return text(m.retval);
+    }
+  }
+  return nullptr;
+}
+
+char* morphstr(const char* origstr, int pos) {
+  MorphState& m = st();
+  pos = normal_pos(pos);
+  if (pos < NOUN || pos > ADV) return nullptr;
+
+  if (origstr == nullptr) {
+    if (m.svprep) {
+      m.svprep = 0;
+      return nullptr;  // a verb phrase yields one form at most
+    }
+    if (m.svcnt == 1) return exc_lookup(nullptr, pos);
+    m.svcnt = 1;
+    char* tmp = exc_lookup(m.str.c_str(), pos);
+    return (tmp != nullptr && m.str != tmp) ? tmp : nullptr;
+  }
+
+  m.str = limited(origstr);
+  strsubst(m.str.data(), ' ', '_');
+  strtolower(m.str.data());
+  m.str.resize(std::strlen(m.str.c_str()));
+  m.searchstr.clear();
+  m.svprep = 0;
+  m.svcnt = 0;
+  int cnt = cntwords(m.str.c_str(), '_');
+
+  if (char* tmp = exc_lookup(m.str.c_str(), pos); tmp != nullptr && m.str != tmp) {
+    m.svcnt = 1;
+    return tmp;
+  }
+  if (pos != VERB) {
+    if (char* tmp = morphword(m.str.c_str(), pos); tmp != nullptr && m.str != tmp) return tmp;
+  }
+  if (pos == VERB && cnt > 1) {
+    if (int prep = hasprep(m.str.c_str(), cnt)) {
+      m.svprep = static_cast<int16_t>(prep);
+      return morphprep(m.str.c_str());
+    }
+  }
+
+  // Word by word: reduce each word of a collocation joined by '_' or '-'.
+  cnt = cntwords(m.str.c_str(), '-');
+  m.svcnt = static_cast<int16_t>(cnt);
+  size_t st_idx = 0;
+  auto append_word = [&](const std::string& word) {
+    const char* tmp = morphword(word.c_str(), pos);
+    append_limited(m.searchstr, tmp != nullptr ? std::string_view(tmp) : std::string_view(word));
+  };
+  for (int i = 0; i < cnt - 1; ++i) {
+    size_t sep = m.str.find_first_of("_-", st_idx);
+    if (sep == std::string::npos) return nullptr;
+    append_word(m.str.substr(st_idx, sep - st_idx));
+    append_limited(m.searchstr, std::string_view(&m.str[sep], 1));
+    st_idx = sep + 1;
+  }
+  append_word(m.str.substr(st_idx));
+
+  if (m.searchstr != m.str && defined(m.searchstr, pos)) return text(m.searchstr);
+  return nullptr;
+}
