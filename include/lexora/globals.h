@@ -16,6 +16,7 @@ extern const char* const adjclass[4];    // "", "(p)", "(a)", "(ip)"
 extern const char* const lexfiles[45];   // built-in lexicographer file names 0..44
 extern const char* const frametext[37];  // verb frames 1..35; [0] and [36] empty
 extern const char* const lxrelease;      // "1.5"
+extern const char* const lxnotice;       // licence and copyright notice, 29 lines
 
 // Flags and counters shared with the front ends.
 extern int16_t SenseCount;     // off_cnt of the word last found

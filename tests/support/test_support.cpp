@@ -82,6 +82,30 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
   return r;
 }
 
+std::string notice_1738() {
+  std::string notice;
+  while (notice.size() < 1738) notice += "  test notice line of the fixture database\n";
+  notice.resize(1737);
+  notice += '\n';
+  return notice;
+}
+
+void write_minimal_database(const std::string& dir, const std::vector<std::string>& name_lines) {
+  std::filesystem::create_directories(dir);
+  auto put = [&dir](const std::string& name, const std::string& content) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << content;
+  };
+  std::string noun = notice_1738();
+  for (const std::string& line : name_lines) noun += line + "\n";
+  noun += "00001800 03 n 01 thing 0 000 | a fixture synset\n";
+  put("noun.dat", noun);
+  for (const char* f : {"verb.dat", "adj.dat", "adv.dat", "noun.idx", "verb.idx", "adj.idx",
+                        "adv.idx", "sense.idx", "cousin.tps", "cousin.exc", "noun.exc",
+                        "verb.exc", "adj.exc", "adv.exc"})
+    put(f, "");
+}
+
 int16_t open_database(const std::string& dir) {
   setenv("LXSEARCHDIR", dir.c_str(), 1);
   static bool opened = false;

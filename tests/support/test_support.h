@@ -51,6 +51,15 @@ inline const char* lx_binary() { return LX_BINARY; }
 inline const char* lxdb_binary() { return LXDB_BINARY; }
 inline const char* source_dir() { return LEXORA_SOURCE_DIR; }
 
+// Writes the smallest database that start-up accepts into `dir`: every file
+// start-up and the morphology open, empty but for noun.dat, which carries the
+// 1738-byte notice, the given name lines (each written as given, newline
+// added) and one synset line beginning with "0".
+void write_minimal_database(const std::string& dir, const std::vector<std::string>& name_lines = {
+                                "adj.all 0", "adj.pert 1", "adv.all 2", "noun.Tops 3"});
+// The notice text of exactly 1738 bytes that heads a noun data file.
+std::string notice_1738();
+
 // Points LXSEARCHDIR at `dir` and (re)opens the database there; returns lxinit's
 // or re_lxinit's result.
 int16_t open_database(const std::string& dir);
