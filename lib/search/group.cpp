@@ -1,3 +1,395 @@
-#include "lexora/search.h"
+// Synonyms of a noun grouped by similarity of meaning (SEARCH_GROUPED).
+//
+// The senses of a noun are joined into groups by three tests, in this order:
+// sisters (a shared direct hypernym), twins (at least three words in common)
+// and cousins (one sense below the first and the other below the second synset
+// of a pair listed in cousin.tps). A pair listed in cousin.exc is never joined
+// directly; groups merge transitively. The report lists each group, then every
+// sense that fell into no group.
+//
+// Table sizes: the per-sense tables (group flags, the sister test's hypernym
+// slots, the printed-sense flags) are sized to the word's number of senses, so a
+// noun with more than 50 senses is grouped whole instead of overrunning fixed
+// 50-entry tables. A report that outgrows the result buffer ends with the
+// driver's usual overflow message.
+//
+// Stopping: stopsearch() is asked at every step of the three tests. Once it has
+// said stop, this module stops asking and unwinds; relatives() then skips the
+// remaining tests and the printing. The group list and every synset read are
+// released on every path.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
-void relatives(IndexPtr, int) {}
+#include "lexora/binsearch.h"
+#include "lexora/globals.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "search/search_state.h"
+
+namespace {
+
+constexpr int kSisterSlots = 4;  // hypernyms per sense taken by the sister test
+constexpr int kMaxTraceDepth = 20;
+constexpr const char* kSeparator = "--------------";
+
+// One group: a flag per sense position (1 = member).
+struct relgrp {
+  std::vector<int16_t> senses;
+};
+
+// Owns a synset read from a data file for the length of one scope.
+struct SynsetHolder {
+  SynsetPtr p = nullptr;
+  explicit SynsetHolder(SynsetPtr s = nullptr) : p(s) {}
+  ~SynsetHolder() { reset(); }
+  SynsetHolder(const SynsetHolder&) = delete;
+  SynsetHolder& operator=(const SynsetHolder&) = delete;
+  void reset(SynsetPtr s = nullptr) {
+    if (p != nullptr) free_synset(p);
+    p = s;
+  }
+  SynsetPtr get() const { return p; }
+  SynsetPtr operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+// Hypernym ancestry of one synset: offsets reached upwards, with the shortest
+// number of hypernym steps that reaches each.
+using Ancestry = std::unordered_map<uint32_t, int>;
+
+struct GroupState {
+  // Groups of the running search, in order of creation.
+  std::vector<relgrp> rellist;
+  int nsenses = 0;  // sense positions of the running search
+  // Cousin top pairs, read once per process from cousin.tps.
+  std::vector<std::pair<uint32_t, uint32_t>> ctop_offsets;
+  bool tops_done = false;
+  // Set once stopsearch() has asked to stop the running search.
+  bool stopped = false;
+  // Ancestries computed during the running search, by synset offset.
+  std::unordered_map<uint32_t, Ancestry> ancestry;
+};
+
+GroupState& gstate() {
+  static GroupState state;
+  return state;
+}
+
+// True when the search is to stop; asks stopsearch() until it has said so once.
+bool poll_stop() {
+  GroupState& st = gstate();
+  if (!st.stopped && stopsearch() != 0) st.stopped = true;
+  return st.stopped;
+}
+
+relgrp& mkrellist() {
+  GroupState& st = gstate();
+  st.rellist.push_back(relgrp{std::vector<int16_t>(static_cast<size_t>(st.nsenses), 0)});
+  return st.rellist.back();
+}
+
+void free_rellist() {
+  GroupState& st = gstate();
+  st.rellist.clear();
+  st.rellist.shrink_to_fit();
+}
+
+SynsetPtr read_sense(IndexPtr idx, int i, const char* word) {
+  return read_synset(NOUN, idx->offset[i], word);
+}
+
+// Lower-cased copy of a word, cut at an adjective marker's '('.
+std::string folded(const char* word) {
+  std::string s(word != nullptr ? word : "");
+  strtolower(s.data());
+  s.resize(std::strlen(s.c_str()));
+  return s;
+}
+
+std::string key8(uint32_t off) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%8.8lu", static_cast<unsigned long>(off));
+  return buf;
+}
+
+// 1 when the pair of synset offsets is excepted in cousin.exc: the line keyed
+// by the smaller offset lists the larger one.
+int groupexc(uint32_t off1, uint32_t off2) {
+  if (cousinexcfp == nullptr) return 0;
+  uint32_t lo = off1 < off2 ? off1 : off2;
+  uint32_t hi = off1 < off2 ? off2 : off1;
+  const char* line = bin_search(key8(lo).c_str(), cousinexcfp);
+  if (line == nullptr) return 0;
+  size_t len = std::strlen(line);
+  if (len <= 9) return 0;  // nothing after the key and its blank
+  std::string rest(line + 9, len - 9);
+  if (!rest.empty() && rest.back() == '\n') rest.pop_back();
+  std::string want = key8(hi);
+  size_t pos = 0;
+  while (pos <= rest.size()) {
+    size_t end = rest.find(' ', pos);
+    if (end == std::string::npos) end = rest.size();
+    if (rest.compare(pos, end - pos, want) == 0 && end - pos == want.size()) return 1;
+    pos = end + 1;
+  }
+  return 0;
+}
+
+// Records that senses rel1 and rel2 belong together.
+void add_relatives(IndexPtr idx, int rel1, int rel2) {
+  if (groupexc(static_cast<uint32_t>(idx->offset[rel1]), static_cast<uint32_t>(idx->offset[rel2])))
+    return;
+  GroupState& st = gstate();
+  auto holds = [rel1, rel2](const relgrp& g) { return g.senses[rel1] || g.senses[rel2]; };
+  relgrp* found = nullptr;
+  for (relgrp& g : st.rellist) {
+    if (!holds(g)) continue;
+    if (found == nullptr) {
+      found = &g;
+      g.senses[rel1] = 1;
+      g.senses[rel2] = 1;
+    } else {
+      // Later groups that share a sense are merged in; they stay in the list and
+      // print nothing, since their senses are printed with the first group.
+      for (size_t k = 0; k < g.senses.size(); ++k) found->senses[k] |= g.senses[k];
+    }
+  }
+  if (found != nullptr) return;
+  relgrp& g = mkrellist();
+  g.senses[rel1] = 1;
+  g.senses[rel2] = 1;
+}
+
+void findsisters(IndexPtr idx, int) {
+  GroupState& st = gstate();
+  const int n = st.nsenses;
+  std::vector<std::array<uint32_t, kSisterSlots>> hypers(static_cast<size_t>(n));
+  for (auto& h : hypers) h.fill(0);
+
+  for (int i = 0; i < n; ++i) {
+    SynsetHolder syn(read_sense(idx, i, ""));
+    if (!syn) continue;
+    int slot = 0;
+    for (int k = 0; k < syn->ptrcount; ++k) {
+      if (poll_stop()) return;
+      if (syn->ptrtyp[k] == PTR_HYPERNYM && slot < kSisterSlots)
+        hypers[i][slot++] = static_cast<uint32_t>(syn->ptroff[k]);
+    }
+  }
+
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      for (int a = 0; a < kSisterSlots && hypers[i][a] != 0; ++a)
+        for (int b = 0; b < kSisterSlots && hypers[j][b] != 0; ++b) {
+          if (poll_stop()) return;
+          if (hypers[i][a] == hypers[j][b]) add_relatives(idx, i, j);
+        }
+}
+
+// Words of a synset, lowered and cut at an adjective marker.
+std::vector<std::string> folded_words(SynsetPtr syn) {
+  std::vector<std::string> w;
+  w.reserve(static_cast<size_t>(syn->wcount));
+  for (int k = 0; k < syn->wcount; ++k) w.push_back(folded(syn->words[k]));
+  return w;
+}
+
+void findtwins(IndexPtr idx, int) {
+  const int n = gstate().nsenses;
+  for (int i = 0; i + 1 < n; ++i) {
+    if (poll_stop()) return;
+    SynsetHolder si(read_sense(idx, i, ""));
+    if (!si || si->wcount < 3) continue;
+    const std::vector<std::string> wi = folded_words(si.get());
+    for (int j = i + 1; j < n; ++j) {
+      if (poll_stop()) return;
+      SynsetHolder sj(read_sense(idx, j, ""));
+      if (!sj || sj->wcount < 3) continue;
+      const std::vector<std::string> wj = folded_words(sj.get());
+      const bool i_shorter = wi.size() <= wj.size();
+      const std::vector<std::string>& shorter = i_shorter ? wi : wj;
+      const std::vector<std::string>& longer = i_shorter ? wj : wi;
+      int common = 0;
+      for (const std::string& w : shorter) {
+        if (common >= 3) break;
+        if (poll_stop()) return;
+        for (const std::string& v : longer)
+          if (w == v) {
+            ++common;
+            break;
+          }
+      }
+      if (common >= 3) add_relatives(idx, i, j);
+    }
+  }
+}
+
+// Hypernym ancestry of `synptr`, up to the trace depth limit. Computed once per
+// synset and search: a walk that reads each ancestor once, where a plain
+// depth-first walk would read shared ancestors again for every path. Empty when
+// the walk was stopped.
+const Ancestry* ancestry_of(SynsetPtr synptr) {
+  GroupState& st = gstate();
+  const uint32_t key = static_cast<uint32_t>(synptr->hereiam);
+  if (auto it = st.ancestry.find(key); it != st.ancestry.end()) return &it->second;
+
+  Ancestry found;
+  struct Node {
+    int pos;
+    uint32_t off;
+  };
+  std::vector<Node> level;
+  std::unordered_set<uint64_t> seen;
+  auto visit = [&](SynsetPtr s, int dist, std::vector<Node>& next) {
+    for (int k = 0; k < s->ptrcount; ++k) {
+      if (s->ptrtyp[k] != PTR_HYPERNYM) continue;
+      const uint32_t off = static_cast<uint32_t>(s->ptroff[k]);
+      found.emplace(off, dist);  // the first time seen is the shortest
+      const uint64_t id = (static_cast<uint64_t>(s->ppos[k]) << 32) | off;
+      if (seen.insert(id).second) next.push_back(Node{s->ppos[k], off});
+    }
+  };
+  visit(synptr, 1, level);
+  // A synset at distance d is examined for hypernyms at distance d + 1; the
+  // limit allows distances up to kMaxTraceDepth - 1.
+  for (int dist = 2; dist < kMaxTraceDepth && !level.empty(); ++dist) {
+    std::vector<Node> next;
+    for (const Node& node : level) {
+      if (poll_stop()) return nullptr;
+      SynsetHolder s(read_synset(node.pos, static_cast<long>(node.off), ""));
+      if (s) visit(s.get(), dist, next);
+    }
+    level = std::move(next);
+  }
+  return &st.ancestry.emplace(key, std::move(found)).first->second;
+}
+
+// Non-zero when `top` is reached by following hypernym pointers upwards from
+// `synptr`, starting at trace depth `depth`; the synset itself does not count.
+int trace_cousin(SynsetPtr synptr, uint32_t top, int depth) {
+  if (poll_stop()) return 0;
+  if (depth >= kMaxTraceDepth) return 0;
+  const Ancestry* anc = ancestry_of(synptr);
+  if (anc == nullptr) return 0;
+  auto it = anc->find(top);
+  return it != anc->end() && it->second <= kMaxTraceDepth - depth ? 1 : 0;
+}
+
+// Fills the table of cousin top pairs once per process. Lines that do not hold
+// two offsets are skipped; the table has no fixed size.
+void read_cousintops() {
+  GroupState& st = gstate();
+  if (st.tops_done) return;
+  st.tops_done = true;
+  if (cousinfp == nullptr) return;
+  std::rewind(cousinfp);
+  std::string line;
+  int c;
+  for (;;) {
+    line.clear();
+    while ((c = std::fgetc(cousinfp)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    long long a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
+        a <= UINT32_MAX && b <= UINT32_MAX)
+      st.ctop_offsets.emplace_back(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+    if (c == EOF) break;
+  }
+}
+
+void findcousins(IndexPtr idx, int) {
+  read_cousintops();
+  GroupState& st = gstate();
+  const int n = st.nsenses;
+  for (const auto& [first, second] : st.ctop_offsets) {
+    if (first == 0) break;  // a zero pair ends the table
+    if (poll_stop()) return;
+    for (int i = 0; i + 1 < n; ++i) {
+      if (poll_stop()) return;
+      SynsetHolder si(read_sense(idx, i, ""));
+      if (!si) continue;
+      uint32_t need;
+      if (trace_cousin(si.get(), first, 1)) need = second;
+      else if (trace_cousin(si.get(), second, 1)) need = first;
+      else continue;
+      for (int j = i + 1; j < n; ++j) {
+        if (poll_stop()) return;
+        SynsetHolder sj(read_sense(idx, j, ""));
+        if (sj && trace_cousin(sj.get(), need, 1)) add_relatives(idx, i, j);
+      }
+    }
+  }
+}
+
+void print_one(IndexPtr idx, int dbase, int i) {
+  SynsetHolder syn(read_sense(idx, i, ""));
+  if (!syn) return;
+  printsense(syn.get(), i + 1);
+  printsynset("", syn.get(), "\n", 1, 0, 0);
+  traceptrs(syn.get(), PTR_HYPERNYM, dbase, 0);
+}
+
+void printrelatives(IndexPtr idx, int dbase) {
+  GroupState& st = gstate();
+  std::vector<char> outsenses(static_cast<size_t>(st.nsenses), 0);
+  lexora::search_state().prflag = 1;
+  for (const relgrp& g : st.rellist) {
+    bool printed = false;
+    for (int i = 0; i < st.nsenses; ++i) {
+      if (!g.senses[i] || outsenses[i]) continue;
+      print_one(idx, dbase, i);
+      outsenses[i] = 1;
+      printed = true;
+    }
+    if (printed) printstr(kSeparator);
+  }
+  for (int i = 0; i < st.nsenses; ++i) {
+    if (outsenses[i]) continue;
+    print_one(idx, dbase, i);
+    printstr(kSeparator);
+  }
+}
+
+// Clears the per-search state when the search ends, on every path.
+struct SearchScope {
+  explicit SearchScope(int nsenses) {
+    GroupState& st = gstate();
+    free_rellist();
+    st.ancestry.clear();
+    st.stopped = false;
+    st.nsenses = nsenses;
+  }
+  ~SearchScope() {
+    GroupState& st = gstate();
+    free_rellist();
+    st.ancestry.clear();
+    st.nsenses = 0;
+  }
+  SearchScope(const SearchScope&) = delete;
+  SearchScope& operator=(const SearchScope&) = delete;
+};
+
+}  // namespace
+
+void relatives(IndexPtr idx, int dbase) {
+  if (idx == nullptr || dbase != NOUN || idx->offset == nullptr || idx->off_cnt <= 0) {
+    free_rellist();
+    return;
+  }
+  SearchScope scope(idx->off_cnt);
+  auto halted = [] { return abortsearch != 0 || gstate().stopped; };
+  findsisters(idx, dbase);
+  if (halted()) return;
+  findtwins(idx, dbase);
+  if (halted()) return;
+  findcousins(idx, dbase);
+  if (halted()) return;
+  printrelatives(idx, dbase);
+}
