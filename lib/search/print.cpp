@@ -1,6 +1,205 @@
-#include "lexora/search.h"
+// Synset and word printing: one report line per synset, with adjective
+// markers, direct antonyms, and (with LXDEBUG) file names and lexical ids.
+//
+// Line limits: a word is taken with at most 255 characters, one formatted
+// antonym with at most 255, an antonym list and a synset line with at most
+// 1023. Longer text is cut at the limit; a synset line keeps its tail (the
+// line end), so a cut line never runs into the next one.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-void printsynset(const char*, SynsetPtr, const char*, int, int, int) {}
-void printantsynset(SynsetPtr, const char*, int, int) {}
-char* deadjify(char* word) { return word; }
-int getsearchsense(SynsetPtr, int) { return 0; }
+#include "lexora/globals.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "search/search_state.h"
+
+namespace {
+
+using lexora::search_state;
+using lexora::SearchState;
+
+constexpr size_t kWordMax = 255;   // a word being printed
+constexpr size_t kLineMax = 1023;  // a synset line, an antonym list
+
+const char* const markers[4] = {"", "(prenominal)", "(postnominal)", "(predicate)"};
+
+bool lxdebug_set() {
+  const char* v = std::getenv("LXDEBUG");
+  return v != nullptr && *v != '\0';
+}
+
+// Word `i` (0-based) cut to the word limit, marker removed (sets adj_marker).
+std::string plain_word(SynsetPtr synptr, int i) {
+  std::string w(synptr->words[i] != nullptr ? synptr->words[i] : "");
+  if (w.size() > kWordMax) w.resize(kWordMax);
+  deadjify(w.data());
+  w.resize(std::strlen(w.c_str()));
+  return w;
+}
+
+void append_number(std::string& s, int n) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%d", n);
+  s += num;
+}
+
+// `templ` with its first "%s" replaced by `word`, cut to 255 characters.
+std::string fill_template(const char* templ, const std::string& word) {
+  std::string t(templ != nullptr ? templ : "%s");
+  size_t at = t.find("%s");
+  std::string out = at == std::string::npos ? t : t.substr(0, at) + word + t.substr(at + 2);
+  if (out.size() > kWordMax) out.resize(kWordMax);
+  return out;
+}
+
+// Starts a line: the lexicographer file name in angle brackets with LXDEBUG.
+std::string start_line(SynsetPtr synptr) {
+  SearchState& st = search_state();
+  std::string line;
+  if (lxdebug_set()) {
+    line = "<";
+    line += lx_filename(synptr->fnum);
+    line += ">";
+    st.prsense = 1;
+  } else {
+    st.prsense = 0;
+  }
+  return line;
+}
+
+void append_gloss(std::string& line, SynsetPtr synptr, int definition) {
+  if (definition != 0 && dflag != 0 && synptr->defn != nullptr) {
+    line += " -- ";
+    line += synptr->defn;
+  }
+}
+
+void finish_line(std::string line, const char* tail) {
+  std::string t(tail != nullptr ? tail : "");
+  if (t.size() > kLineMax) t.resize(kLineMax);
+  if (line.size() + t.size() > kLineMax) line.resize(kLineMax - t.size());
+  line += t;
+  printbuffer(line.c_str());
+}
+
+bool is_adjective(SynsetPtr synptr) { return synptr->pos != nullptr && getpos(synptr->pos) == ADJ; }
+
+}  // namespace
+
+namespace lexora {
+
+void printword(std::string& buf, SynsetPtr synptr, int wdnum, int adjmarker, int antflag) {
+  if (wdnum < 0 || wdnum >= synptr->wcount) return;  // no such word
+  SearchState& st = search_state();
+  buf += plain_word(synptr, wdnum);
+  if (st.prsense && synptr->lxsense[wdnum] != 0) append_number(buf, synptr->lxsense[wdnum]);
+  if (is_adjective(synptr)) {
+    if (adjmarker != 0 && st.adj_marker != 0) buf += markers[st.adj_marker];
+    if (antflag == 1) buf += printant(ADJ, synptr, wdnum + 1, " (vs. %s)", "");
+  }
+}
+
+std::string printant(int dbase, SynsetPtr synptr, int wdnum, const char* templ, const char* tail) {
+  SearchState& st = search_state();
+  std::string result;
+  bool first = true;
+  for (int i = 0; i < synptr->ptrcount; ++i) {
+    if (synptr->ptrtyp[i] != PTR_ANTONYM || synptr->pfrm[i] != wdnum) continue;
+    SynsetPtr ant = read_synset(dbase, synptr->ptroff[i], "");
+    if (ant == nullptr) continue;  // unreadable target: nothing for this pointer
+    for (int j = 0; j < ant->ptrcount; ++j) {
+      if (ant->ptrtyp[j] != PTR_ANTONYM || ant->pto[j] != wdnum ||
+          ant->ptroff[j] != synptr->hereiam)
+        continue;
+      int k = ant->pfrm[j] == 0 ? 0 : ant->pfrm[j] - 1;
+      if (k < 0 || k >= ant->wcount) continue;
+      std::string word = plain_word(ant, k);
+      if (st.prsense && ant->lxsense[k] != 0) append_number(word, ant->lxsense[k]);
+      if (!first && tail != nullptr) result += tail;
+      result += fill_template(templ, word);
+      first = false;
+    }
+    free_synset(ant);
+  }
+  if (result.size() > kLineMax) result.resize(kLineMax);
+  return result;
+}
+
+}  // namespace lexora
+
+void printsynset(const char* head, SynsetPtr synptr, const char* tail, int definition, int wdnum,
+                 int antflag) {
+  if (synptr == nullptr) return;
+  std::string line = start_line(synptr);
+  if (head != nullptr) line += head;
+  if (wdnum != 0) {
+    lexora::printword(line, synptr, wdnum - 1, 1, antflag);
+  } else {
+    for (int i = 0; i < synptr->wcount; ++i) {
+      lexora::printword(line, synptr, i, 1, antflag);
+      if (i + 1 < synptr->wcount) line += ", ";
+    }
+  }
+  append_gloss(line, synptr, definition);
+  finish_line(std::move(line), tail);
+}
+
+void printantsynset(SynsetPtr synptr, const char* tail, int /*anttype*/, int definition) {
+  if (synptr == nullptr) return;
+  std::string line = start_line(synptr);
+  line += "INDIRECT (VIA ";
+  bool any = false;
+  for (int i = 0; i < synptr->wcount; ++i) {
+    std::string ants = lexora::printant(ADJ, synptr, i + 1, "%s", ", ");
+    if (ants.empty()) continue;
+    if (any) line += ", ";
+    line += ants;
+    any = true;
+  }
+  line += ") -> ";
+  for (int i = 0; i < synptr->wcount; ++i) {
+    lexora::printword(line, synptr, i, 0, 0);
+    if (i + 1 < synptr->wcount) line += ", ";
+  }
+  append_gloss(line, synptr, definition);
+  finish_line(std::move(line), tail);
+}
+
+char* deadjify(char* word) {
+  SearchState& st = search_state();
+  st.adj_marker = 0;
+  if (word == nullptr) return word;
+  char* paren = std::strchr(word, '(');
+  if (paren != nullptr) {
+    if (std::strncmp(paren, "(a)", 3) == 0)
+      st.adj_marker = 1;
+    else if (std::strncmp(paren, "(ip)", 4) == 0)
+      st.adj_marker = 2;
+    else if (std::strncmp(paren, "(p)", 3) == 0)
+      st.adj_marker = 3;
+    *paren = '\0';
+  }
+  return word;
+}
+
+int getsearchsense(SynsetPtr synptr, int whichword) {
+  if (synptr == nullptr || whichword < 1 || whichword > synptr->wcount || synptr->pos == nullptr)
+    return 0;
+  std::string wd(synptr->words[whichword - 1] != nullptr ? synptr->words[whichword - 1] : "");
+  if (wd.size() > kWordMax) wd.resize(kWordMax);
+  strtolower(wd.data());
+  wd.resize(std::strlen(wd.c_str()));
+  IndexPtr idx = index_lookup(wd.c_str(), getpos(synptr->pos));
+  if (idx == nullptr) return 0;
+  int found = 0;
+  for (int i = 0; i < idx->off_cnt; ++i) {
+    if (idx->offset[i] == synptr->hereiam) {
+      found = i + 1;
+      break;
+    }
+  }
+  free_index(idx);
+  return found;
+}
