@@ -1,5 +1,99 @@
-#include "lexora/search.h"
+// Structured search results: the senses of a word as linked Synset records,
+// each carrying the list of synsets a pointer type leads to.
+//
+// The records form a tree: `nextss` links records of one level (the senses of
+// the word, or the targets of one parent), `ptrlist` leads from a record to its
+// own targets. The caller frees the whole tree with one free_syns on the first
+// sense record. A synset that cannot be read is left out of the tree.
+#include <cstdlib>
+#include <cstring>
 
-SynsetPtr findtheinfo_ds(const char*, int, int, int) { return nullptr; }
-SynsetPtr traceptrs_ds(SynsetPtr, int, int, int) { return nullptr; }
-char* do_trace(SynsetPtr, int, int, int) { return nullptr; }
+#include "lexora/globals.h"
+#include "lexora/lxassert.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "search/search_state.h"
+
+namespace {
+
+// Appends records to the end of a nextss chain.
+struct ChainBuilder {
+  SynsetPtr first = nullptr;
+  SynsetPtr last = nullptr;
+  void append(SynsetPtr s) {
+    if (last == nullptr) first = s;
+    else last->nextss = s;
+    last = s;
+  }
+};
+
+// A satellite takes the first word and lexical id of its head synset, reached
+// through its first similar-to pointer.
+void fill_head(SynsetPtr synptr) {
+  if (synptr->headword != nullptr || synptr->pos == nullptr) return;
+  if (getsstype(synptr->pos) != SATELLITE) return;
+  for (int i = 0; i < synptr->ptrcount; ++i) {
+    if (synptr->ptrtyp[i] != PTR_SIMILAR) continue;
+    SynsetPtr head = read_synset(synptr->ppos[i], synptr->ptroff[i], "");
+    if (head != nullptr && head->wcount > 0) {
+      synptr->headword = strdup(head->words[0]);
+      LX_ASSERT(synptr->headword, "search");
+      synptr->headsense = head->lxsense[0];
+    }
+    if (head != nullptr) free_synset(head);
+    return;
+  }
+}
+
+}  // namespace
+
+SynsetPtr traceptrs_ds(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  if (synptr == nullptr) return nullptr;
+  fill_head(synptr);
+  ChainBuilder targets;
+  for (int i = 0; i < synptr->ptrcount; ++i) {
+    if (synptr->ptrtyp[i] != ptrtyp) continue;
+    if (synptr->pfrm[i] != 0 && synptr->pfrm[i] != synptr->whichword) continue;
+    SynsetPtr target = read_synset(synptr->ppos[i], synptr->ptroff[i], "");
+    if (target == nullptr) continue;
+    target->searchtype = static_cast<int16_t>(ptrtyp);
+    targets.append(target);
+    if (depth != 0) {
+      depth = depthcheck(depth, target);
+      target->ptrlist = traceptrs_ds(target, ptrtyp, dbase, depth + 1);
+    }
+  }
+  return targets.first;
+}
+
+SynsetPtr findtheinfo_ds(const char* searchstr, int dbase, int ptrtyp, int whichsense) {
+  if (searchstr == nullptr || dbase < NOUN || dbase > ADV) return nullptr;
+  IndexPtr idx = getindex(searchstr, dbase);
+  if (idx == nullptr) return nullptr;
+  int depth = 0;
+  if (ptrtyp < 0) {
+    ptrtyp = -ptrtyp;
+    depth = 1;
+  }
+  SenseCount = idx->off_cnt;
+  lexora::SearchState& st = lexora::search_state();
+  ChainBuilder senses;
+  for (int s = 0; s < idx->off_cnt; ++s) {
+    st.sense = static_cast<int16_t>(s);
+    if (whichsense != 0 && whichsense != s + 1) continue;
+    SynsetPtr cursyn = read_synset(dbase, idx->offset[s], idx->wd);
+    if (cursyn != nullptr) {
+      senses.append(cursyn);
+      cursyn->searchtype = static_cast<int16_t>(ptrtyp);
+      cursyn->ptrlist = traceptrs_ds(cursyn, ptrtyp, dbase, depth);
+    }
+    if (whichsense == s + 1) break;
+  }
+  free_index(idx);
+  return senses.first;
+}
+
+char* do_trace(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  if (synptr != nullptr) traceptrs(synptr, ptrtyp, dbase, depth);
+  return lexora::report_buffer();
+}
