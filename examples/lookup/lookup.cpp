@@ -1,0 +1,13 @@
+// The smallest program on the library: one search, printed.
+#include <cstdio>
+
+#include <lexora/lexora.h>
+
+int16_t stopsearch() { return 0; }  // never abandon a search
+
+int main(int argc, char** argv) {
+  const char* word = argc > 1 ? argv[1] : "dog";
+  if (lxinit() != 0) return 1;
+  std::fputs(findtheinfo(word, NOUN, PTR_HYPERNYM, 0), stdout);
+  return 0;
+}

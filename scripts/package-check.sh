@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a fresh prefix, runs the packaged
+# lx without LXSEARCHDIR, and builds the example program against the packaged
+# library twice: through find_package and through pkg-config.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+win=ON
+dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep -q "install ok installed" || win=OFF
+cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_WIN="$win" >/dev/null
+cmake --build build-pkg
+(cd build-pkg && cpack -G DEB >/dev/null)
+deb=$(ls build-pkg/lexora_*.deb)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+usr="$work/root/usr"
+libdir=$(dirname "$(find "$usr" -name 'liblexora.so' | head -n 1)")
+
+echo "== packaged lx, default database"
+out=$(env -u LXSEARCHDIR "$usr/bin/lx" dog -synsn) || status=$?
+echo "$out" | head -n 5
+echo "$out" | grep -q "senses\? of dog" || { echo "packaged lx found no dog" >&2; exit 1; }
+[ "${status:-0}" -gt 0 ] || { echo "packaged lx exit status ${status:-0}, expected a sense count" >&2; exit 1; }
+
+echo "== example through find_package"
+cmake -S examples/lookup -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+cmake --build "$work/find" >/dev/null
+LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/find/lookup" dog | grep -q "of dog"
+
+echo "== example through pkg-config"
+pc=$(find "$usr" -name lexora.pc | head -n 1)
+flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-variable=prefix="$usr" --cflags --libs lexora)
+# shellcheck disable=SC2086
+c++ -std=c++20 examples/lookup/lookup.cpp -o "$work/lookup-pc" $flags
+LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/lookup-pc" dog | grep -q "of dog"
+echo "package check passed"
