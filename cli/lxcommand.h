@@ -1,0 +1,8 @@
+// The command of lx, callable in-process.
+#ifndef LEXORA_CLI_LXCOMMAND_H_
+#define LEXORA_CLI_LXCOMMAND_H_
+
+// Runs lx with the arguments of main and returns its exit status.
+int lx_main(int argc, char** argv);
+
+#endif  // LEXORA_CLI_LXCOMMAND_H_
