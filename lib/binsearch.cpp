@@ -1,8 +1,472 @@
+// Bisection search in sorted text files, and the editing routines that keep
+// such a file sorted.
+//
+// The search bisects the file's byte range and looks at one line per probe:
+// the first line that starts at or after the probe position.  Regular files
+// are looked at through a read-only shared mapping (cached per stream and
+// re-validated with fstat on every call); anything that cannot be mapped
+// (an empty file, a memory stream, a pipe) is probed through the stream
+// itself.  Both ways run the same bisection and give the same results.
+//
+// Limits and choices:
+// - A line's key is the text before its first blank; a line without a blank
+//   has the whole line (without its newline) as key.  Keys are compared in
+//   full, however long, byte-wise and unsigned.
+// - The text handed back in `line` holds at most 8191 characters: a longer
+//   line comes back cut to its first 8191 characters, without its newline.
+//   Insertion points always use the real end of a line.
+// - A probe at byte 1 reads the first line of the file, so the first line
+//   can be found.  When the first line is a lone newline (an empty line),
+//   that probe reads the line after it instead; otherwise that second line
+//   could never be reached.
 #include "lexora/binsearch.h"
 
-char* bin_search(const char*, FILE*) { return nullptr; }
-int bin_search_key(const char*, FILE*) { return 0; }
-long bin_search_offset() { return 0; }
-void copyfile(FILE*, FILE*) {}
-char* replace_line(const char*, const char*, FILE*) { return nullptr; }
-char* insert_line(const char*, const char*, FILE*) { return nullptr; }
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#if defined(__GLIBC__) || defined(__linux__)
+#include <stdio_ext.h>
+#define LX_HAVE_FPENDING 1
+#endif
+
+#include "lexora/types.h"
+
+namespace {
+
+constexpr long kLineMax = LX_INDEX_LINE - 1;  // characters kept in `line`
+
+// One read-only mapping of a whole regular file, tied to the descriptor it
+// was made through and to the file's identity at that time.
+struct Mapping {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime = {};
+  const char* data = nullptr;
+  unsigned long stamp = 0;  // last use, for eviction
+
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { drop(); }
+
+  void drop() {
+    if (data != nullptr) munmap(const_cast<char*>(data), static_cast<size_t>(size));
+    data = nullptr;
+    fd = -1;
+  }
+  bool matches(const struct stat& st) const {
+    return data != nullptr && dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
+           mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+  }
+};
+
+struct BinsearchState {
+  char line[LX_INDEX_LINE] = {};
+  long offset = 0;
+  std::array<Mapping, 8> maps;  // the database keeps about a dozen sorted files open
+  unsigned long clock = 0;
+  std::string key;  // key of the last line probed through a stream
+};
+
+BinsearchState& state() {
+  static BinsearchState s;
+  return s;
+}
+
+// Compares a line's key with the word sought: <0, 0, >0 as strcmp would.
+int compare_key(std::string_view key, const char* word) {
+  size_t wlen = std::strlen(word);
+  size_t n = key.size() < wlen ? key.size() : wlen;
+  int c = n == 0 ? 0 : std::memcmp(key.data(), word, n);
+  if (c != 0) return c;
+  if (key.size() == wlen) return 0;
+  return key.size() < wlen ? -1 : 1;
+}
+
+void set_line(const char* text, long len) {
+  if (len > kLineMax) len = kLineMax;
+  std::memcpy(state().line, text, static_cast<size_t>(len));
+  state().line[len] = '\0';
+}
+
+// The probe of one line: where it starts and ends, and its key.
+struct Probe {
+  bool found = false;
+  long start = 0;
+  long end = 0;  // just past its newline (or the end of the file)
+  std::string_view key;
+};
+
+// Probing through a mapping of the whole file.
+class MappedFile {
+ public:
+  MappedFile(const char* data, long size) : data_(data), size_(size) {}
+  long size() const { return size_; }
+
+  Probe probe(long mid) const {
+    Probe p;
+    long start;
+    if (mid <= 1) {
+      start = (size_ > 0 && data_[0] == '\n') ? 1 : 0;
+    } else {
+      const void* nl = std::memchr(data_ + mid - 1, '\n', static_cast<size_t>(size_ - (mid - 1)));
+      start = nl == nullptr ? size_ : static_cast<const char*>(nl) - data_ + 1;
+    }
+    if (start >= size_) return p;
+    long k = start;
+    while (k < size_ && data_[k] != ' ' && data_[k] != '\n') ++k;
+    p.found = true;
+    p.start = start;
+    p.key = std::string_view(data_ + start, static_cast<size_t>(k - start));
+    return p;
+  }
+  long line_end(const Probe& p) const {
+    long from = p.start + static_cast<long>(p.key.size());
+    const void* nl = std::memchr(data_ + from, '\n', static_cast<size_t>(size_ - from));
+    return nl == nullptr ? size_ : static_cast<const char*>(nl) - data_ + 1;
+  }
+  void keep_line(const Probe& p) const { set_line(data_ + p.start, line_end(p) - p.start); }
+
+ private:
+  const char* data_;
+  long size_;
+};
+
+// Probing through the stream: seek, skip to the next line, read it.  The
+// probed line is copied into `line` (cut at 8191 characters) as it is read.
+class StreamFile {
+ public:
+  StreamFile(FILE* fp, long size) : fp_(fp), size_(size) {}
+  long size() const { return size_; }
+
+  Probe probe(long mid) {
+    Probe p;
+    long pos;
+    if (mid <= 1) {
+      if (std::fseek(fp_, 0, SEEK_SET) != 0) return p;
+      pos = 0;
+      int c = std::getc(fp_);
+      if (c == '\n') pos = 1;
+      else if (c != EOF) std::ungetc(c, fp_);
+    } else {
+      if (std::fseek(fp_, mid - 1, SEEK_SET) != 0) return p;
+      pos = mid - 1;
+      int c;
+      while ((c = std::getc(fp_)) != EOF) {
+        ++pos;
+        if (c == '\n') break;
+      }
+    }
+    std::string& key = state().key;
+    key.clear();
+    long start = pos;
+    int c = std::getc(fp_);
+    if (c == EOF) return p;
+    while (c != EOF && c != ' ' && c != '\n') {
+      key.push_back(static_cast<char>(c));
+      c = std::getc(fp_);
+    }
+    // Copy the line into `line` as far as it fits, then skip the rest.
+    char* out = state().line;
+    long kept = 0;
+    for (char ch : key) {
+      if (kept < kLineMax) out[kept++] = ch;
+    }
+    long len = static_cast<long>(key.size());
+    while (c != EOF) {
+      if (kept < kLineMax) out[kept++] = static_cast<char>(c);
+      ++len;
+      if (c == '\n') break;
+      c = std::getc(fp_);
+    }
+    out[kept] = '\0';
+    p.found = true;
+    p.start = start;
+    p.end = start + len;
+    p.key = key;
+    return p;
+  }
+  long line_end(const Probe& p) const { return p.end; }
+  void keep_line(const Probe&) const {}  // already copied while reading
+
+ private:
+  FILE* fp_;
+  long size_;
+};
+
+// The bisection shared by bin_search and bin_search_key.  Returns true when
+// a probed line's key equals `word`.  With `track` it also keeps `offset`:
+// after a smaller key the end of that line, after a greater key its start.
+template <typename File>
+bool bisect(File& file, const char* word, bool track) {
+  long top = 0;
+  long bot = file.size();
+  long mid = (bot - top) / 2;
+  long diff;
+  do {
+    Probe p = file.probe(mid);
+    if (!p.found) {
+      bot = mid;
+      diff = (bot - top) / 2;
+      mid = top + diff;
+      continue;
+    }
+    int c = compare_key(p.key, word);
+    if (c == 0) {
+      file.keep_line(p);
+      if (track) state().offset = p.start;
+      return true;
+    }
+    if (c < 0) {
+      top = mid;
+      if (track) state().offset = file.line_end(p);
+    } else {
+      bot = mid;
+      if (track) state().offset = p.start;
+    }
+    diff = (bot - top) / 2;
+    mid = top + diff;
+  } while (diff != 0);
+  return false;
+}
+
+// Flushes output still buffered in the stream, so that the descriptor (and
+// a mapping of it) sees everything written through the stream.
+void sync_stream(FILE* fp) {
+#ifdef LX_HAVE_FPENDING
+  if (__fpending(fp) > 0) std::fflush(fp);
+#else
+  std::fflush(fp);
+#endif
+}
+
+// The mapping for the stream's file, made or re-made when needed; null when
+// the file cannot be mapped.
+const Mapping* mapping_for(FILE* fp) {
+  int fd = fileno(fp);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+  if (static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(INT32_MAX))
+    return nullptr;  // offsets are 32-bit; leave such files to the stream
+  BinsearchState& s = state();
+  ++s.clock;
+  Mapping* slot = nullptr;
+  for (Mapping& m : s.maps) {
+    if (m.fd == fd) {
+      if (m.matches(st)) {
+        m.stamp = s.clock;
+        return &m;
+      }
+      slot = &m;  // same descriptor, another file or another version of it
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    slot = &s.maps[0];
+    for (Mapping& m : s.maps) {
+      if (m.data == nullptr) {
+        slot = &m;
+        break;
+      }
+      if (m.stamp < slot->stamp) slot = &m;
+    }
+  }
+  slot->drop();
+  void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) return nullptr;
+  slot->fd = fd;
+  slot->dev = st.st_dev;
+  slot->ino = st.st_ino;
+  slot->size = st.st_size;
+  slot->mtime = st.st_mtim;
+  slot->data = static_cast<const char*>(data);
+  slot->stamp = s.clock;
+  return slot;
+}
+
+// Forgets any mapping made through the stream's descriptor.
+void drop_mapping(FILE* fp) {
+  int fd = fileno(fp);
+  if (fd < 0) return;
+  for (Mapping& m : state().maps)
+    if (m.fd == fd) m.drop();
+}
+
+long stream_length(FILE* fp) {
+  if (std::fseek(fp, 0, SEEK_END) != 0) return -1;
+  return std::ftell(fp);
+}
+
+// Runs the bisection over the mapping when there is one, else the stream.
+// Returns -1 when the file's length cannot be told, else 1 or 0.
+template <typename Fn>
+int with_file(FILE* fp, Fn&& fn) {
+  sync_stream(fp);
+  if (const Mapping* m = mapping_for(fp)) {
+    MappedFile file(m->data, static_cast<long>(m->size));
+    return fn(file) ? 1 : 0;
+  }
+  long len = stream_length(fp);
+  if (len < 0) return -1;
+  StreamFile file(fp, len);
+  return fn(file) ? 1 : 0;
+}
+
+// Reads the line at the stream's position into `line` (cut at 8191
+// characters) and skips the rest of it.  Returns the line's full length.
+long read_whole_line(FILE* fp) {
+  char* out = state().line;
+  long kept = 0;
+  long len = 0;
+  int c;
+  while ((c = std::getc(fp)) != EOF) {
+    if (kept < kLineMax) out[kept++] = static_cast<char>(c);
+    ++len;
+    if (c == '\n') break;
+  }
+  out[kept] = '\0';
+  return len;
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using TempFile = std::unique_ptr<FILE, FileCloser>;
+
+// Writes `text` character for character and adds its newline when missing,
+// so a line never runs into the one after it.
+void put_line(const char* text, FILE* fp, long& written) {
+  size_t n = std::strlen(text);
+  std::fwrite(text, 1, n, fp);
+  written += static_cast<long>(n);
+  if (n == 0 || text[n - 1] != '\n') {
+    std::fputc('\n', fp);
+    ++written;
+  }
+}
+
+long copy_counting(FILE* fromfp, FILE* tofp) {
+  char buf[8192];
+  long total = 0;
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, fromfp)) > 0) {
+    std::fwrite(buf, 1, n, tofp);
+    total += static_cast<long>(n);
+  }
+  return total;
+}
+
+}  // namespace
+
+char* bin_search(const char* word, FILE* fp) {
+  BinsearchState& s = state();
+  s.line[0] = '\0';
+  if (word == nullptr || fp == nullptr) return nullptr;
+  int r = with_file(fp, [word](auto& file) { return bisect(file, word, false); });
+  return r == 1 ? s.line : nullptr;
+}
+
+int bin_search_key(const char* word, FILE* fp) {
+  BinsearchState& s = state();
+  s.line[0] = '\0';
+  s.offset = 0;
+  if (word == nullptr || fp == nullptr) return 0;
+  int r = with_file(fp, [word, &s](auto& file) {
+    if (file.size() <= 0) {
+      s.offset = 0;
+      return false;
+    }
+    // A file of a single line is decided by that line's key alone.
+    Probe first = file.probe(0);
+    if (!first.found) {  // the file is one empty line
+      bool empty_word = word[0] == '\0';
+      s.offset = empty_word ? 0 : file.size();
+      return empty_word;
+    }
+    if (file.line_end(first) >= file.size()) {
+      int c = compare_key(first.key, word);
+      if (c == 0) {
+        file.keep_line(first);
+        s.offset = first.start;
+        return true;
+      }
+      s.offset = c > 0 ? first.start : file.size();
+      return false;
+    }
+    return bisect(file, word, true);
+  });
+  return r == 1 ? 1 : 0;
+}
+
+long bin_search_offset() { return state().offset; }
+
+void copyfile(FILE* fromfp, FILE* tofp) {
+  if (fromfp == nullptr || tofp == nullptr) return;
+  copy_counting(fromfp, tofp);
+}
+
+char* replace_line(const char* newline, const char* word, FILE* fp) {
+  if (newline == nullptr || word == nullptr || fp == nullptr) return nullptr;
+  if (bin_search_key(word, fp) == 0) return nullptr;
+  long at = state().offset;
+  TempFile tmp(std::tmpfile());
+  if (!tmp) return nullptr;
+  if (std::fseek(fp, at, SEEK_SET) != 0) return nullptr;
+  long oldlen = read_whole_line(fp);
+  long rest = copy_counting(fp, tmp.get());
+  if (std::fseek(fp, at, SEEK_SET) != 0) return nullptr;
+  long written = 0;
+  put_line(newline, fp, written);
+  std::rewind(tmp.get());
+  copy_counting(tmp.get(), fp);
+  tmp.reset();
+  std::fflush(fp);
+  // A shorter line leaves the old tail behind: cut the file to its new length.
+  if (written < oldlen) {
+    if (ftruncate(fileno(fp), static_cast<off_t>(at + written + rest)) != 0) {
+      drop_mapping(fp);
+      return nullptr;
+    }
+  }
+  drop_mapping(fp);
+  return state().line;
+}
+
+char* insert_line(const char* newline, const char* word, FILE* fp) {
+  if (newline == nullptr || word == nullptr || fp == nullptr) return nullptr;
+  if (bin_search_key(word, fp) == 1) return nullptr;
+  long at = state().offset;
+  TempFile tmp(std::tmpfile());
+  if (!tmp) return nullptr;
+  if (std::fseek(fp, at, SEEK_SET) != 0) return nullptr;
+  copy_counting(fp, tmp.get());
+  // When the file's last line lacks its newline and the new line goes after
+  // it, end that line first.
+  bool end_last = false;
+  if (at > 0 && std::fseek(fp, at - 1, SEEK_SET) == 0) {
+    int c = std::getc(fp);
+    end_last = c != '\n' && c != EOF;
+  }
+  if (std::fseek(fp, at, SEEK_SET) != 0) return nullptr;
+  long written = 0;
+  if (end_last) std::fputc('\n', fp);
+  put_line(newline, fp, written);
+  std::rewind(tmp.get());
+  copy_counting(tmp.get(), fp);
+  tmp.reset();
+  std::fflush(fp);
+  drop_mapping(fp);
+  return const_cast<char*>(newline);
+}

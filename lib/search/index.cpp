@@ -1,5 +1,168 @@
-#include "lexora/search.h"
+// Index entries: finding a word's line in the index file of its part of
+// speech and turning it into an Index record.
+//
+// A damaged index line never makes the parser read past the line: fields are
+// read in order until the first one that is missing or not a number in range,
+// and everything after it stays empty.  Each array holds exactly what was
+// read, and its count says so.  Pointer symbols the table does not know are
+// skipped.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
-IndexPtr index_lookup(const char*, int) { return nullptr; }
-IndexPtr getindex(const char*, int) { return nullptr; }
-void free_index(IndexPtr) {}
+#include "lexora/binsearch.h"
+#include "lexora/globals.h"
+#include "lexora/lxassert.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "search/fields.h"
+
+namespace {
+
+struct IndexState {
+  std::vector<std::string_view> fields;
+  std::string symbol;  // a pointer symbol, terminated for getptrtype
+};
+
+IndexState& index_state() {
+  static IndexState s;
+  return s;
+}
+
+char* copy_text(std::string_view text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out != nullptr) {
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+  }
+  return out;
+}
+
+// Fills `idx` from the fields of one index line.
+void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
+  using lexora::parse_number;
+  size_t at = 0;
+  auto remaining = [&] { return f.size() - at; };
+
+  idx->wd = copy_text(f[at++]);
+  LX_ASSERT(idx->wd, "search");
+  if (remaining() == 0) return;
+  idx->pos = copy_text(f[at++]);
+  LX_ASSERT(idx->pos, "search");
+
+  if (remaining() == 0) return;
+  auto sense_cnt = parse_number(f[at], 10, 0, INT16_MAX);
+  if (!sense_cnt) return;
+  idx->sense_cnt = static_cast<int16_t>(*sense_cnt);
+  ++at;
+
+  if (remaining() == 0) return;
+  auto ptr_cnt = parse_number(f[at], 10, 0, INT16_MAX);
+  if (!ptr_cnt) return;
+  ++at;
+  size_t want = static_cast<size_t>(*ptr_cnt);
+  if (want > remaining()) return;  // a count the line cannot hold: the rest is not trusted
+  if (want > 0) {
+    idx->ptruse = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
+    LX_ASSERT(idx->ptruse, "search");
+    std::string& sym = index_state().symbol;
+    int16_t n = 0;
+    for (size_t i = 0; i < want; ++i) {
+      sym.assign(f[at++]);
+      int16_t type = getptrtype(sym.c_str());
+      if (type >= 1 && type < MAXSEARCH) idx->ptruse[n++] = type;
+    }
+    idx->ptruse_cnt = n;
+    if (n == 0) {
+      std::free(idx->ptruse);
+      idx->ptruse = nullptr;
+    }
+  }
+
+  if (remaining() == 0) return;
+  auto off_cnt = parse_number(f[at], 10, 0, INT16_MAX);
+  if (!off_cnt) return;
+  ++at;
+  size_t offs = static_cast<size_t>(*off_cnt);
+  if (offs > remaining()) offs = remaining();
+  if (offs == 0) return;
+  idx->offset = static_cast<int32_t*>(std::malloc(offs * sizeof(int32_t)));
+  LX_ASSERT(idx->offset, "search");
+  int16_t n = 0;
+  for (size_t i = 0; i < offs; ++i) {
+    auto off = parse_number(f[at++], 10, 0, INT32_MAX);
+    if (!off) break;
+    idx->offset[n++] = static_cast<int32_t>(*off);
+  }
+  idx->off_cnt = n;
+  if (n == 0) {
+    std::free(idx->offset);
+    idx->offset = nullptr;
+  }
+}
+
+}  // namespace
+
+IndexPtr index_lookup(const char* word, int dbase) {
+  if (dbase < NOUN || dbase > ADV) return nullptr;
+  FILE* fp = indexfps[dbase];
+  if (fp == nullptr) {
+    std::fprintf(stderr, "Error: %s indexfile not open\n", partnames[dbase]);
+    return nullptr;
+  }
+  // No lemma is empty; an empty word would only match the blank-keyed lines
+  // that may head a file.
+  if (word == nullptr || word[0] == '\0') return nullptr;
+  const char* line = bin_search(word, fp);
+  if (line == nullptr) return nullptr;
+
+  std::vector<std::string_view>& fields = index_state().fields;
+  lexora::split_fields(line, fields);
+  if (fields.empty()) return nullptr;
+
+  IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
+  LX_ASSERT(idx, "search");
+  parse_index_line(fields, idx);
+  return idx;
+}
+
+IndexPtr getindex(const char* searchstr, int dbase) {
+  // A search string is at most 255 characters; a longer one is refused
+  // rather than cut, since a cut string would name another word.
+  if (searchstr == nullptr || std::strlen(searchstr) > LX_MAXSTR) return nullptr;
+
+  constexpr int kVariants = 5;
+  std::string variant[kVariants];
+  variant[0] = searchstr;
+  for (char c : variant[0]) {
+    variant[1].push_back(c == '_' ? '-' : c);
+    variant[2].push_back(c == '-' ? '_' : c);
+    if (c != '_' && c != '-') variant[3].push_back(c);
+    if (c != '.') variant[4].push_back(c);
+  }
+  for (int i = 1; i < kVariants; ++i)
+    if (variant[i] == variant[0]) variant[i].clear();
+
+  IndexPtr found = nullptr;
+  for (int i = kVariants - 1; i >= 0; --i) {
+    if (variant[i].empty()) continue;
+    IndexPtr idx = index_lookup(variant[i].c_str(), dbase);
+    if (idx == nullptr) continue;
+    free_index(found);  // a lower-numbered variant wins
+    found = idx;
+  }
+  return found;
+}
+
+void free_index(IndexPtr idx) {
+  if (idx == nullptr) return;
+  std::free(idx->wd);
+  std::free(idx->pos);
+  std::free(idx->ptruse);
+  std::free(idx->offset);
+  std::free(idx);
+}

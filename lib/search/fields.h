@@ -1,0 +1,56 @@
+// Splitting database lines into fields and reading numbers from them, for the
+// index and synset parsers.  Nothing here reads past the text it is given.
+#ifndef LEXORA_LIB_SEARCH_FIELDS_H_
+#define LEXORA_LIB_SEARCH_FIELDS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lexora {
+
+// Splits `text` at runs of blanks and newlines.
+inline void split_fields(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    while (i < n && (text[i] == ' ' || text[i] == '\n')) ++i;
+    size_t start = i;
+    while (i < n && text[i] != ' ' && text[i] != '\n') ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+}
+
+// Reads a whole field as a number in `base` (10 or 16), optionally signed in
+// base 10.  Null when the field is not entirely such a number or the value
+// lies outside [lo, hi].
+inline std::optional<int64_t> parse_number(std::string_view field, int base, int64_t lo,
+                                           int64_t hi) {
+  size_t i = 0;
+  bool neg = false;
+  if (base == 10 && i < field.size() && (field[i] == '-' || field[i] == '+')) {
+    neg = field[i] == '-';
+    ++i;
+  }
+  if (i == field.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < field.size(); ++i) {
+    char c = field[i];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return std::nullopt;
+    value = value * base + digit;
+    if (value > (int64_t{1} << 40)) return std::nullopt;  // far beyond any field
+  }
+  if (neg) value = -value;
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+}  // namespace lexora
+
+#endif  // LEXORA_LIB_SEARCH_FIELDS_H_
