@@ -1,8 +1,194 @@
+// Pattern scan of an index file: every lemma (first field of a line) that
+// begins with the search string, ends with it, or holds it between blanks or
+// hyphens.
 #include "lexora/lxgrep.h"
 
-int16_t do_lxgrep(const char*, int, const char*) { return 1; }
-int16_t do_grep(const char*, FILE*, FILE*) { return 0; }
-char* getsf(char*, int, FILE*) { return nullptr; }
-char* cut(char* s, int, char) { return s; }
-int tr(char*, char, char) { return 0; }
-int searchline(const char*, regexp*) { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lexora/globals.h"
+#include "lexora/lxassert.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "lexora/types.h"
+#include "pcgrep/lxgrep_scan.h"
+
+namespace lexora::grep {
+namespace {
+
+constexpr char kPattern[] = "(^%s)|(%s[ ]*$)|([- ]+%s[- ]+)";
+constexpr size_t kLineBuf = 512;  // linebuf: a piece of at most 511 characters
+constexpr size_t kPiece = kLineBuf - 1;
+constexpr size_t kChunk = 1 << 16;
+
+struct PatternDeleter {
+  void operator()(regexp* r) const { std::free(r); }
+};
+using Pattern = std::unique_ptr<regexp, PatternDeleter>;
+
+Pattern compile_pattern(const char* string) {
+  size_t len = std::strlen(string);
+  size_t size = 3 * len + 30;  // 24 fixed characters, 3 copies, terminator
+  std::unique_ptr<char, decltype(&std::free)> regexpbuf(static_cast<char*>(std::malloc(size)),
+                                                        &std::free);
+  LX_ASSERT(regexpbuf, "pcgrep/lxgrep");
+  std::snprintf(regexpbuf.get(), size, kPattern, string, string, string);
+  return Pattern(regcomp(regexpbuf.get()));
+}
+
+// A string without any of the engine's special characters matches only as
+// itself, and each alternative of the pattern holds it, so a field that does
+// not contain it cannot match.
+bool is_plain(const char* s) { return std::strpbrk(s, "^$.[]()|*+?\\\n") == nullptr; }
+
+// Reads the stream in large blocks and hands out the pieces that getsf with
+// a 512-byte buffer would return: a line of up to 511 characters; a longer
+// line gives pieces of 511 characters, the character after each full piece
+// dropped, and the rest returned as further pieces.
+class PieceReader {
+ public:
+  explicit PieceReader(FILE* fp) : fp_(fp), block_(kChunk) {}
+
+  // Calls fn(piece, len) for every piece until fn returns false or the
+  // stream ends.
+  template <typename Fn>
+  void for_each(Fn fn) {
+    std::string carry;  // a line begun in an earlier block
+    for (;;) {
+      size_t got = std::fread(block_.data(), 1, block_.size(), fp_);
+      if (got == 0) break;
+      const char* p = block_.data();
+      const char* end = p + got;
+      while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (nl == nullptr) {
+          carry.append(p, end);
+          break;
+        }
+        bool go;
+        if (carry.empty()) {
+          go = line(p, static_cast<size_t>(nl - p), true, fn);
+        } else {
+          carry.append(p, nl);
+          go = line(carry.data(), carry.size(), true, fn);
+          carry.clear();
+        }
+        if (!go) return;
+        p = nl + 1;
+      }
+    }
+    if (!carry.empty()) line(carry.data(), carry.size(), false, fn);
+  }
+
+ private:
+  template <typename Fn>
+  static bool line(const char* s, size_t len, bool terminated, Fn& fn) {
+    for (size_t at = 0; at < len || (terminated && at == len); at += kPiece + 1) {
+      size_t n = len - at < kPiece ? len - at : kPiece;
+      if (!fn(s + at, n)) return false;
+    }
+    return true;
+  }
+
+  FILE* fp_;
+  std::vector<char> block_;
+};
+
+}  // namespace
+
+bool scan(const char* string, FILE* infile, const MatchSink& sink) {
+  if (string == nullptr || infile == nullptr) return false;
+  Pattern prog = compile_pattern(string);
+  if (!prog) return false;  // nothing to scan with; an empty result
+
+  const bool plain = is_plain(string);
+  const size_t wlen = std::strlen(string);
+  char field[kLineBuf];
+  PieceReader reader(infile);
+  reader.for_each([&](const char* piece, size_t n) {
+    // The first field: up to the first blank, or the end of the piece (a NUL
+    // inside the piece ends the text there).
+    const char* blank = static_cast<const char*>(std::memchr(piece, ' ', n));
+    size_t flen = blank != nullptr ? static_cast<size_t>(blank - piece) : n;
+    const char* nul = static_cast<const char*>(std::memchr(piece, '\0', flen));
+    if (nul != nullptr) flen = static_cast<size_t>(nul - piece);
+    std::memcpy(field, piece, flen);
+    field[flen] = '\0';
+    tr(field, '_', ' ');
+    bool candidate = !plain || (wlen <= flen && memmem(field, flen, string, wlen) != nullptr);
+    if (candidate && searchline(field, prog.get())) sink(field, flen);
+    return stopsearch() == 0;
+  });
+  return true;
+}
+
+bool scan_index(const char* string, int pos, const MatchSink& sink) {
+  if (pos < 1 || pos > NUMPARTS || indexfps[pos] == nullptr) return false;
+  FILE* fp = indexfps[pos];
+  std::rewind(fp);
+  std::clearerr(fp);
+  scan(string, fp, sink);
+  std::clearerr(fp);
+  std::rewind(fp);
+  return true;
+}
+
+}  // namespace lexora::grep
+
+int16_t do_lxgrep(const char* word, int pos, const char* tmpfile) {
+  FILE* out = tmpfile != nullptr ? std::fopen(tmpfile, "w") : nullptr;
+  if (out == nullptr || pos < 1 || pos > NUMPARTS || indexfps[pos] == nullptr) {
+    if (out != nullptr) std::fclose(out);
+    return 1;
+  }
+  lexora::grep::scan_index(word, pos, [out](const char* field, size_t len) {
+    std::fwrite(field, 1, len, out);
+    std::fputc('\n', out);
+  });
+  std::fclose(out);
+  return 0;
+}
+
+int16_t do_grep(const char* string, FILE* infile, FILE* outfile) {
+  if (outfile == nullptr) return 0;
+  lexora::grep::scan(string, infile, [outfile](const char* field, size_t len) {
+    std::fwrite(field, 1, len, outfile);
+    std::fputc('\n', outfile);
+  });
+  return 0;
+}
+
+char* getsf(char* txt, int lim, FILE* fp) {
+  if (txt == nullptr || fp == nullptr || lim <= 0) return nullptr;
+  char* s = txt;
+  int c;
+  while ((c = std::getc(fp)) != EOF && c != '\n' && --lim > 0) *s++ = static_cast<char>(c);
+  *s = '\0';
+  return (c == EOF && s == txt) ? nullptr : txt;
+}
+
+char* cut(char* s, int which, char FS) {
+  if (s == nullptr) return nullptr;
+  for (int i = 1; i < which; ++i) {
+    char* sep = std::strchr(s, FS);
+    if (sep == nullptr || FS == '\0') return s + std::strlen(s);  // no such field: empty
+    s = sep + 1;
+  }
+  if (FS != '\0') {
+    char* sep = std::strchr(s, FS);
+    if (sep != nullptr) *sep = '\0';
+  }
+  return s;
+}
+
+int tr(char* s, char rmv, char rplc) {
+  if (s == nullptr) return 0;
+  strsubst(s, rmv, rplc);
+  return 1;
+}
+
+int searchline(const char* line, regexp* prog) { return regexec(prog, line); }

@@ -1,4 +1,64 @@
-#include "lexora/search.h"
+// The familiarity search (how familiar a word is, from its polysemy count)
+// and the grep search (every lemma of one part of speech holding the string).
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-void freq_word(IndexPtr) {}
-void lxgrep(const char*, int) {}
+#include "lexora/globals.h"
+#include "lexora/lxutil.h"
+#include "lexora/search.h"
+#include "lexora/types.h"
+#include "pcgrep/lxgrep_scan.h"
+
+namespace {
+
+const char* const freqcats[8] = {
+    "extremely rare", "very rare", "rare",          "uncommon",
+    "common",         "familiar",  "very familiar", "extremely familiar",
+};
+
+const char* const a_an[5] = {"", "a noun", "a verb", "an adjective", "an adverb"};
+
+constexpr size_t kLine = 256;        // one report line: at most 255 characters
+constexpr size_t kGrepLemma = 253;   // a tab, the lemma and a newline fill a line
+constexpr size_t kSearchString = LX_MAXSTR;
+
+int familiarity(int cnt) {
+  if (cnt <= 0) return 0;
+  if (cnt == 1) return 1;
+  if (cnt == 2) return 2;
+  if (cnt <= 4) return 3;
+  if (cnt <= 8) return 4;
+  if (cnt <= 16) return 5;
+  if (cnt <= 32) return 6;
+  return 7;
+}
+
+}  // namespace
+
+void freq_word(IndexPtr index) {
+  if (index == nullptr || index->wd == nullptr || index->pos == nullptr) return;
+  int cnt = index->sense_cnt < 0 ? 0 : index->sense_cnt;
+  int pos = getpos(index->pos);
+  char line[kLine];
+  int n = std::snprintf(line, sizeof line, "%s used as %s is %s (polysemy count = %d)\n", index->wd,
+                        a_an[pos], freqcats[familiarity(cnt)], cnt);
+  // A line too long for the buffer is cut, but still ends the line.
+  if (n < 0) return;
+  if (static_cast<size_t>(n) >= sizeof line) line[sizeof line - 2] = '\n';
+  printbuffer(line);
+}
+
+void lxgrep(const char* string, int dbase) {
+  if (string == nullptr) return;
+  // wdbuf: the search string, at most 255 characters, matched with blanks.
+  std::string wdbuf(string, strnlen(string, kSearchString));
+  strsubst(wdbuf.data(), '_', ' ');
+  // The matches go straight into the report: no file is shared with anyone.
+  lexora::grep::scan_index(wdbuf.c_str(), dbase, [](const char* field, size_t len) {
+    char line[kLine];
+    int shown = static_cast<int>(len < kGrepLemma ? len : kGrepLemma);
+    std::snprintf(line, sizeof line, "\t%.*s\n", shown, field);
+    printbuffer(line);
+  });
+}
