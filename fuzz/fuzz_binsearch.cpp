@@ -1,0 +1,25 @@
+// Bisection over arbitrary file contents: the first line of the input is the
+// key, the rest the file. A found line must carry the key.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "lexora/lexora.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  size_t nl = text.find('\n');
+  if (nl == std::string::npos) return 0;
+  std::string key = text.substr(0, nl);
+  if (key.find('\0') != std::string::npos) return 0;
+  fuzz::ByteFile file(text.substr(nl + 1));
+  if (char* line = bin_search(key.c_str(), file.get())) {
+    if (std::strncmp(line, key.c_str(), key.size()) != 0) std::abort();
+  }
+  int found = bin_search_key(key.c_str(), file.get());
+  long offset = bin_search_offset();
+  if (offset < 0 || offset > static_cast<long>(size)) std::abort();
+  (void)found;
+  return 0;
+}
