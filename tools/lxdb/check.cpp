@@ -1,0 +1,2 @@
+#include "check.h"
+namespace lxdb { long check_database(const std::string&, std::FILE*) { return 0; } }

@@ -1,0 +1,702 @@
+// Reader of the lexicon source directory: lexicographer files with synset
+// records, exception lists and the two cousin lists.
+#include "source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "lexora/globals.h"
+#include "lexora/lxutil.h"
+#include "lexora/types.h"
+
+namespace fs = std::filesystem;
+
+namespace lxdb {
+
+namespace {
+
+constexpr int kLexfileCount = 45;
+
+struct RawTarget {
+  std::string id;
+  std::string word;  // empty: whole synset
+};
+
+struct RawPointer {
+  int type = 0;
+  std::vector<RawTarget> targets;
+  std::string from;  // empty: whole synset
+  Loc loc;
+};
+
+struct RawFrames {
+  std::vector<int> frames;
+  std::string word;  // empty: every word
+  Loc loc;
+};
+
+// What a record says before its references can be resolved.
+struct RawRecord {
+  int synset = 0;
+  std::vector<RawPointer> ptrs;
+  std::vector<RawFrames> frames;
+  std::string head;
+  Loc head_loc;
+  bool has_gloss = false;
+};
+
+struct SourceState {
+  Lexicon& lex;
+  Diagnostics& diag;
+  std::vector<RawRecord> records;
+  std::unordered_map<std::string, int> ids;  // synset id -> synset number
+};
+
+std::string trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+std::vector<std::string> split_blanks(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    std::size_t b = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > b) out.push_back(s.substr(b, i - b));
+  }
+  return out;
+}
+
+bool valid_id(const std::string& id) {
+  if (id.empty()) return false;
+  for (unsigned char c : id)
+    if (!(std::isalnum(c) || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
+bool parse_small_number(const std::string& s, int& value, int max) {
+  if (s.empty() || s.size() > 4) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > max) return false;
+  value = v;
+  return true;
+}
+
+// Blanks (runs of them) become one underscore.
+std::string underscored(const std::string& s) {
+  std::string out;
+  bool blank = false;
+  for (char c : s) {
+    if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank) out += '_';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+int pos_of_lexfile(int fnum) {
+  std::string name = lexfiles[fnum];
+  std::string prefix = name.substr(0, name.find('.'));
+  return StrToPos(prefix.c_str());
+}
+
+// One entry of the header's word list.
+bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagnostics& diag) {
+  std::string s = trim(raw);
+  if (s.empty()) {
+    diag.error(loc, "empty word in the word list");
+    return false;
+  }
+  if (s.back() == ']') {
+    std::size_t open = s.rfind('[');
+    int rank = 0;
+    if (open == std::string::npos || !parse_small_number(s.substr(open + 1, s.size() - open - 2), rank, 999) ||
+        rank < 1) {
+      diag.error(loc, "bad sense rank in '" + s + "' (expected [N] with N from 1)");
+      return false;
+    }
+    w.rank = rank;
+    s = trim(s.substr(0, open));
+  }
+  std::size_t hash = s.rfind('#');
+  if (hash != std::string::npos && hash + 1 < s.size() &&
+      std::all_of(s.begin() + static_cast<long>(hash) + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int id = 0;
+    if (!parse_small_number(s.substr(hash + 1), id, kMaxLexId)) {
+      diag.error(loc, "lexical id of '" + s + "' out of range (0.." + std::to_string(kMaxLexId) + ")");
+      return false;
+    }
+    w.lexid = id;
+    s = trim(s.substr(0, hash));
+  }
+  if (!s.empty() && s.back() == ')') {
+    std::size_t open = s.rfind('(');
+    std::string marker = open == std::string::npos ? "" : s.substr(open);
+    int m = 0;
+    for (int i = 1; i <= 3; ++i)
+      if (marker == adjclass[i]) m = i;
+    if (m == 0) {
+      diag.error(loc, "unknown adjective marker in '" + s + "' (expected (a), (p) or (ip))");
+      return false;
+    }
+    if (pos != ADJ) {
+      diag.error(loc, "adjective marker on '" + s + "' outside an adjective file");
+      return false;
+    }
+    w.marker = m;
+    s = trim(s.substr(0, open));
+  }
+  if (s.empty()) {
+    diag.error(loc, "empty word in the word list");
+    return false;
+  }
+  if (s.find_first_of(",()[]:") != std::string::npos) {
+    diag.error(loc, "word '" + s + "' holds one of , ( ) [ ] :");
+    return false;
+  }
+  w.text = underscored(s);
+  if (w.text.size() + std::strlen(adjclass[w.marker]) > kMaxWord) {
+    diag.error(loc, "word longer than " + std::to_string(kMaxWord) + " characters");
+    return false;
+  }
+  w.lemma = make_lemma(w.text);
+  return true;
+}
+
+void parse_header(SourceState& st, const std::string& line, int fnum, const Loc& loc) {
+  std::size_t colon = line.find(':');
+  if (colon == std::string::npos) {
+    st.diag.error(loc, "record header needs 'ID: word, word, ...'");
+    return;
+  }
+  std::string id = trim(line.substr(0, colon));
+  if (!valid_id(id)) {
+    st.diag.error(loc, "bad synset id '" + id + "' (letters, digits, '.', '_', '-')");
+    return;
+  }
+  Synset s;
+  s.id = id;
+  s.fnum = fnum;
+  s.pos = pos_of_lexfile(fnum);
+  s.loc = loc;
+  std::string list = line.substr(colon + 1);
+  std::size_t start = 0;
+  bool ok = true;
+  while (true) {
+    std::size_t comma = list.find(',', start);
+    Word w;
+    if (!parse_word(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start), s.pos, loc,
+                    w, st.diag))
+      ok = false;
+    else
+      s.words.push_back(std::move(w));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (!ok) {
+    // Keep the id known so later references do not cascade into more errors.
+    s.words.clear();
+  }
+  for (std::size_t i = 0; ok && i < s.words.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (s.words[i].lemma == s.words[j].lemma) {
+        st.diag.error(loc, "word '" + s.words[i].lemma + "' twice in synset '" + id + "'");
+        ok = false;
+        break;
+      }
+  if (ok && s.words.size() > 255) st.diag.error(loc, "more than 255 words in one synset");
+  auto [it, fresh] = st.ids.emplace(id, static_cast<int>(st.lex.synsets.size()));
+  if (!fresh) {
+    const Loc& first = st.lex.synsets[static_cast<std::size_t>(it->second)].loc;
+    st.diag.error(loc, "duplicate synset id '" + id + "' (first defined at " + first.file + ":" +
+                           std::to_string(first.line) + ")");
+  }
+  RawRecord rec;
+  rec.synset = static_cast<int>(st.lex.synsets.size());
+  st.records.push_back(std::move(rec));
+  st.lex.synsets.push_back(std::move(s));
+}
+
+int symbol_type(const std::string& sym) {
+  if (sym.empty()) return 0;
+  int t = getptrtype(sym.c_str());
+  if (t < 1 || t > PTR_ATTRIBUTE || t == PTR_ALL_MERONYMS || t == PTR_ALL_HOLONYMS) return 0;
+  return t;
+}
+
+void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
+  RawRecord& rec = st.records.back();
+  Synset& syn = st.lex.synsets[static_cast<std::size_t>(rec.synset)];
+  if (text.rfind("gloss:", 0) == 0) {
+    std::string g = trim(text.substr(6));
+    for (char& c : g)
+      if (c == '\t') c = ' ';
+    if (!syn.gloss.empty() && !g.empty()) syn.gloss += ' ';
+    syn.gloss += g;
+    if (syn.gloss.size() > kMaxGloss)
+      st.diag.error(loc, "gloss longer than " + std::to_string(kMaxGloss) + " characters");
+    return;
+  }
+  if (text.rfind("head:", 0) == 0) {
+    if (!rec.head.empty()) {
+      st.diag.error(loc, "second head: line in one record");
+      return;
+    }
+    rec.head = trim(text.substr(5));
+    rec.head_loc = loc;
+    if (syn.pos != ADJ) st.diag.error(loc, "head: outside an adjective file");
+    return;
+  }
+  if (text.rfind("frames", 0) == 0 && text.size() > 6 && (text[6] == ':' || text[6] == ' ')) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+      st.diag.error(loc, "frames line needs 'frames: N ...' or 'frames WORD: N ...'");
+      return;
+    }
+    RawFrames fr;
+    fr.word = make_lemma(underscored(trim(text.substr(6, colon - 6))));
+    fr.loc = loc;
+    if (syn.pos != VERB) {
+      st.diag.error(loc, "verb frames outside a verb file");
+      return;
+    }
+    auto nums = split_blanks(text.substr(colon + 1));
+    if (nums.empty()) st.diag.error(loc, "frames line without frame numbers");
+    for (const auto& n : nums) {
+      int f = 0;
+      if (!parse_small_number(n, f, 35) || f < 1) {
+        st.diag.error(loc, "bad frame number '" + n + "' (1..35)");
+        return;
+      }
+      fr.frames.push_back(f);
+    }
+    rec.frames.push_back(std::move(fr));
+    return;
+  }
+  auto toks = split_blanks(text);
+  int type = symbol_type(toks[0]);
+  if (type == 0) {
+    if (toks[0] == "&")
+      st.diag.error(loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+    else
+      st.diag.error(loc, "unknown line '" + toks[0] + "' (expected gloss:, head:, frames or a pointer symbol)");
+    return;
+  }
+  if (type == PTR_SIMILAR) {
+    st.diag.error(loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+    return;
+  }
+  if (!pointer_allowed_from(type, syn.pos)) {
+    st.diag.error(loc, std::string("pointer '") + ptrtyp[type] + "' not allowed in a " + partnames[syn.pos] +
+                           " synset");
+    return;
+  }
+  RawPointer p;
+  p.type = type;
+  p.loc = loc;
+  std::size_t n = toks.size();
+  if (n >= 3 && toks[n - 2] == "from") {
+    p.from = make_lemma(toks[n - 1]);
+    n -= 2;
+  }
+  if (n < 2) {
+    st.diag.error(loc, std::string("pointer '") + ptrtyp[type] + "' without a target");
+    return;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    RawTarget t;
+    std::size_t colon = toks[i].find(':');
+    t.id = toks[i].substr(0, colon);
+    if (colon != std::string::npos) {
+      t.word = make_lemma(toks[i].substr(colon + 1));
+      if (t.word.empty()) {
+        st.diag.error(loc, "empty word after ':' in '" + toks[i] + "'");
+        return;
+      }
+    }
+    p.targets.push_back(std::move(t));
+  }
+  rec.ptrs.push_back(std::move(p));
+}
+
+void read_lexfile(SourceState& st, const fs::path& path, const std::string& shown, int fnum) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    st.diag.error(Loc{shown, 0}, "cannot read file");
+    return;
+  }
+  std::string line;
+  int lineno = 0;
+  bool in_record = false;
+  while (std::getline(in, line)) {
+    ++lineno;
+    Loc loc{shown, lineno};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    std::string t = trim(line);
+    if (t.empty()) continue;
+    if (line[0] == ' ' || line[0] == '\t') {
+      if (!in_record) {
+        st.diag.error(loc, "indented line outside a record");
+        continue;
+      }
+      parse_body_line(st, t, loc);
+    } else {
+      parse_header(st, t, fnum, loc);
+      in_record = true;
+    }
+  }
+}
+
+void read_exceptions(SourceState& st, const fs::path& path, const std::string& shown, int pos) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    st.diag.error(Loc{shown, 0}, "cannot read file");
+    return;
+  }
+  std::string line;
+  int lineno = 0;
+  std::map<std::string, Loc> seen;
+  while (std::getline(in, line)) {
+    ++lineno;
+    Loc loc{shown, lineno};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    auto toks = split_blanks(line);
+    if (toks.empty()) continue;
+    if (toks.size() < 2) {
+      st.diag.error(loc, "exception line needs an inflected form and at least one base form");
+      continue;
+    }
+    bool upper = false;
+    for (const auto& t : toks)
+      for (char c : t)
+        if (c >= 'A' && c <= 'Z') upper = true;
+    if (upper) {
+      st.diag.error(loc, "exception forms must be lower case");
+      continue;
+    }
+    Exception e;
+    e.inflected = toks[0];
+    e.bases.assign(toks.begin() + 1, toks.end());
+    e.loc = loc;
+    std::size_t len = e.inflected.size() + 1;  // newline
+    for (const auto& b : e.bases) len += b.size() + 1;
+    if (len > kMaxExcLine) {
+      st.diag.error(loc, "exception line longer than " + std::to_string(kMaxExcLine - 1) + " characters");
+      continue;
+    }
+    auto [it, fresh] = seen.emplace(e.inflected, loc);
+    if (!fresh) {
+      st.diag.error(loc, "inflected form '" + e.inflected + "' already listed at line " +
+                             std::to_string(it->second.line));
+      continue;
+    }
+    st.lex.exceptions[static_cast<std::size_t>(pos)].push_back(std::move(e));
+  }
+}
+
+void read_pairs(SourceState& st, const fs::path& path, const std::string& shown, std::vector<SynsetPair>& out,
+                std::vector<std::pair<std::string, std::string>>& raw) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    st.diag.error(Loc{shown, 0}, "cannot read file");
+    return;
+  }
+  std::string line;
+  int lineno = 0;
+  while (std::getline(in, line)) {
+    ++lineno;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    auto toks = split_blanks(line);
+    if (toks.empty()) continue;
+    Loc loc{shown, lineno};
+    if (toks.size() != 2) {
+      st.diag.error(loc, "a pair line needs exactly two synset ids");
+      continue;
+    }
+    SynsetPair p;
+    p.loc = loc;
+    out.push_back(p);
+    raw.emplace_back(toks[0], toks[1]);
+  }
+}
+
+int find_word(const Synset& s, const std::string& lemma) {
+  for (std::size_t i = 0; i < s.words.size(); ++i)
+    if (s.words[i].lemma == lemma) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void resolve_record(SourceState& st, const RawRecord& rec) {
+  Synset& syn = st.lex.synsets[static_cast<std::size_t>(rec.synset)];
+  if (syn.words.empty()) return;  // header already reported
+  for (const RawPointer& p : rec.ptrs) {
+    int from = 0;
+    if (!p.from.empty()) {
+      from = find_word(syn, p.from);
+      if (from == 0) {
+        st.diag.error(p.loc, "'" + p.from + "' is not a word of '" + syn.id + "'");
+        continue;
+      }
+    }
+    for (const RawTarget& t : p.targets) {
+      auto it = st.ids.find(t.id);
+      if (it == st.ids.end()) {
+        st.diag.error(p.loc, "unknown reference '" + t.id + "'");
+        continue;
+      }
+      int target = it->second;
+      const Synset& ts = st.lex.synsets[static_cast<std::size_t>(target)];
+      if (ts.words.empty()) continue;  // its header was reported
+      if (!pointer_target_allowed(p.type, syn.pos, ts.pos)) {
+        st.diag.error(p.loc, std::string("pointer '") + ptrtyp[p.type] + "' from a " + partnames[syn.pos] +
+                                 " synset to the " + partnames[ts.pos] + " synset '" + t.id + "' not allowed");
+        continue;
+      }
+      int to = 0;
+      if (!t.word.empty()) {
+        to = find_word(ts, t.word);
+        if (to == 0) {
+          st.diag.error(p.loc, "'" + t.word + "' is not a word of '" + t.id + "'");
+          continue;
+        }
+      }
+      int src = from;
+      if (to != 0 && src == 0) {
+        if (syn.words.size() != 1) {
+          st.diag.error(p.loc, "lexical pointer from a synset of several words needs 'from WORD'");
+          continue;
+        }
+        src = 1;
+      }
+      if (target == rec.synset && src == to) {
+        st.diag.error(p.loc, "pointer from '" + syn.id + "' to itself");
+        continue;
+      }
+      Pointer ptr{p.type, target, src, to};
+      if (std::find(syn.ptrs.begin(), syn.ptrs.end(), ptr) == syn.ptrs.end()) syn.ptrs.push_back(ptr);
+    }
+  }
+  for (const RawFrames& fr : rec.frames) {
+    int word = 0;
+    if (!fr.word.empty()) {
+      word = find_word(syn, fr.word);
+      if (word == 0) {
+        st.diag.error(fr.loc, "'" + fr.word + "' is not a word of '" + syn.id + "'");
+        continue;
+      }
+    }
+    for (int f : fr.frames) syn.frames.push_back(Frame{f, word});
+  }
+  if (!rec.head.empty()) {
+    auto it = st.ids.find(rec.head);
+    if (it == st.ids.end()) {
+      st.diag.error(rec.head_loc, "unknown reference '" + rec.head + "'");
+      return;
+    }
+    if (it->second == rec.synset) {
+      st.diag.error(rec.head_loc, "a satellite cannot be its own head");
+      return;
+    }
+    syn.satellite = true;
+    syn.head = it->second;
+  }
+}
+
+void check_heads(SourceState& st) {
+  for (const RawRecord& rec : st.records) {
+    const Synset& s = st.lex.synsets[static_cast<std::size_t>(rec.synset)];
+    if (!s.satellite) continue;
+    const Synset& h = st.lex.synsets[static_cast<std::size_t>(s.head)];
+    if (h.pos != ADJ)
+      st.diag.error(rec.head_loc, "head '" + h.id + "' is not an adjective synset");
+    else if (h.satellite)
+      st.diag.error(rec.head_loc, "head '" + h.id + "' is itself a satellite");
+  }
+}
+
+// Hypernym chains must end: a cycle would send the searches round forever.
+void check_hypernym_cycles(SourceState& st) {
+  const auto& syns = st.lex.synsets;
+  std::vector<int> state(syns.size(), 0);  // 0 new, 1 on the path, 2 done
+  for (std::size_t start = 0; start < syns.size(); ++start) {
+    if (state[start] != 0) continue;
+    std::vector<std::pair<int, std::size_t>> stack{{static_cast<int>(start), 0}};
+    state[start] = 1;
+    while (!stack.empty()) {
+      auto& [node, next] = stack.back();
+      const auto& ptrs = syns[static_cast<std::size_t>(node)].ptrs;
+      if (next == ptrs.size()) {
+        state[static_cast<std::size_t>(node)] = 2;
+        stack.pop_back();
+        continue;
+      }
+      const Pointer& p = ptrs[next++];
+      if (p.type != PTR_HYPERNYM) continue;
+      int t = p.target;
+      if (state[static_cast<std::size_t>(t)] == 1) {
+        st.diag.error(syns[static_cast<std::size_t>(node)].loc,
+                      "hypernym cycle through '" + syns[static_cast<std::size_t>(t)].id + "'");
+        state[static_cast<std::size_t>(t)] = 2;
+        continue;
+      }
+      if (state[static_cast<std::size_t>(t)] == 0) {
+        state[static_cast<std::size_t>(t)] = 1;
+        stack.emplace_back(t, 0);
+      }
+    }
+  }
+}
+
+void resolve_pairs(SourceState& st, std::vector<SynsetPair>& pairs,
+                   const std::vector<std::pair<std::string, std::string>>& raw) {
+  std::vector<SynsetPair> ok;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    int ends[2] = {-1, -1};
+    const std::string* names[2] = {&raw[i].first, &raw[i].second};
+    bool good = true;
+    for (int k = 0; k < 2; ++k) {
+      auto it = st.ids.find(*names[k]);
+      if (it == st.ids.end()) {
+        st.diag.error(pairs[i].loc, "unknown reference '" + *names[k] + "'");
+        good = false;
+      } else if (st.lex.synsets[static_cast<std::size_t>(it->second)].pos != NOUN) {
+        st.diag.error(pairs[i].loc, "'" + *names[k] + "' is not a noun synset");
+        good = false;
+      } else {
+        ends[k] = it->second;
+      }
+    }
+    if (good && ends[0] == ends[1]) {
+      st.diag.error(pairs[i].loc, "a pair needs two different synsets");
+      good = false;
+    }
+    if (!good) continue;
+    pairs[i].first = ends[0];
+    pairs[i].second = ends[1];
+    ok.push_back(pairs[i]);
+  }
+  pairs = std::move(ok);
+}
+
+void warn_unknown_bases(SourceState& st) {
+  std::array<std::set<std::string>, 5> lemmas;
+  for (const Synset& s : st.lex.synsets)
+    for (const Word& w : s.words) lemmas[static_cast<std::size_t>(s.pos)].insert(w.lemma);
+  for (int pos = NOUN; pos <= ADV; ++pos)
+    for (const Exception& e : st.lex.exceptions[static_cast<std::size_t>(pos)])
+      for (const auto& b : e.bases)
+        if (!lemmas[static_cast<std::size_t>(pos)].count(b))
+          st.diag.warning(e.loc, "base form '" + b + "' is not a " + partnames[pos] + " of the lexicon");
+}
+
+}  // namespace
+
+bool pointer_allowed_from(int type, int pos) {
+  switch (type) {
+    case PTR_ANTONYM: return true;
+    case PTR_HYPERNYM:
+    case PTR_HYPONYM: return pos == NOUN || pos == VERB;
+    case PTR_ENTAILS:
+    case PTR_CAUSES: return pos == VERB;
+    case PTR_SIMILAR:
+    case PTR_PARTICIPLE: return pos == ADJ;
+    case PTR_MEMBER_OF:
+    case PTR_SUBSTANCE_OF:
+    case PTR_PART_OF:
+    case PTR_HAS_MEMBER:
+    case PTR_HAS_SUBSTANCE:
+    case PTR_HAS_PART: return pos == NOUN;
+    case PTR_ATTRIBUTE: return pos == NOUN || pos == ADJ;
+    case PTR_PERTAINS: return pos == ADJ || pos == ADV;
+    case PTR_SEE_ALSO: return pos == VERB || pos == ADJ;
+    default: return false;
+  }
+}
+
+bool pointer_target_allowed(int type, int from, int to) {
+  if (!pointer_allowed_from(type, from)) return false;
+  switch (type) {
+    case PTR_ATTRIBUTE: return (from == NOUN && to == ADJ) || (from == ADJ && to == NOUN);
+    case PTR_PARTICIPLE: return to == VERB;
+    case PTR_PERTAINS: return from == ADJ ? (to == NOUN || to == ADJ) : to == ADJ;
+    default: return from == to;
+  }
+}
+
+void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
+  SourceState st{lex, diag, {}, {}};
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    diag.error(Loc{dir, 0}, "not a source directory");
+    return;
+  }
+  std::map<int, fs::path> lexfile_paths;
+  std::array<fs::path, 5> exc_paths;
+  fs::path tops_path, cexc_path;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    fs::path p = fs::path(dir) / name;
+    if (name.empty() || name[0] == '.' || name.back() == '~' || name.rfind("README", 0) == 0) continue;
+    int fnum = -1;
+    for (int i = 0; i < kLexfileCount; ++i)
+      if (name == lexfiles[i]) fnum = i;
+    if (fnum >= 0) {
+      lexfile_paths[fnum] = p;
+      continue;
+    }
+    bool known = false;
+    for (int pos = NOUN; pos <= ADV; ++pos)
+      if (name == std::string(partnames[pos]) + ".exc") {
+        exc_paths[static_cast<std::size_t>(pos)] = p;
+        known = true;
+      }
+    if (name == "cousin.tps") {
+      tops_path = p;
+      known = true;
+    } else if (name == "cousin.exc") {
+      cexc_path = p;
+      known = true;
+    }
+    if (!known) diag.error(Loc{p.string(), 0}, "unknown source file name");
+  }
+  for (const auto& [fnum, p] : lexfile_paths) read_lexfile(st, p, p.string(), fnum);
+  for (const RawRecord& rec : st.records) resolve_record(st, rec);
+  check_heads(st);
+  check_hypernym_cycles(st);
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    const fs::path& p = exc_paths[static_cast<std::size_t>(pos)];
+    if (!p.empty()) read_exceptions(st, p, p.string(), pos);
+  }
+  std::vector<std::pair<std::string, std::string>> raw_tops, raw_exc;
+  if (!tops_path.empty()) read_pairs(st, tops_path, tops_path.string(), lex.cousin_tops, raw_tops);
+  if (!cexc_path.empty()) read_pairs(st, cexc_path, cexc_path.string(), lex.cousin_exc, raw_exc);
+  resolve_pairs(st, lex.cousin_tops, raw_tops);
+  resolve_pairs(st, lex.cousin_exc, raw_exc);
+  if (lex.cousin_tops.size() > kMaxCousinTops)
+    diag.error(Loc{tops_path.string(), 0}, "more than " + std::to_string(kMaxCousinTops) + " top pairs");
+  warn_unknown_bases(st);
+}
+
+}  // namespace lxdb

@@ -1,0 +1,2 @@
+#include "synth.h"
+namespace lxdb { void synth_lexicon(uint64_t, long, Lexicon&) {} }
