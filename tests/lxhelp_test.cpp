@@ -109,7 +109,9 @@ TEST(HelpTables, EveryTextHasTheLineForm) {
       size_t nl = t.find('\n', start);
       std::string line = t.substr(start, nl - start);
       EXPECT_LE(line.size(), 75u) << "line: " << line;
-      if (!line.empty()) EXPECT_NE(line.front(), ' ') << "line: " << line;
+      if (!line.empty()) {
+        EXPECT_NE(line.front(), ' ') << "line: " << line;
+      }
       start = nl + 1;
     }
   }
@@ -136,7 +138,9 @@ TEST(HelpTables, SharedTextsAreIdentical) {
         }
         shared |= ina && inb;
       }
-      if (!shared) EXPECT_NE(help(all[a]), help(all[b])) << name(all[a]) << " / " << name(all[b]);
+      if (!shared) {
+        EXPECT_NE(help(all[a]), help(all[b])) << name(all[a]) << " / " << name(all[b]);
+      }
     }
 }
 
