@@ -47,7 +47,8 @@ std::string drain(int fd) {
 }
 }  // namespace
 
-RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      unsigned timeout_seconds) {
   // Output goes to temporary files so that large outputs cannot block the child.
   TempDir tmp;
   std::string outp = tmp.file("out"), errp = tmp.file("err");
@@ -64,6 +65,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
       if (eq == std::string::npos) unsetenv(e.c_str());
       else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
+    alarm(timeout_seconds);  // survives exec: a hung program is ended
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -42,8 +42,9 @@ struct RunResult {
 
 // Runs `argv` (argv[0] is the program path) with extra environment settings
 // "NAME=value" (or "NAME" alone to remove NAME), standard input closed.
+// A program still running after `timeout_seconds` is killed (status 128+14).
 RunResult run_program(const std::vector<std::string>& argv,
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {}, unsigned timeout_seconds = 60);
 
 // Sample database built from data/lexicon, and the paths of the programs.
 inline const char* sample_dict() { return LEXORA_SAMPLE_DICT; }
