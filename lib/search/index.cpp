@@ -120,8 +120,15 @@ IndexPtr index_lookup(const char* word, int dbase) {
   const char* line = bin_search(word, fp);
   if (line == nullptr) return nullptr;
 
+  // A line longer than 8191 characters comes back cut; its last field may
+  // be cut in two, so drop it rather than read a wrong number.
+  std::string_view text(line);
+  if (text.size() == LX_INDEX_LINE - 1 && text.back() != '\n') {
+    size_t blank = text.find_last_of(' ');
+    text = text.substr(0, blank == std::string_view::npos ? 0 : blank);
+  }
   std::vector<std::string_view>& fields = index_state().fields;
-  lexora::split_fields(line, fields);
+  lexora::split_fields(text, fields);
   if (fields.empty()) return nullptr;
 
   IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
