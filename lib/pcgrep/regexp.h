@@ -72,7 +72,7 @@ inline constexpr long RX_MAX_PROGRAM = 32767;  // a program this big is refused
 // Bounds of one regexec call. Backtracking can take exponential time and a
 // recursion per repeated group; past either bound the match fails.
 inline constexpr long RX_MAX_STEPS = 2000000;  // nodes visited, over all attempts
-inline constexpr int RX_MAX_DEPTH = 6000;      // nested recursions of the matcher
+inline constexpr int RX_MAX_DEPTH = 4000;      // nested recursions of the matcher (under 1 MB of stack)
 
 inline unsigned char op(const char* p) { return static_cast<unsigned char>(*p); }
 inline int next_offset(const char* p) {
