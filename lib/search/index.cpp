@@ -50,7 +50,6 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
 
   idx->wd = copy_text(f[at++]);
   LX_ASSERT(idx->wd, "search");
-  if (remaining() == 0) return;
   idx->pos = copy_text(f[at++]);
   LX_ASSERT(idx->pos, "search");
 
@@ -129,7 +128,7 @@ IndexPtr index_lookup(const char* word, int dbase) {
   }
   std::vector<std::string_view>& fields = index_state().fields;
   lexora::split_fields(text, fields);
-  if (fields.empty()) return nullptr;
+  if (fields.size() < 2) return nullptr;  // without its part of speech it is no entry
 
   IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
   LX_ASSERT(idx, "search");
