@@ -1,0 +1,286 @@
+// The window browser's entry, its main window and children, the geometry of
+// the top row and the routing of messages to the menus and the pane.
+#include "lxwin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lexora/lexora.h"
+#include "menu.h"
+#include "misc.h"
+
+namespace lxwin {
+
+AppData WinData;
+WinState lxstate;
+
+Platform& platform() {
+  LX_ASSERT(lxstate.platform, "lxwin");
+  return *lxstate.platform;
+}
+
+void LXResetState() {
+  Platform* p = lxstate.platform;
+  WinData = AppData{};
+  lxstate = WinState{};
+  lxstate.platform = p;
+  menustate = MenuState{};
+  stoppoll = StopPoll{};
+  dflag = 1;
+}
+
+namespace {
+
+int16_t i16(int v) { return static_cast<int16_t>(v); }
+
+// The pane's text block starts at this size.
+constexpr size_t kPaneBlock = 8192;
+
+}  // namespace
+
+Geometry layout_geometry(const FontMetrics& tm, const TextWidths& widths, int16_t cw, int16_t ch) {
+  Geometry g;
+  Layout& r = g.r;
+  r.height = i16(2 * (tm.height + tm.external_leading));
+  r.buttonh = i16((3 * r.height) / 4);
+  r.y = i16((r.height - r.buttonh) / 2);
+
+  r.searchw_lab.x = 2;
+  r.searchw_lab.l = widths.search_label;
+  r.searchw.x = i16(r.searchw_lab.x + r.searchw_lab.l);
+  r.searchw.l = i16(10 * tm.max_char_width);
+  r.sensew_lab.x = i16(r.searchw.x + r.searchw.l);
+  r.sensew_lab.l = widths.sense_label;
+  r.sensew.x = i16(r.sensew_lab.x + r.sensew_lab.l);
+  r.sensew.l = i16(4 * tm.max_char_width);
+
+  r.button.l = i16(2 * widths.find);
+  int16_t e = sense_field_end(r);
+  int16_t half = i16(r.button.l / 2);
+  int16_t mid = i16((cw + e - 4) / 2);
+  if (mid - half < e) mid = i16(e + half);
+  r.button.x = i16(mid - half);
+
+  int16_t top = i16((7 * r.height) / 4);
+  g.pane = {0, top, cw, i16(ch - top)};
+  g.frame = {0, 0, cw, r.height};
+  g.status = {0, r.height, cw, r.buttonh};
+  return g;
+}
+
+int16_t sense_field_end(const Layout& r) { return i16(r.sensew.x + r.sensew.l); }
+
+int16_t resize_button_x(const Layout& r, int16_t w) {
+  int16_t e = sense_field_end(r);
+  int16_t bx = i16((w - 2 + e) / 2 - r.button.l / 2);
+  return bx > e ? bx : int16_t{-1};
+}
+
+int LXInitWindows() {
+  Platform& p = platform();
+  WinData.w = p.create_main(WinData.class_, kAppTitle);
+  if (WinData.w == 0) return 0;
+
+  Size client = p.client_size(WinData.w);
+  FontMetrics tm = p.font_metrics(WinData.w);
+  TextWidths widths{p.text_width(WinData.w, kSearchLabel), p.text_width(WinData.w, kSenseLabel),
+                    p.text_width(WinData.w, kFindText)};
+  Geometry g = layout_geometry(tm, widths, client.w, client.h);
+  Layout& r = WinData.r;
+  r.height = g.r.height;
+  r.y = g.r.y;
+  r.buttonh = g.r.buttonh;
+  for (auto [dst, src] : {std::pair{&r.searchw_lab, &g.r.searchw_lab},
+                          {&r.searchw, &g.r.searchw},
+                          {&r.sensew_lab, &g.r.sensew_lab},
+                          {&r.sensew, &g.r.sensew},
+                          {&r.button, &g.r.button}}) {
+    dst->x = src->x;
+    dst->l = src->l;
+  }
+
+  auto fail = [&] {
+    p.destroy(WinData.w);
+    WinData.w = 0;
+    return 0;
+  };
+
+  WinData.ed = p.create_child(WinData.w, WindowKind::Edit, ID_EDIT,
+                              kStyleBorder | kStyleVScroll | kStyleHScroll | kStyleMultiline |
+                                  kStyleAutoVScroll | kStyleAutoHScroll,
+                              nullptr, g.pane.x, g.pane.y, g.pane.w, g.pane.h);
+  if (WinData.ed == 0) return fail();
+
+  // The pane's text block; a failed allocation ends the program.
+  try {
+    menustate.pane.clear();
+    menustate.pane.reserve(kPaneBlock);
+  } catch (const std::bad_alloc&) {
+    lx_assert_failed("pane block", "lxwin", __LINE__);
+  }
+  p.set_readonly(WinData.ed);
+
+  r.rw1 = p.create_child(WinData.w, WindowKind::Static, ID_RW1, kStyleBorder, nullptr, g.frame.x,
+                         g.frame.y, g.frame.w, g.frame.h);
+  WinData.infow = p.create_child(WinData.w, WindowKind::Static, ID_INFOW,
+                                 kStyleBorder | kStyleCenter, WinData.info_txt, g.status.x,
+                                 g.status.y, g.status.w, g.status.h);
+  if (r.rw1 == 0 || WinData.infow == 0) return fail();
+
+  struct Child {
+    Control* c;
+    WindowKind kind;
+    int id;
+    unsigned style;
+  };
+  const Child children[] = {
+      {&r.searchw_lab, WindowKind::Static, ID_SEARCHW_LAB, kStyleNone},
+      {&r.searchw, WindowKind::Edit, ID_SEARCHW, kStyleBorder | kStyleAutoHScroll},
+      {&r.sensew_lab, WindowKind::Static, ID_SENSEW_LAB, kStyleNone},
+      {&r.sensew, WindowKind::Edit, ID_SENSEW, kStyleBorder},
+      {&r.button, WindowKind::Button, ID_BUTTON, kStyleDisabled | kStyleDefault},
+  };
+  for (const Child& ch : children) {
+    ch.c->w = p.create_child(WinData.w, ch.kind, ch.id, ch.style, ch.c->txt, ch.c->x, r.y, ch.c->l,
+                             r.buttonh);
+    if (ch.c->w == 0) return fail();
+  }
+  return 1;
+}
+
+int LXInitApp(int i, int sh) {
+  Platform& p = platform();
+  WinData.hinst = i;
+  if (!p.register_class(WinData.class_, MainWProc, "LXICON", LXMENU())) return 0;
+  if (LXInitWindows() == 0) return 0;
+
+  // Log file name: LXLOG when set, cut to 255 characters.
+  const char* env = std::getenv("LXLOG");
+  std::snprintf(lxstate.logfile, sizeof lxstate.logfile, "%s", env ? env : "lxoutput.log");
+
+  p.show(WinData.w, sh);
+  p.update(WinData.w);
+  return 1;
+}
+
+int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
+  if (hp != 0) return 0;  // only one instance runs
+  lxstate.platform = &plat;
+  lx_set_assert_handler(_assert);
+
+  if (LXInitApp(hc, hshow) == 0) return 0;
+
+  if (lxinit() < 0) {
+    plat.message_box(kNoDatabaseText, kAppTitle, BoxIcon::Stop);
+    plat.destroy(WinData.w);
+    return 1;
+  }
+
+  Message msg;
+  while (plat.get_message(msg)) {
+    // Enter in the search word field updates the menus.
+    if (msg.kind == MessageKind::Char && msg.wparam == 13 && msg.hwnd == WinData.r.searchw.w &&
+        msg.hwnd != 0) {
+      UpdateLXMenus();
+      continue;
+    }
+    plat.dispatch(msg);
+  }
+  return static_cast<int>(msg.wparam);
+}
+
+namespace {
+
+void on_size(uint32_t lp) {
+  Platform& p = platform();
+  Layout& r = WinData.r;
+  int16_t w = static_cast<int16_t>(lp & 0xFFFF);
+  int16_t hc = static_cast<int16_t>((lp >> 16) & 0xFFFF);
+  int16_t top = i16((7 * r.height) / 4);
+  p.move(WinData.ed, 0, top, w, hc - top);
+  p.move(r.rw1, 0, 0, w, r.height);
+  int16_t bx = resize_button_x(r, w);
+  if (bx >= 0) {
+    r.button.x = bx;
+    p.move(r.button.w, bx, r.y, r.button.l, r.buttonh);
+  }
+  p.move(WinData.infow, 0, r.height, w, r.buttonh);
+  p.set_text(WinData.infow, WinData.info_txt);
+}
+
+void on_command(Handle hw, uint32_t wp, uint32_t lp) {
+  Platform& p = platform();
+  int id = static_cast<int>(wp & 0xFFFF);
+  switch (id) {
+    case IDM_HELP:
+    case IDM_GLOSS:
+    case IDM_LOG:
+    case IDM_LICENSE:
+      LXOptionsMenu(id);
+      return;
+    case IDM_CLEAR:
+      p.set_text(WinData.r.searchw.w, "");
+      return;
+    case IDM_PASTE:
+      LXPaste();
+      return;
+    case IDM_COPY:
+      LXCopy();
+      return;
+    case IDM_QUIT:
+      p.post_quit(0);
+      return;
+    case IDM_ABOUT:
+      LXDoAbout();
+      return;
+    case ID_SEARCHW:
+      if (((lp >> 16) & 0xFFFF) == kEditChanged && lxstate.newword == 0) {
+        lxstate.newword = 1;
+        p.enable(WinData.r.button.w, true);
+        p.set_text(WinData.r.sensew.w, "");
+      }
+      return;
+    case ID_BUTTON:
+      // The Stop click of a running search arrives here too; the search must
+      // not be interrupted by a menu update.
+      if (!lxstate.searching) UpdateLXMenus();
+      return;
+    default:
+      break;
+  }
+  int pos = menu_pos(id);
+  int j = menu_entry(id);
+  if (pos >= NOUN && pos <= ADV && j >= 0 && j < menu_entries(pos)) {
+    DoLXMenuSearch(id);
+    return;
+  }
+  (void)hw;
+}
+
+}  // namespace
+
+long MainWProc(Handle hw, MessageKind m, uint32_t wp, uint32_t lp) {
+  switch (m) {
+    case MessageKind::Create:
+      return 0;
+    case MessageKind::Destroy:
+      platform().post_quit(0);
+      return 0;
+    case MessageKind::Size:
+      on_size(lp);
+      return 0;
+    case MessageKind::SetFocus:
+      platform().set_focus(WinData.r.searchw.w);
+      return 0;
+    case MessageKind::InitMenu:
+      return wp != 0 ? LXPasteEnable() : 0;
+    case MessageKind::Command:
+      on_command(hw, wp, lp);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace lxwin

@@ -1,0 +1,169 @@
+// Appending report text to the output pane, the log file, Copy and Paste,
+// the Stop polling and the About and out-of-memory boxes.
+#include "misc.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "lexora/lexora.h"
+#include "lxwin.h"
+#include "menu.h"
+
+namespace lxwin {
+
+StopPoll stoppoll;
+
+const char* const kAboutText =
+    "Lexora for Windows v1.5\r\n"
+    "A browser for the Lexora lexical database of English.\r\n"
+    "\r\n"
+    "Type a word, press Enter and pick a search from the Noun, Verb,\r\n"
+    "Adjective and Adverb menus.\r\n"
+    "\r\n"
+    "Copyright 2026 by the Lexora developers.";
+
+int lines(const char* s) {
+  int n = 0;
+  for (; *s != '\0'; ++s)
+    if (*s == '\n') ++n;
+  return n;
+}
+
+void insertCRs(const char* in, char* out) {
+  LX_ASSERT(in != nullptr && out != nullptr, "misc");
+  for (; *in != '\0'; ++in) {
+    if (*in == '\n') *out++ = '\r';
+    *out++ = *in;
+  }
+  *out = '\0';
+}
+
+TextBlock& LXWINstrcat(TextBlock& h, const char* str) {
+  if (str == nullptr) str = "";
+  size_t l1 = h.size();
+  size_t l2 = std::strlen(str);
+  size_t n = static_cast<size_t>(lines(str));
+  // The block holds the whole report; only a failed allocation ends the program.
+  try {
+    h.resize(l1 + l2 + n);
+  } catch (const std::bad_alloc&) {
+    lx_assert_failed("pane block", "misc", __LINE__);
+  }
+  insertCRs(str, h.data() + l1);
+  return h;
+}
+
+std::string log_record(const char* info, const TextBlock& h) {
+  std::string rec = info;
+  rec += "\r\n";
+  rec += h;
+  rec += "\r\n ####\r\n";
+  return rec;
+}
+
+void logoutput(const TextBlock& h) {
+  Platform& p = platform();
+  std::FILE* fp = std::fopen(lxstate.logfile, "ab");
+  if (fp == nullptr) {
+    p.set_text(WinData.infow, std::string("Cannot open logfile \"") + lxstate.logfile + "\"!");
+    return;
+  }
+  std::string rec = log_record(WinData.info_txt, h);
+  bool ok = std::fwrite(rec.data(), 1, rec.size(), fp) == rec.size();
+  ok = std::fflush(fp) == 0 && ok;
+  ok = std::ferror(fp) == 0 && ok;
+  ok = std::fclose(fp) == 0 && ok;
+  if (!ok)
+    p.set_text(WinData.infow, std::string("Error writing to logfile \"") + lxstate.logfile + "\"!");
+}
+
+void LXCopy() {
+  Platform& p = platform();
+  Selection sel = p.selection(WinData.ed);
+  const TextBlock& text = menustate.pane;
+  size_t e = sel.end < text.size() ? sel.end : text.size();
+  if (e <= sel.start) {
+    p.set_text(WinData.infow, "Please first select text to be copied!");
+    return;
+  }
+  std::string part;
+  try {
+    part.assign(text, sel.start, e - sel.start);
+  } catch (const std::bad_alloc&) {
+    OutofMemory();
+  }
+  if (p.open_clipboard()) {
+    p.empty_clipboard();
+    p.set_clipboard_text(part);
+    p.close_clipboard();
+    p.set_text(WinData.infow, "Selected text copied to clipboard...");
+  } else {
+    p.set_text(WinData.infow, "Copy failed! Another application is using the clipboard.");
+  }
+}
+
+void LXPaste() {
+  Platform& p = platform();
+  if (!p.open_clipboard()) return;
+  std::optional<std::string> data = p.clipboard_text();
+  if (!data) {
+    p.close_clipboard();
+    return;
+  }
+  const char* s = data->c_str();
+  while (*s != '\0' && std::isspace(static_cast<unsigned char>(*s))) ++s;
+  std::string first;
+  for (; *s != '\0' && *s != '\r' && *s != '\n' && first.size() < LX_MAXSTR; ++s) first += *s;
+  p.empty_clipboard();
+  p.close_clipboard();
+  p.set_text(WinData.r.searchw.w, first);
+}
+
+long LXPasteEnable() {
+  Platform& p = platform();
+  if (!p.open_clipboard()) return 0;
+  p.enable_item(IDM_PASTE, p.clipboard_has_text());
+  p.close_clipboard();
+  return 1;
+}
+
+void LXDoAbout() { platform().message_box(kAboutText, kAboutCaption, BoxIcon::Information); }
+
+void OutofMemory() {
+  if (lxstate.platform == nullptr) {
+    std::fputs("Out of memory!\n", stderr);
+    std::_Exit(0);
+  }
+  lxstate.platform->message_box(kMemoryText, kMemoryCaption, BoxIcon::Stop);
+  lxstate.platform->end_program(0);
+  std::_Exit(0);
+}
+
+void _assert(const char* /*exp*/, const char* /*file*/, int /*line*/) { OutofMemory(); }
+
+}  // namespace lxwin
+
+int16_t stopsearch() {
+  using namespace lxwin;
+  if (lxstate.platform == nullptr) return 0;
+  Platform& p = *lxstate.platform;
+  Handle button = WinData.r.button.w;
+  Message msg;
+  if (!p.peek_mouse(button, msg)) return 0;
+  if (menustate.newsearch == 0) {
+    stoppoll.r = p.screen_rect(button);
+    menustate.newsearch = 1;
+    stoppoll.fl = 0;
+  }
+  if (msg.kind == MessageKind::LButtonDown && stoppoll.r.contains(msg.pt)) {
+    p.dispatch(msg);
+    stoppoll.fl = 1;
+  } else if (msg.kind == MessageKind::LButtonUp && stoppoll.fl == 1) {
+    p.dispatch(msg);
+    abortsearch = 1;
+  }
+  return abortsearch;
+}

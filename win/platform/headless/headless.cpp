@@ -1,0 +1,345 @@
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace lxwin {
+
+// --- input -------------------------------------------------------------------
+
+void HeadlessPlatform::type(const std::string& text, int id) {
+  for (char c : text) key(c, id);
+}
+
+void HeadlessPlatform::key(char c, int id) {
+  Message m;
+  m.hwnd = -id;  // settled when the message is taken
+  m.kind = MessageKind::Char;
+  m.wparam = static_cast<unsigned char>(c);
+  queue_.push_back({m, nullptr});
+}
+
+void HeadlessPlatform::command(int id) {
+  Message m;
+  m.hwnd = main_;
+  m.kind = MessageKind::Command;
+  m.wparam = static_cast<uint32_t>(id);
+  queue_.push_back({m, nullptr});
+}
+
+void HeadlessPlatform::press(Point screen) {
+  Message m;
+  m.kind = MessageKind::LButtonDown;
+  m.pt = screen;
+  queue_.push_back({m, nullptr});
+}
+
+void HeadlessPlatform::release(Point screen) {
+  Message m;
+  m.kind = MessageKind::LButtonUp;
+  m.pt = screen;
+  queue_.push_back({m, nullptr});
+}
+
+void HeadlessPlatform::resize(int16_t w, int16_t h) {
+  Message m;
+  m.hwnd = main_;
+  m.kind = MessageKind::Size;
+  m.lparam = static_cast<uint16_t>(w) | (static_cast<uint32_t>(static_cast<uint16_t>(h)) << 16);
+  queue_.push_back({m, nullptr});
+}
+
+void HeadlessPlatform::open_menu_bar() {
+  Message m;
+  m.hwnd = main_;
+  m.kind = MessageKind::InitMenu;
+  m.wparam = 1;
+  queue_.push_back({m, nullptr});
+}
+
+// --- what the window shows -----------------------------------------------------
+
+Handle HeadlessPlatform::handle_of(int id) const {
+  for (size_t i = 0; i < windows_.size(); ++i)
+    if (windows_[i].id == id && windows_[i].kind != WindowKind::Main && windows_[i].alive)
+      return static_cast<Handle>(i + 1);
+  return 0;
+}
+
+const HeadlessPlatform::Window& HeadlessPlatform::window(int id) const {
+  Handle h = handle_of(id);
+  if (h == 0) throw std::out_of_range("no window with id " + std::to_string(id));
+  return windows_[h - 1];
+}
+
+Point HeadlessPlatform::screen_center(int id) const {
+  Rect r = rect(id);
+  return {client_origin.x + (r.left + r.right) / 2, client_origin.y + (r.top + r.bottom) / 2};
+}
+
+const HeadlessPlatform::Item* HeadlessPlatform::item(int id) const {
+  for (const Popup& p : popups_)
+    for (const Item& i : p.items)
+      if (i.id == id) return &i;
+  return nullptr;
+}
+
+HeadlessPlatform::Item* HeadlessPlatform::find_item(int id) {
+  return const_cast<Item*>(static_cast<const HeadlessPlatform*>(this)->item(id));
+}
+
+// --- windows -----------------------------------------------------------------
+
+HeadlessPlatform::Window& HeadlessPlatform::win(Handle w) {
+  if (w <= 0 || static_cast<size_t>(w) > windows_.size())
+    throw std::out_of_range("bad window handle " + std::to_string(w));
+  return windows_[w - 1];
+}
+
+bool HeadlessPlatform::register_class(const char*, WindowProc proc, const char*,
+                                      const MenuSpec& menu) {
+  proc_ = proc;
+  menu_ = menu;
+  return proc != nullptr;
+}
+
+Handle HeadlessPlatform::create_main(const char*, const char* title) {
+  Window w;
+  w.kind = WindowKind::Main;
+  w.rect = {0, 0, client.w, client.h};
+  windows_.push_back(w);
+  main_ = static_cast<Handle>(windows_.size());
+  title_ = title;
+  popups_.clear();
+  for (const PopupSpec& ps : menu_) {
+    Popup p{ps.text, !ps.grayed, {}};
+    for (const MenuItemSpec& is : ps.items)
+      if (is.id != 0) p.items.push_back({is.id, is.text, true, is.checked});
+    popups_.push_back(p);
+  }
+  send(MessageKind::Create, 0, 0);
+  return main_;
+}
+
+Handle HeadlessPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
+                                      const char* text, int x, int y, int w, int h) {
+  if (fail_child_id_enabled && id == fail_child_id) return 0;
+  Window c;
+  c.kind = kind;
+  c.id = id;
+  c.style = style;
+  c.text = text ? text : "";
+  c.rect = {x, y, x + w, y + h};
+  c.enabled = (style & kStyleDisabled) == 0;
+  c.visible = true;
+  windows_.push_back(c);
+  Handle handle = static_cast<Handle>(windows_.size());
+  if (kind == WindowKind::Button) note_button(handle);
+  return handle;
+}
+
+void HeadlessPlatform::destroy(Handle w) {
+  Window& x = win(w);
+  if (!x.alive) return;
+  x.alive = false;
+  if (w == main_) {
+    for (Window& c : windows_) c.alive = false;
+    send(MessageKind::Destroy, 0, 0);
+  }
+}
+
+void HeadlessPlatform::show(Handle w, int) { win(w).visible = true; }
+
+Size HeadlessPlatform::client_size(Handle w) {
+  const Rect& r = win(w).rect;
+  return {static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top)};
+}
+
+int16_t HeadlessPlatform::text_width(Handle, const char* text) {
+  return static_cast<int16_t>(std::string(text).size() * static_cast<size_t>(char_width));
+}
+
+void HeadlessPlatform::move(Handle w, int x, int y, int width, int height) {
+  win(w).rect = {x, y, x + width, y + height};
+}
+
+void HeadlessPlatform::set_text(Handle w, const std::string& text) {
+  Window& x = win(w);
+  x.text = text;
+  if (x.id == 142) status_.push_back(text);
+  if (x.kind == WindowKind::Button) note_button(w);
+  // An edit field reports every change of its text to the main window.
+  if (x.kind == WindowKind::Edit && (x.style & kStyleMultiline) == 0)
+    send(MessageKind::Command, static_cast<uint32_t>(x.id), kEditChanged << 16);
+}
+
+std::string HeadlessPlatform::get_text(Handle w) { return win(w).text; }
+
+void HeadlessPlatform::enable(Handle w, bool on) {
+  win(w).enabled = on;
+  if (win(w).kind == WindowKind::Button) note_button(w);
+}
+
+void HeadlessPlatform::set_readonly(Handle w) { win(w).readonly = true; }
+
+Rect HeadlessPlatform::screen_rect(Handle w) {
+  Rect r = win(w).rect;
+  return {r.left + client_origin.x, r.top + client_origin.y, r.right + client_origin.x,
+          r.bottom + client_origin.y};
+}
+
+void HeadlessPlatform::note_button(Handle w) {
+  const Window& b = win(w);
+  std::string state = b.text + (b.enabled ? "+" : "-");
+  if (button_.empty() || button_.back() != state) button_.push_back(state);
+}
+
+// --- menus, boxes, clipboard -------------------------------------------------------
+
+void HeadlessPlatform::enable_popup(int position, bool on) { popups_.at(position).enabled = on; }
+
+void HeadlessPlatform::set_item(int id, const std::string& text, bool enabled) {
+  Item* i = find_item(id);
+  if (i == nullptr) throw std::out_of_range("no menu item " + std::to_string(id));
+  i->text = text;
+  i->enabled = enabled;
+}
+
+void HeadlessPlatform::enable_item(int id, bool on) {
+  Item* i = find_item(id);
+  if (i == nullptr) throw std::out_of_range("no menu item " + std::to_string(id));
+  i->enabled = on;
+}
+
+void HeadlessPlatform::check_item(int id, bool on) {
+  Item* i = find_item(id);
+  if (i == nullptr) throw std::out_of_range("no menu item " + std::to_string(id));
+  i->checked = on;
+}
+
+void HeadlessPlatform::message_box(const std::string& text, const std::string& caption,
+                                   BoxIcon icon) {
+  boxes_.push_back({text, caption, icon});
+}
+
+bool HeadlessPlatform::open_clipboard() {
+  if (clipboard_busy || clip_open_) return false;
+  clip_open_ = true;
+  return true;
+}
+
+void HeadlessPlatform::empty_clipboard() {
+  if (clip_open_) clipboard.reset();
+}
+
+void HeadlessPlatform::set_clipboard_text(const std::string& text) {
+  if (clip_open_) clipboard = text;
+}
+
+// --- messages ----------------------------------------------------------------------
+
+long HeadlessPlatform::send(MessageKind m, uint32_t wp, uint32_t lp) {
+  return proc_ != nullptr ? proc_(main_, m, wp, lp) : 0;
+}
+
+Handle HeadlessPlatform::hit(Point screen) const {
+  Point p{screen.x - client_origin.x, screen.y - client_origin.y};
+  // Children lie over the main window; later ones over earlier ones.
+  for (size_t i = windows_.size(); i-- > 0;) {
+    const Window& w = windows_[i];
+    if (w.alive && w.kind != WindowKind::Main && w.rect.contains(p))
+      return static_cast<Handle>(i + 1);
+  }
+  return main_;
+}
+
+// Mouse input goes to the window that holds the capture, else to the one under
+// the cursor; the target is settled when the message is taken from the queue.
+Handle HeadlessPlatform::target_of(const Message& m) const {
+  if (m.hwnd < 0) return handle_of(-m.hwnd);
+  if (!is_mouse(m.kind)) return m.hwnd;
+  return capture_ != 0 ? capture_ : hit(m.pt);
+}
+
+bool HeadlessPlatform::get_message(Message& msg) {
+  while (!queue_.empty() && queue_.front().fn) {
+    std::function<void()> fn = std::move(queue_.front().fn);
+    queue_.pop_front();
+    fn();
+  }
+  if (queue_.empty()) {
+    if (!quit_) ran_dry_ = true;
+    msg = Message{};
+    msg.kind = MessageKind::Quit;
+    msg.wparam = static_cast<uint32_t>(quit_code_);
+    return false;
+  }
+  msg = queue_.front().m;
+  queue_.pop_front();
+  msg.hwnd = target_of(msg);
+  return true;
+}
+
+void HeadlessPlatform::dispatch(const Message& msg) {
+  if (msg.hwnd == 0) return;
+  if (msg.hwnd == main_) {
+    send(msg.kind, msg.wparam, msg.lparam);
+    return;
+  }
+  Window& w = win(msg.hwnd);
+  if (!w.alive || !w.enabled) return;
+  switch (w.kind) {
+    case WindowKind::Edit:
+      if (msg.kind != MessageKind::Char || w.readonly) return;
+      if (msg.wparam == 8) {
+        if (!w.text.empty()) {
+          std::string t = w.text;
+          t.pop_back();
+          set_text(msg.hwnd, t);
+        }
+      } else if (msg.wparam >= 32) {
+        set_text(msg.hwnd, w.text + static_cast<char>(msg.wparam));
+      }
+      return;
+    case WindowKind::Button: {
+      Rect r = screen_rect(msg.hwnd);
+      if (msg.kind == MessageKind::LButtonDown && r.contains(msg.pt)) {
+        w.pressed = true;
+      } else if (msg.kind == MessageKind::LButtonUp && w.pressed) {
+        w.pressed = false;
+        if (r.contains(msg.pt)) send(MessageKind::Command, static_cast<uint32_t>(w.id), 0);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void HeadlessPlatform::post_quit(int code) {
+  quit_ = true;
+  quit_code_ = code;
+}
+
+bool HeadlessPlatform::peek_mouse(Handle w, Message& msg) {
+  if (on_poll) on_poll();
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->fn || !is_mouse(it->m.kind)) continue;
+    Handle target = target_of(it->m);
+    if (target != w) continue;
+    msg = it->m;
+    msg.hwnd = target;
+    queue_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void HeadlessPlatform::end_program(int code) {
+  for (const Box& b : boxes_) std::fprintf(stderr, "box [%s] %s\n", b.caption.c_str(), b.text.c_str());
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+}  // namespace lxwin

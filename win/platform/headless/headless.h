@@ -1,0 +1,186 @@
+// A window system without a screen: it keeps what each window would show,
+// the menu bar, the clipboard and the message boxes, and lets a caller post
+// the input a user would give (typing, Enter, menu commands, mouse presses,
+// resizes) to the message queue.
+#ifndef LEXORA_WIN_PLATFORM_HEADLESS_HEADLESS_H_
+#define LEXORA_WIN_PLATFORM_HEADLESS_HEADLESS_H_
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace lxwin {
+
+class HeadlessPlatform : public Platform {
+ public:
+  struct Window {
+    WindowKind kind = WindowKind::Main;
+    int id = 0;
+    unsigned style = 0;
+    std::string text;
+    Rect rect;  // in the main window's client coordinates
+    bool enabled = true;
+    bool readonly = false;
+    bool alive = true;
+    bool visible = false;
+    bool pressed = false;  // a button held down
+  };
+
+  struct Item {
+    int id = 0;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+  };
+
+  struct Popup {
+    std::string text;
+    bool enabled = true;
+    std::vector<Item> items;
+  };
+
+  struct Box {
+    std::string text;
+    std::string caption;
+    BoxIcon icon = BoxIcon::None;
+  };
+
+  // --- settings ------------------------------------------------------------
+  FontMetrics metrics{16, 0, 12};
+  int16_t char_width = 7;      // every character is this wide
+  Size client{640, 400};       // client size of a new main window
+  Point client_origin{10, 40}; // where the client area sits on the screen
+  bool previous_instance = false;
+  bool clipboard_busy = false;
+  bool fail_child_id_enabled = false;
+  int fail_child_id = 0;       // creation of this child fails when enabled
+  std::optional<std::string> clipboard;
+  // Called at every stop poll of a running search, before the queue is looked at.
+  std::function<void()> on_poll;
+
+  // --- input ---------------------------------------------------------------
+  void type(const std::string& text, int id = 146);  // characters to a field
+  void key(char c, int id = 146);
+  void enter(int id = 146) { key('\r', id); }
+  void command(int id);
+  void press(Point screen);
+  void release(Point screen);
+  void click(Point screen) {
+    press(screen);
+    release(screen);
+  }
+  void resize(int16_t w, int16_t h);
+  void open_menu_bar();
+  void select(size_t start, size_t end) {
+    sel_ = {start, end};
+  }
+  void post(const Message& m) { queue_.push_back({m, nullptr}); }
+  // Runs `fn` when the message loop reaches this point of the queue.
+  void then(std::function<void()> fn) { queue_.push_back({Message{}, std::move(fn)}); }
+
+  // --- what the window shows ----------------------------------------------
+  Handle handle_of(int id) const;
+  const Window& window(int id) const;
+  const std::string& text(int id) const { return window(id).text; }
+  bool enabled(int id) const { return window(id).enabled; }
+  Rect rect(int id) const { return window(id).rect; }
+  Point screen_center(int id) const;
+  const Item* item(int id) const;
+  bool popup_enabled(int position) const { return popups_.at(position).enabled; }
+  const std::vector<Popup>& popups() const { return popups_; }
+  const std::vector<Box>& boxes() const { return boxes_; }
+  const std::string& title() const { return title_; }
+  bool waiting() const { return wait_; }
+  Handle captured() const { return capture_; }
+  bool main_alive() const { return main_ != 0 && windows_.at(main_ - 1).alive; }
+  int menu_redraws() const { return redraws_; }
+  // Every text the status line showed, in order.
+  const std::vector<std::string>& status_history() const { return status_; }
+  // Every state of the button: its text and "+" (enabled) or "-" (disabled).
+  const std::vector<std::string>& button_history() const { return button_; }
+  size_t pending() const { return queue_.size(); }
+  bool ran_dry() const { return ran_dry_; }
+
+  // --- Platform ------------------------------------------------------------
+  bool other_instance() override { return previous_instance; }
+  bool register_class(const char* name, WindowProc proc, const char* icon,
+                      const MenuSpec& menu) override;
+  Handle create_main(const char* class_name, const char* title) override;
+  Handle create_child(Handle parent, WindowKind kind, int id, unsigned style, const char* text,
+                      int x, int y, int w, int h) override;
+  void destroy(Handle w) override;
+  void show(Handle w, int how) override;
+  void update(Handle) override {}
+  Size client_size(Handle w) override;
+  FontMetrics font_metrics(Handle) override { return metrics; }
+  int16_t text_width(Handle, const char* text) override;
+  void move(Handle w, int x, int y, int width, int height) override;
+  void set_text(Handle w, const std::string& text) override;
+  std::string get_text(Handle w) override;
+  void enable(Handle w, bool on) override;
+  void set_focus(Handle w) override { focus_ = w; }
+  void set_readonly(Handle w) override;
+  Selection selection(Handle) override { return sel_; }
+  Rect screen_rect(Handle w) override;
+  bool has_menu() override { return !popups_.empty(); }
+  void enable_popup(int position, bool on) override;
+  void set_item(int id, const std::string& text, bool enabled) override;
+  void enable_item(int id, bool on) override;
+  void check_item(int id, bool on) override;
+  void draw_menu_bar() override { ++redraws_; }
+  void wait_cursor(bool on) override { wait_ = on; }
+  void capture(Handle w) override { capture_ = w; }
+  void release_capture() override { capture_ = 0; }
+  void message_box(const std::string& text, const std::string& caption, BoxIcon icon) override;
+  bool open_clipboard() override;
+  void close_clipboard() override { clip_open_ = false; }
+  void empty_clipboard() override;
+  void set_clipboard_text(const std::string& text) override;
+  bool clipboard_has_text() override { return clipboard.has_value(); }
+  std::optional<std::string> clipboard_text() override { return clipboard; }
+  bool get_message(Message& msg) override;
+  void dispatch(const Message& msg) override;
+  void post_quit(int code) override;
+  bool peek_mouse(Handle w, Message& msg) override;
+  [[noreturn]] void end_program(int code) override;
+
+ private:
+  Window& win(Handle w);
+  Item* find_item(int id);
+  Handle hit(Point screen) const;
+  Handle target_of(const Message& m) const;
+  void note_button(Handle w);
+  long send(MessageKind m, uint32_t wp, uint32_t lp);
+
+  std::vector<Window> windows_;
+  std::vector<Popup> popups_;
+  std::vector<Box> boxes_;
+  struct Entry {
+    Message m;
+    std::function<void()> fn;
+  };
+  std::deque<Entry> queue_;
+  std::vector<std::string> status_;
+  std::vector<std::string> button_;
+  WindowProc proc_ = nullptr;
+  MenuSpec menu_;
+  std::string title_;
+  Handle main_ = 0;
+  Handle focus_ = 0;
+  Handle capture_ = 0;
+  Selection sel_;
+  bool wait_ = false;
+  bool clip_open_ = false;
+  bool quit_ = false;
+  int quit_code_ = 0;
+  bool ran_dry_ = false;
+  int redraws_ = 0;
+};
+
+}  // namespace lxwin
+
+#endif  // LEXORA_WIN_PLATFORM_HEADLESS_HEADLESS_H_

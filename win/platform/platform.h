@@ -1,0 +1,189 @@
+// The window-system services the browser's logic needs, in its own words.
+// The logic (lxwin.cpp, menu.cpp, misc.cpp) knows nothing else about the
+// desktop: a headless implementation serves the tests, a Qt one the program.
+#ifndef LEXORA_WIN_PLATFORM_PLATFORM_H_
+#define LEXORA_WIN_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lxwin {
+
+// A window: the main window or one of its children. 0 is "no window".
+using Handle = int;
+
+enum class WindowKind { Main, Edit, Static, Button };
+
+// Window styles beyond "child and visible".
+enum WindowStyle : unsigned {
+  kStyleNone = 0,
+  kStyleBorder = 1u << 0,
+  kStyleVScroll = 1u << 1,
+  kStyleHScroll = 1u << 2,
+  kStyleMultiline = 1u << 3,
+  kStyleAutoVScroll = 1u << 4,
+  kStyleAutoHScroll = 1u << 5,
+  kStyleCenter = 1u << 6,    // centred static text
+  kStyleDisabled = 1u << 7,  // created disabled
+  kStyleDefault = 1u << 8,   // default push button
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+// Edges in pixels; right and bottom are exclusive.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+};
+
+struct Size {
+  int16_t w = 0;
+  int16_t h = 0;
+};
+
+// The metrics of the window's default font that the layout is made from.
+struct FontMetrics {
+  int16_t height = 0;             // character cell height
+  int16_t external_leading = 0;   // space the font asks for between lines
+  int16_t max_char_width = 0;     // width of the widest character
+};
+
+enum class MessageKind {
+  Create,
+  Destroy,
+  Size,         // lparam: client width (low word), client height (high word)
+  SetFocus,
+  InitMenu,     // wparam: 1 when the menu is the main window's menu bar
+  Command,      // wparam: identifier; lparam: notification code in the high word
+  Char,         // wparam: character code
+  LButtonDown,  // pt: cursor position on the screen
+  LButtonUp,
+  MouseMove,
+  Quit,         // wparam: exit code
+};
+
+inline bool is_mouse(MessageKind k) {
+  return k == MessageKind::LButtonDown || k == MessageKind::LButtonUp ||
+         k == MessageKind::MouseMove;
+}
+
+struct Message {
+  Handle hwnd = 0;
+  MessageKind kind = MessageKind::Create;
+  uint32_t wparam = 0;
+  uint32_t lparam = 0;
+  Point pt;
+};
+
+// Notification code of an edit field whose text changed (high word of lparam).
+inline constexpr uint32_t kEditChanged = 0x0300;
+
+// The window procedure of the main window.
+using WindowProc = long (*)(Handle hw, MessageKind m, uint32_t wp, uint32_t lp);
+
+enum class BoxIcon { None, Stop, Information };
+
+// One item of a popup; id 0 with no text is a separator.
+struct MenuItemSpec {
+  int id = 0;
+  const char* text = nullptr;
+  bool checked = false;
+};
+
+struct PopupSpec {
+  const char* text = nullptr;
+  bool grayed = false;
+  std::vector<MenuItemSpec> items;
+};
+
+// The menu bar resource, popups in bar order.
+using MenuSpec = std::vector<PopupSpec>;
+
+// Selection of the output pane in offsets of the text handed to it; end exclusive.
+struct Selection {
+  size_t start = 0;
+  size_t end = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // True when another instance of the program already runs for this user.
+  virtual bool other_instance() = 0;
+
+  // Registers the main window's class: its procedure, icon and menu bar.
+  virtual bool register_class(const char* name, WindowProc proc, const char* icon,
+                              const MenuSpec& menu) = 0;
+  // The main window (default position and size) with the class's menu bar.
+  virtual Handle create_main(const char* class_name, const char* title) = 0;
+  // A child of `parent` at (x, y), w by h in the parent's client coordinates.
+  virtual Handle create_child(Handle parent, WindowKind kind, int id, unsigned style,
+                              const char* text, int x, int y, int w, int h) = 0;
+  virtual void destroy(Handle w) = 0;
+  virtual void show(Handle w, int how) = 0;
+  virtual void update(Handle w) = 0;
+
+  virtual Size client_size(Handle w) = 0;
+  virtual FontMetrics font_metrics(Handle w) = 0;
+  // Pixel width of `text` in the window's default font.
+  virtual int16_t text_width(Handle w, const char* text) = 0;
+
+  virtual void move(Handle w, int x, int y, int width, int height) = 0;
+  // Sets the text; an edit field then reports kEditChanged to its parent.
+  virtual void set_text(Handle w, const std::string& text) = 0;
+  virtual std::string get_text(Handle w) = 0;
+  virtual void enable(Handle w, bool on) = 0;
+  virtual void set_focus(Handle w) = 0;
+  virtual void set_readonly(Handle w) = 0;
+  virtual Selection selection(Handle pane) = 0;
+  // Rectangle of `w` on the screen.
+  virtual Rect screen_rect(Handle w) = 0;
+
+  // The main window's menu bar.
+  virtual bool has_menu() = 0;
+  virtual void enable_popup(int position, bool on) = 0;
+  virtual void set_item(int id, const std::string& text, bool enabled) = 0;
+  virtual void enable_item(int id, bool on) = 0;
+  virtual void check_item(int id, bool on) = 0;
+  virtual void draw_menu_bar() = 0;
+
+  virtual void wait_cursor(bool on) = 0;
+  // All mouse input goes to `w` until released.
+  virtual void capture(Handle w) = 0;
+  virtual void release_capture() = 0;
+
+  // Modal box owned by the main window.
+  virtual void message_box(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+
+  // The clipboard, held by the main window between open and close.
+  virtual bool open_clipboard() = 0;
+  virtual void close_clipboard() = 0;
+  virtual void empty_clipboard() = 0;
+  virtual void set_clipboard_text(const std::string& text) = 0;
+  virtual bool clipboard_has_text() = 0;
+  virtual std::optional<std::string> clipboard_text() = 0;
+
+  // The message queue. get_message waits for the next message; false once the
+  // quit message arrives (its exit code in msg.wparam).
+  virtual bool get_message(Message& msg) = 0;
+  virtual void dispatch(const Message& msg) = 0;
+  virtual void post_quit(int code) = 0;
+  // Takes, without waiting, the next pending mouse message addressed to `w`.
+  virtual bool peek_mouse(Handle w, Message& msg) = 0;
+
+  // Ends the program at once.
+  [[noreturn]] virtual void end_program(int code) = 0;
+};
+
+}  // namespace lxwin
+
+#endif  // LEXORA_WIN_PLATFORM_PLATFORM_H_

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Draws the browser's icon LXICON: a blue page with an open book outline
+and a magnifying glass, written as a 64x64 PNG with the standard library."""
+import math
+import struct
+import sys
+import zlib
+
+SIZE = 64
+
+
+def pixel(x, y):
+    cx, cy = x + 0.5, y + 0.5
+    # Rounded blue tile.
+    r = 10
+    dx = max(r - cx, 0, cx - (SIZE - r))
+    dy = max(r - cy, 0, cy - (SIZE - r))
+    if dx * dx + dy * dy > r * r:
+        return (0, 0, 0, 0)
+    color = (38, 84, 160, 255)
+    # Two white pages of an open book.
+    if 10 <= cx <= 54 and 14 <= cy <= 46 and abs(cx - 32) > 1.5:
+        color = (250, 250, 245, 255)
+        # Lines of text on the pages.
+        if (int(cy) - 18) % 6 == 0 and 18 <= cy <= 42 and (14 <= cx <= 28 or 36 <= cx <= 50):
+            color = (120, 130, 150, 255)
+    # Magnifying glass: a ring and a handle.
+    d = math.hypot(cx - 40, cy - 38)
+    if 7 <= d <= 10:
+        color = (235, 170, 40, 255)
+    t = ((cx - 47) + (cy - 45)) / 2
+    if 0 <= t <= 11 and abs((cx - 47) - (cy - 45)) <= 3.2:
+        color = (235, 170, 40, 255)
+    return color
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
+    out = sys.argv[1] if len(sys.argv) > 1 else "lxicon.png"
+    with open(out, "wb") as f:
+        f.write(png(SIZE, SIZE, rows))
+
+
+if __name__ == "__main__":
+    main()
