@@ -1,0 +1,237 @@
+// Databases built by lxdb and then damaged on purpose, run through every search
+// option of lx: no crash, no hang, no sanitizer report; a clear message where
+// the library gives one, otherwise "not found" behaviour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+const char* const kOptions[] = {
+    "-synsa", "-antsa", "-perta", "-famla", "-attra", "-grepa", "-antsn", "-hypen", "-hypon",
+    "-meron", "-holon", "-treen", "-famln", "-synsn", "-simsn", "-subsn", "-partn", "-membn",
+    "-sprtn", "-smemn", "-ssubn", "-hmern", "-hholn", "-coorn", "-attrn", "-grepn", "-antsv",
+    "-synsv", "-famlv", "-hypev", "-treev", "-hypov", "-entav", "-framv", "-causv", "-grepv",
+    "-synsr", "-antsr", "-pertr", "-famlr", "-grepr",
+};
+
+// A small lexicon with a noun hierarchy, parts and members, a verb with frames,
+// an adjective cluster and an adverb: every kind of line the searches read.
+void write_source(const TempDir& src) {
+  src.write("noun.Tops",
+            "thing.n.01: thing\n    gloss: anything at all\n"
+            "animal.n.01: animal, beast\n    @ thing.n.01\n    gloss: a living thing that moves\n");
+  src.write("noun.animal",
+            "dog.n.01: dog, hound, pooch\n    @ animal.n.01\n    %p paw.n.01 tail.n.01\n"
+            "    #m pack.n.01\n    gloss: a kept animal that barks\n"
+            "dog.n.02: dog, cad\n    @ animal.n.01\n    gloss: a mean fellow\n"
+            "puppy.n.01: puppy\n    @ dog.n.01\n    gloss: a young dog\n");
+  src.write("noun.body",
+            "paw.n.01: paw\n    %s keratin.n.01\n    gloss: a foot with claws\n"
+            "tail.n.01: tail\n    gloss: the back end of an animal\n");
+  src.write("noun.group", "pack.n.01: pack\n    gloss: dogs that hunt together\n");
+  src.write("noun.substance", "keratin.n.01: keratin\n    gloss: the stuff of claws and hair\n");
+  src.write("noun.attribute",
+            "wetness.n.01: wetness\n    = wet.a.01 dry.a.01\n    gloss: how wet a thing is\n");
+  src.write("verb.motion",
+            "run.v.01: run, dash\n    frames: 2 22\n    frames run: 8\n    gloss: move fast on foot\n"
+            "dog.v.01: dog, tail\n    @ run.v.01\n    * run.v.01\n    > run.v.01\n"
+            "    frames: 9\n    gloss: follow closely\n");
+  src.write("adj.all",
+            "wet.a.01: wet\n    ! dry.a.01:dry\n    gloss: covered with water\n"
+            "damp.s.01: damp, moist(a)\n    head: wet.a.01\n    gloss: a little wet\n"
+            "dry.a.01: dry\n    gloss: free of water\n");
+  src.write("adj.pert", "canine.a.01: canine\n    \\ dog.n.01:dog\n    gloss: of dogs\n");
+  src.write("adv.all", "wetly.r.01: wetly\n    \\ wet.a.01:wet\n    gloss: in a wet way\n");
+  src.write("noun.exc", "dogses dog\n");
+  src.write("verb.exc", "ran run\n");
+  src.write("cousin.tps", "animal.n.01 thing.n.01\n");
+  src.write("cousin.exc", "dog.n.01 dog.n.02\n");
+}
+
+class DamagedDatabase : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new TempDir;
+    built_ = new TempDir;
+    write_source(*source_);
+    std::string out = built_->file("db");
+    RunResult r = run_program({testing_support::lxdb_binary(), "build", source_->path(), out});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    delete built_;
+  }
+
+  // A fresh copy of the built database to damage.
+  std::string copy() {
+    std::string dir = work_.file("db");
+    fs::copy(built_->file("db"), dir, fs::copy_options::recursive);
+    return dir;
+  }
+
+  static std::string slurp(const std::string& dir, const std::string& name) {
+    return read_file(dir + "/" + name);
+  }
+  static void put(const std::string& dir, const std::string& name, const std::string& content) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+  }
+
+  // Runs lx with every search option for each word; fails on a crash, a
+  // sanitizer report or a hang. A status of 255 must come with a message.
+  void expect_survives(const std::string& dir, std::vector<std::string> words = {"dog", "wet",
+                                                                                "run", "wetly"}) {
+    for (const std::string& word : words) {
+      std::vector<std::string> args{testing_support::lx_binary(), word, "-g"};
+      args.insert(args.end(), std::begin(kOptions), std::end(kOptions));
+      RunResult r = run_program(args, {"LXSEARCHDIR=" + dir}, 60);
+      EXPECT_LT(r.status, 128) << word << ": ended by signal " << r.status - 128 << "\n" << r.err;
+      EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+      if (r.status == 255) {
+        EXPECT_NE(r.err.find("Error"), std::string::npos) << word << r.out;
+      }
+      RunResult summary = run_program({testing_support::lx_binary(), word}, {"LXSEARCHDIR=" + dir}, 60);
+      EXPECT_LT(summary.status, 128) << word << summary.err;
+    }
+  }
+
+  static TempDir* source_;
+  static TempDir* built_;
+  TempDir work_;
+};
+
+TempDir* DamagedDatabase::source_ = nullptr;
+TempDir* DamagedDatabase::built_ = nullptr;
+
+// Replaces every match of `re` in a file by `with`.
+void edit(const std::string& dir, const std::string& name, const std::string& re, const std::string& with) {
+  std::string path = dir + "/" + name;
+  std::string text = read_file(path);
+  std::string damaged = std::regex_replace(text, std::regex(re), with);
+  EXPECT_TRUE(damaged != text) << name << ": the damage " << re << " found nothing to change";
+  std::ofstream(path, std::ios::binary) << damaged;
+}
+
+TEST_F(DamagedDatabase, IntactDatabaseIsTheBaseline) {
+  std::string dir = copy();
+  RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.out.find("2 senses of dog"), std::string::npos) << r.out;
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, TruncatedFiles) {
+  std::string dir = copy();
+  for (const char* name : {"noun.dat", "verb.dat", "adj.dat", "noun.idx", "adj.idx"}) {
+    std::string text = slurp(dir, name);
+    put(dir, name, text.substr(0, text.size() * 2 / 3));
+  }
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, LinesCutInTheMiddle) {
+  std::string dir = copy();
+  // Every synset line loses its second half; index lines lose their tails.
+  edit(dir, "noun.dat", "(\n0[^\n]{20})[^\n]*", "$1");
+  edit(dir, "adj.dat", "(\n0[^\n]{30})[^\n]*", "$1");
+  edit(dir, "noun.idx", "(\n[a-z][^\n]{12})[^\n]*", "$1");
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, OffsetsIntoTheMiddleOfALineAndPastTheEnd) {
+  std::string dir = copy();
+  edit(dir, "noun.idx", " 0000([0-9])([0-9]{3})", " 0000$1${2}7");
+  edit(dir, "verb.idx", " [0-9]{8}", " 99999999");
+  edit(dir, "noun.dat", "([@~#%][mps]? )[0-9]{8}", "$1 00000003");
+  edit(dir, "adj.dat", "([!&=] )[0-9]{8}", "$1 77777777");
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, NonNumericAndOversizedCounts) {
+  std::string dir = copy();
+  edit(dir, "noun.idx", "\n(dog n) [0-9]+ [0-9]+", "\n$1 x 9999");
+  edit(dir, "noun.dat", "(\n[0-9]{8} [0-9]{2} n) [0-9a-f]{2}", "$1 ff");
+  edit(dir, "verb.dat", "(\n[0-9]{8} [0-9]{2} v [0-9a-f]{2} [^|]*?) ([0-9]{3}) ", "$1 999 ");
+  edit(dir, "adj.idx", "\n(wet a [0-9]+) [0-9]+", "\n$1 -5");
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, PointersToMissingSynsetsAndUnknownSymbols) {
+  std::string dir = copy();
+  edit(dir, "noun.dat", "@ [0-9]{8} n", "@ 00001739 n");
+  edit(dir, "noun.dat", "%p ", "%q ");
+  edit(dir, "noun.idx", " @ ", " ?? ");
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, IndexOutOfOrder) {
+  std::string dir = copy();
+  std::string text = slurp(dir, "noun.idx");
+  std::vector<std::string> lines;
+  for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start + 1));
+  std::reverse(lines.begin(), lines.end());
+  std::string reversed;
+  for (const std::string& l : lines) reversed += l;
+  put(dir, "noun.idx", reversed);
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, EmptyFiles) {
+  std::string dir = copy();
+  for (const auto& entry : fs::directory_iterator(dir)) put(dir, entry.path().filename().string(), "");
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, NounDataShorterThanItsNotice) {
+  std::string dir = copy();
+  put(dir, "noun.dat", slurp(dir, "noun.dat").substr(0, 1000));
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, BinaryGarbage) {
+  std::string dir = copy();
+  std::mt19937 rng(1234);
+  for (const char* name : {"noun.idx", "noun.dat", "adj.dat", "verb.idx", "noun.exc", "cousin.tps",
+                           "cousin.exc", "sense.idx"}) {
+    std::string text = slurp(dir, name);
+    for (size_t i = 0; i < text.size(); i += 1 + rng() % 7) text[i] = static_cast<char>(rng());
+    put(dir, name, text);
+  }
+  expect_survives(dir);
+}
+
+TEST_F(DamagedDatabase, HypernymCycle) {
+  std::string dir = copy();
+  // Point the hypernym of every noun synset at the first synset line, and that
+  // line's one pointer at itself: the recursive traces meet the depth limit.
+  std::string noun = slurp(dir, "noun.dat");
+  size_t first = noun.find("\n0") + 1;
+  std::string first_offset = noun.substr(first, 8);
+  edit(dir, "noun.dat", "@ [0-9]{8} n", "@ " + first_offset + " n");
+  edit(dir, "noun.dat", "\n(" + first_offset + " [0-9]{2} n 01 thing 0 001) ~ [0-9]{8}",
+       "\n$1 @ " + first_offset);  // same length: no offset moves
+  expect_survives(dir);
+  RunResult r = run_program({testing_support::lx_binary(), "dog", "-hypen"}, {"LXSEARCHDIR=" + dir}, 60);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("Error Cycle detected\n   thing\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
