@@ -2,6 +2,7 @@
 // sense selection, aborts, the availability mask and in_lx.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -288,6 +289,30 @@ TEST_F(Driver, InLxLooksTheWordUpExactly) {
   EXPECT_EQ(in_lx("swing panel", 0), 0u);
   EXPECT_EQ(in_lx("swing_panel", 0), 1u << NOUN);
   EXPECT_EQ(in_lx("knob", 7), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every search type (and its recursive form, and values outside the table) on
+// every part of speech, for ordinary, odd and overlong words: each report is
+// bounded by the ceiling and the next search starts clean.
+TEST(DriverOnSample, AnySearchRequestIsSafe) {
+  ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+  const std::string words[] = {"dog", "wet", "run", "", "(", "%s%n", "a_b_c", std::string(300, 'd'),
+                               "dog(a)"};
+  for (const std::string& w : words)
+    for (int pos = 0; pos <= 5; ++pos)
+      for (int type : {-99, -28, -27, -25, -24, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                       14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 99})
+        for (int sense : {0, 1, 3, -2}) {
+          const char* r = findtheinfo(w.c_str(), pos, type, sense);
+          ASSERT_NE(r, nullptr);
+          EXPECT_LT(std::strlen(r), 32768u) << w << " " << pos << " " << type;
+          EXPECT_EQ(std::strchr(r, '_'), nullptr) << w << " " << pos << " " << type;
+        }
+  EXPECT_EQ(abortsearch, 0);
 }
 
 }  // namespace
