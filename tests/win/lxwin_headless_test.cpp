@@ -405,8 +405,10 @@ TEST_F(Browser, EnterWithoutChangeDoesNothingButFindButtonUpdates) {
   ui.enter();  // the word has not changed: the pane keeps the licence
   ui.then([&] { EXPECT_EQ(ui.text(ID_INFOW), "License Document."); });
   ui.type("x");
-  ui.then([&] { EXPECT_TRUE(ui.enabled(ID_BUTTON)); });
-  ui.click(ui.screen_center(ID_BUTTON));
+  ui.then([&] {
+    EXPECT_TRUE(ui.enabled(ID_BUTTON));
+    ui.click(ui.screen_center(ID_BUTTON));
+  });
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(ui.text(ID_INFOW), "Not Found: dogx");
   EXPECT_FALSE(ui.enabled(ID_BUTTON));
@@ -679,7 +681,7 @@ TEST_F(StopPolling, PressOutsideReleasedInsideDoesNotStop) {
   ui.press(outside());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(stopsearch(), 0);
   EXPECT_EQ(abortsearch, 0);
-  EXPECT_EQ(ui.pending(), 1u);  // the Quit command is never taken
+  EXPECT_EQ(ui.pending(), 0u);  // every mouse message was taken
 }
 
 TEST_F(StopPolling, KeyboardInputWaits) {
@@ -688,21 +690,27 @@ TEST_F(StopPolling, KeyboardInputWaits) {
   ui.release(inside());
   EXPECT_EQ(stopsearch(), 0);
   EXPECT_EQ(stopsearch(), 1);
-  EXPECT_EQ(ui.pending(), 4u);  // three characters and Quit
+  EXPECT_EQ(ui.pending(), 3u);  // the three characters wait
 }
 
 TEST_F(Browser, StopDuringLongSearchAbortsIt) {
+  bool checked = false;
+  std::function<void()> check;
   look_up("entity");
   ui.type("x");  // edited before the search: the Stop click must not update the menus
-  ui.command(menu_id(NOUN, 6));
-  // Pressed and released on the button: a click, which also reaches the window.
-  ui.click(ui.screen_center(ID_BUTTON));
   ui.then([&] {
+    ui.command(menu_id(NOUN, 6));
+    // Pressed and released on the button: a click, which also reaches the window.
+    ui.click(ui.screen_center(ID_BUTTON));
+    ui.then([&] { checked = true; check(); });
+  });
+  check = [&] {
     EXPECT_EQ(ui.text(ID_EDIT).rfind("Search Aborted...", 0), 0u);
     EXPECT_EQ(ui.text(ID_INFOW), "Hyponyms of Noun entity");
-    EXPECT_TRUE(ui.enabled(ID_BUTTON) == false);
-  });
+    EXPECT_FALSE(ui.enabled(ID_BUTTON));
+  };
   EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

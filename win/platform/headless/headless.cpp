@@ -6,6 +6,11 @@
 
 namespace lxwin {
 
+namespace {
+// Input posted before the main window exists is addressed to it on arrival.
+constexpr Handle kToMain = -1000000;
+}  // namespace
+
 // --- input -------------------------------------------------------------------
 
 void HeadlessPlatform::type(const std::string& text, int id) {
@@ -22,7 +27,7 @@ void HeadlessPlatform::key(char c, int id) {
 
 void HeadlessPlatform::command(int id) {
   Message m;
-  m.hwnd = main_;
+  m.hwnd = kToMain;
   m.kind = MessageKind::Command;
   m.wparam = static_cast<uint32_t>(id);
   queue_.push_back({m, nullptr});
@@ -44,7 +49,7 @@ void HeadlessPlatform::release(Point screen) {
 
 void HeadlessPlatform::resize(int16_t w, int16_t h) {
   Message m;
-  m.hwnd = main_;
+  m.hwnd = kToMain;
   m.kind = MessageKind::Size;
   m.lparam = static_cast<uint16_t>(w) | (static_cast<uint32_t>(static_cast<uint16_t>(h)) << 16);
   queue_.push_back({m, nullptr});
@@ -52,7 +57,7 @@ void HeadlessPlatform::resize(int16_t w, int16_t h) {
 
 void HeadlessPlatform::open_menu_bar() {
   Message m;
-  m.hwnd = main_;
+  m.hwnd = kToMain;
   m.kind = MessageKind::InitMenu;
   m.wparam = 1;
   queue_.push_back({m, nullptr});
@@ -257,6 +262,7 @@ Handle HeadlessPlatform::hit(Point screen) const {
 // Mouse input goes to the window that holds the capture, else to the one under
 // the cursor; the target is settled when the message is taken from the queue.
 Handle HeadlessPlatform::target_of(const Message& m) const {
+  if (m.hwnd == kToMain) return main_;
   if (m.hwnd < 0) return handle_of(-m.hwnd);
   if (!is_mouse(m.kind)) return m.hwnd;
   return capture_ != 0 ? capture_ : hit(m.pt);

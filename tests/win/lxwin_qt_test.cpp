@@ -1,0 +1,344 @@
+// The desktop window on real widgets (offscreen): typing, Enter, menu
+// actions, a Stop press during a long search, and what the window shows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lexora/lexora.h"
+#include "lxwin.h"
+#include "menu.h"
+#include "platform/qt/qt_platform.h"
+#include "support/test_support.h"
+
+namespace lxwin {
+namespace {
+
+using testing_support::TempDir;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "lxwin_qt_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    auto* x = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return x;
+  }();
+  return *a;
+}
+
+std::string shown(const std::string& pane) {
+  std::string s;
+  for (char c : pane)
+    if (c != '\r') s += c;
+  return s;
+}
+
+// Runs the browser; `steps` run one after another from the message loop, each
+// once the program is idle (no search running). The last step should quit.
+class Session {
+ public:
+  using Step = std::function<void(QtPlatform&)>;
+
+  int run(std::vector<Step> steps, std::function<void(QtPlatform&)> during_search = {},
+          int interval_ms = 15) {
+    app();
+    LXResetState();
+    size_t next = 0;
+    QTimer timer;
+    timer.setInterval(interval_ms);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (platform.polling()) {
+        if (during_search) during_search(platform);
+        return;
+      }
+      if (platform.main_window() == nullptr || next >= steps.size()) return;
+      steps[next++](platform);
+    });
+    timer.start();
+    int code = WinMain(platform, 1, 0, "", 1);
+    timer.stop();
+    EXPECT_EQ(next, steps.size()) << "every step ran";
+    return code;
+  }
+
+  QtPlatform platform;
+};
+
+template <typename T>
+T* w(QtPlatform& p, int id) {
+  return qobject_cast<T*>(p.widget(id));
+}
+
+void type_word(QtPlatform& p, const char* word) {
+  auto* field = w<QLineEdit>(p, ID_SEARCHW);
+  QTest::keyClicks(field, QString::fromLatin1(word));
+  QTest::keyClick(field, Qt::Key_Return);
+}
+
+void quit(QtPlatform& p) { p.action(IDM_QUIT)->trigger(); }
+
+class QtWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+    unsetenv("LXLOG");
+  }
+};
+
+TEST_F(QtWindow, WindowTitleMenusAndLayoutFromFontMetrics) {
+  Session s;
+  int code = s.run({[](QtPlatform& p) {
+                      QMainWindow* mw = p.main_window();
+                      EXPECT_EQ(mw->windowTitle().toStdString(), "Lexora for Windows v1.5");
+                      EXPECT_FALSE(mw->windowIcon().isNull());
+                      QStringList titles;
+                      for (QAction* a : mw->menuBar()->actions()) titles << a->text();
+                      EXPECT_EQ(titles.join('|').toStdString(),
+                                "&File|&Edit|&Noun|&Verb|&Adjective|Adve&rb|&Options");
+                      for (int pos = 2; pos <= 5; ++pos)
+                        EXPECT_FALSE(p.popup(pos)->menuAction()->isEnabled());
+                      EXPECT_TRUE(p.action(IDM_GLOSS)->isChecked());
+                      EXPECT_EQ(p.action(IDM_ABOUT)->text().toStdString(), "A&bout ...");
+
+                      auto* status = w<QLabel>(p, ID_INFOW);
+                      EXPECT_EQ(status->text().toStdString(), kNoWordText);
+                      EXPECT_TRUE(status->alignment() & Qt::AlignHCenter);
+                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+                      EXPECT_TRUE(pane->isReadOnly());
+                      EXPECT_TRUE(pane->font().fixedPitch() ||
+                                  QFontInfo(pane->font()).fixedPitch());
+                      auto* button = w<QPushButton>(p, ID_BUTTON);
+                      EXPECT_EQ(button->text().toStdString(), "Find");
+                      EXPECT_FALSE(button->isEnabled());
+
+                      // The rows follow the geometry rules for the real font.
+                      const Layout& r = WinData.r;
+                      QFontMetrics fm(mw->centralWidget()->font());
+                      EXPECT_EQ(r.height, 2 * (fm.height() + std::max(0, fm.leading())));
+                      EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->geometry(),
+                                QRect(r.searchw.x, r.y, r.searchw.l, r.buttonh));
+                      EXPECT_EQ(r.searchw.l, 10 * fm.maxWidth());
+                      EXPECT_EQ(pane->geometry().top(), (7 * r.height) / 4);
+                      EXPECT_EQ(pane->geometry().width(), mw->centralWidget()->width());
+                      EXPECT_EQ(pane->geometry().bottom() + 1, mw->centralWidget()->height());
+                      EXPECT_GE(button->geometry().left(), r.sensew.x + r.sensew.l);
+
+                      mw->resize(mw->width() + 120, mw->height() + 60);
+                    },
+                    [](QtPlatform& p) {
+                      // The resize reached the layout.
+                      QMainWindow* mw = p.main_window();
+                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+                      EXPECT_EQ(pane->geometry().width(), mw->centralWidget()->width());
+                      EXPECT_EQ(pane->geometry().bottom() + 1, mw->centralWidget()->height());
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->width(), mw->centralWidget()->width());
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, TypingEnterAndMenuSearchShowReport) {
+  Session s;
+  std::string want;
+  int code = s.run({[](QtPlatform& p) {
+                      type_word(p, "dog");
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+                      EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
+                      QAction* first = p.action(menu_id(NOUN, 0));
+                      EXPECT_EQ(first->text().toStdString(), "Synonyms of dog (ordered)");
+                      EXPECT_TRUE(first->isEnabled());
+                      uint32_t mask = is_defined("dog", NOUN);
+                      EXPECT_EQ(p.action(menu_id(NOUN, 2))->isEnabled(),
+                                (mask & (1u << PTR_ANTONYM)) != 0);
+                      EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+                      first->trigger();
+                    },
+                    [&](QtPlatform& p) {
+                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+                      EXPECT_EQ(pane->toPlainText().toStdString(), shown(p.get_text(WinData.ed)));
+                      EXPECT_FALSE(pane->toPlainText().isEmpty());
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
+                                "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+                      EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
+                      EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+                      // Copy a selection: the clipboard gets the pane's CR LF text.
+                      QTextCursor c = pane->textCursor();
+                      c.setPosition(0);
+                      c.setPosition(pane->toPlainText().indexOf('\n') + 3, QTextCursor::KeepAnchor);
+                      pane->setTextCursor(c);
+                      p.action(IDM_COPY)->trigger();
+                    },
+                    [&](QtPlatform& p) {
+                      std::string clip = QGuiApplication::clipboard()->text().toStdString();
+                      EXPECT_EQ(clip, p.get_text(WinData.ed).substr(0, clip.size()));
+                      EXPECT_NE(clip.find("\r\n"), std::string::npos);
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
+                                "Selected text copied to clipboard...");
+                      QGuiApplication::clipboard()->setText("  Wet\r\nsecond line");
+                      p.popup(1)->popup(QPoint(0, 0));  // opening a menu sets Paste's state
+                    },
+                    [&](QtPlatform& p) {
+                      p.popup(1)->hide();
+                      EXPECT_TRUE(p.action(IDM_PASTE)->isEnabled());
+                      p.action(IDM_PASTE)->trigger();
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "Wet");
+                      EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+                      EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+                      // The button runs the menu update.
+                      QTest::mouseClick(w<QPushButton>(p, ID_BUTTON), Qt::LeftButton);
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: wet");
+                      EXPECT_TRUE(p.popup(4)->menuAction()->isEnabled());
+                      p.action(IDM_LICENSE)->trigger();
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString(),
+                                std::string(lxnotice));
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "License Document.");
+                      p.action(IDM_HELP)->trigger();
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_TRUE(p.action(IDM_HELP)->isChecked());
+                      p.action(IDM_GLOSS)->trigger();
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_FALSE(p.action(IDM_GLOSS)->isChecked());
+                      EXPECT_EQ(dflag, 0);
+                      p.action(IDM_GLOSS)->trigger();
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, ScreenshotAfterSearch) {
+  Session s;
+  int code = s.run({[](QtPlatform& p) {
+                      p.main_window()->resize(820, 560);
+                      type_word(p, "dog");
+                    },
+                    [](QtPlatform& p) { p.action(menu_id(NOUN, 0))->trigger(); },
+                    [](QtPlatform& p) {
+                      QPixmap shot = p.main_window()->grab();
+                      EXPECT_FALSE(shot.isNull());
+                      std::string out = std::string(testing_support::source_dir()) + "/docs/lxwin.png";
+                      if (const char* dir = std::getenv("LXWIN_SCREENSHOT")) out = dir;
+                      shot.save(QString::fromStdString(out));
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, StopPressDuringLongSearchAbortsIt) {
+  // The full hyponym tree of the root of the noun hierarchy.
+  std::string root = "entity";
+
+  Session s;
+  bool pressed = false;
+  bool typed_during = false;
+  int code = s.run(
+      {[&](QtPlatform& p) { type_word(p, root.c_str()); },
+       [&](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); },
+       [&](QtPlatform& p) {
+         EXPECT_TRUE(pressed);
+         std::string pane = p.get_text(WinData.ed);
+         EXPECT_EQ(pane.rfind("Search Aborted...", 0), 0u) << pane.substr(0, 200);
+         EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Hyponyms of Noun " + root);
+         // The key typed during the search waited for its end, then counted as
+         // an edit of the word.
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), root + "q");
+         EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+         quit(p);
+       }},
+      [&](QtPlatform& p) {
+        if (pressed) return;
+        pressed = true;
+        auto* b = w<QPushButton>(p, ID_BUTTON);
+        EXPECT_EQ(b->text().toStdString(), "Stop");
+        EXPECT_TRUE(b->isEnabled());
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        // A key press meanwhile must not reach the field yet.
+        QKeyEvent* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+        QCoreApplication::postEvent(w<QLineEdit>(p, ID_SEARCHW), key);
+        typed_during = true;
+        QPoint inside = b->mapToGlobal(b->rect().center());
+        QPoint outside = inside + QPoint(0, 300);
+        QCoreApplication::postEvent(
+            b, new QMouseEvent(QEvent::MouseButtonPress, QPointF(b->rect().center()), QPointF(inside),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            b, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(0, 300), QPointF(outside),
+                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      },
+      0);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(typed_during);
+}
+
+TEST(QtInstance, SecondStartReturnsAtOnce) {
+  TempDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  app();
+  QtPlatform first;
+  EXPECT_FALSE(first.other_instance());
+  QtPlatform second;
+  EXPECT_TRUE(second.other_instance());
+  EXPECT_EQ(WinMain(second, 1, second.other_instance() ? 1 : 0, "", 1), 0);
+  EXPECT_EQ(second.main_window(), nullptr);
+  EXPECT_EQ(QtPlatform::lock_path(), dir.path() + "/lxwin.lock");
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(QtProgram, DatabaseFailureBoxThenExitCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir empty;
+  EXPECT_EXIT(
+      {
+        setenv("LXSEARCHDIR", empty.path().c_str(), 1);
+        app();
+        QtPlatform p;
+        bool boxed = false;
+        // Answers the modal box as a user would.
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+          if (QWidget* box = QApplication::activeModalWidget()) {
+            boxed = box->windowTitle() == QLatin1String("Lexora for Windows v1.5") &&
+                    box->parent() == p.main_window();
+            box->close();
+          }
+        });
+        closer.start();
+        int code = WinMain(p, 1, 0, "", 1);
+        std::fprintf(stderr, "box %d: %s", boxed ? 1 : 0, p.last_box().c_str());
+        std::fflush(stderr);
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(1), "box 1: \tUnable to open Database!");
+}
+
+}  // namespace
+}  // namespace lxwin
