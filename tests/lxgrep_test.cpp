@@ -196,8 +196,8 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
   content += "   \n\n-dog- n\nlast_dog";          // no newline at the end
   TempDir dir;
   dir.write("idx", content);
-  for (const char* word : {"dog", "", "o", "d", "dog s", "s_a", "-", " ", "d.g", "[ds]o", "g$", "^", "x*",
-                           "a|d", "(", "og\\>", "\\<do"}) {
+  for (const char* word : {"dog", "", "o", "d", "og", "a", "dog s", "s_a", "s ", "-", "--", " ", "dog-",
+                           "-dog", "d.g", "[ds]o", "g$", "^", "x*", "a|d", "(", "og\\>", "\\<do"}) {
     std::string expected = reference_grep(word, dir.file("idx"));
     EXPECT_EQ(grep_file(word, dir.file("idx")), expected) << "word '" << word << "'";
   }

@@ -41,9 +41,30 @@ Pattern compile_pattern(const char* string) {
 }
 
 // A string without any of the engine's special characters matches only as
-// itself, and each alternative of the pattern holds it, so a field that does
-// not contain it cannot match.
+// itself, so for such a string the three alternatives of the pattern can be
+// read directly off the field.
 bool is_plain(const char* s) { return std::strpbrk(s, "^$.[]()|*+?\\\n") == nullptr; }
+
+bool blank_or_hyphen(char c) { return c == ' ' || c == '-'; }
+
+// Whether `field` can match the pattern of the plain string `w`: it begins
+// with w, or holds w followed by nothing but blanks, or holds w with a blank
+// or hyphen right before and right after it. Lines that fail this are
+// skipped; the others still go through the engine.
+bool may_match(const char* field, size_t flen, const char* w, size_t wlen) {
+  if (wlen > flen) return false;
+  if (std::memcmp(field, w, wlen) == 0) return true;
+  const char* end = field + flen;
+  for (const char* p = field + 1;
+       (p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), w, wlen))) != nullptr; ++p) {
+    const char* after = p + wlen;
+    const char* q = after;
+    while (q < end && *q == ' ') ++q;
+    if (q == end) return true;
+    if (after < end && blank_or_hyphen(*after) && blank_or_hyphen(p[-1])) return true;
+  }
+  return false;
+}
 
 // Reads the stream in large blocks and hands out the pieces that getsf with
 // a 512-byte buffer would return: a line of up to 511 characters; a longer
@@ -119,7 +140,7 @@ bool scan(const char* string, FILE* infile, const MatchSink& sink) {
     std::memcpy(field, piece, flen);
     field[flen] = '\0';
     tr(field, '_', ' ');
-    bool candidate = !plain || (wlen <= flen && memmem(field, flen, string, wlen) != nullptr);
+    bool candidate = !plain || may_match(field, flen, string, wlen);
     if (candidate && searchline(field, prog.get())) sink(field, flen);
     return stopsearch() == 0;
   });
