@@ -136,6 +136,10 @@ class MappedFile {
     return nl == nullptr ? size_ : static_cast<const char*>(nl) - data_ + 1;
   }
   void keep_line(const Probe& p) const { set_line(data_ + p.start, line_end(p) - p.start); }
+  // Starts loading the bytes a later probe at `mid` will look at.
+  void hint(long mid) const {
+    if (mid >= 2 && mid <= size_) __builtin_prefetch(data_ + mid - 1);
+  }
 
  private:
   const char* data_;
@@ -198,6 +202,7 @@ class StreamFile {
   }
   long line_end(const Probe& p) const { return p.end; }
   void keep_line(const Probe&) const {}  // already copied while reading
+  void hint(long) const {}
 
  private:
   FILE* fp_;
@@ -214,6 +219,10 @@ bool bisect(File& file, const char* word, bool track) {
   long mid = (bot - top) / 2;
   long diff;
   do {
+    // The next probe is one of two places, whatever this one shows: ask
+    // for both now, so their loads overlap this probe's.
+    file.hint(mid + (bot - mid) / 2);
+    file.hint(top + (mid - top) / 2);
     Probe p = file.probe(mid);
     if (!p.found) {
       bot = mid;

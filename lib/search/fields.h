@@ -23,6 +23,22 @@ inline void split_fields(std::string_view text, std::vector<std::string_view>& o
   }
 }
 
+// The same, on a text the caller owns: each field is ended in place by a
+// terminator written over the blank or newline after it, so that the field's
+// data() is also a C string.  text[len] must be writable (or the terminator).
+inline void split_fields_in_place(char* text, size_t len, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < len) {
+    while (i < len && (text[i] == ' ' || text[i] == '\n')) ++i;
+    size_t start = i;
+    while (i < len && text[i] != ' ' && text[i] != '\n') ++i;
+    if (i > start) out.emplace_back(text + start, i - start);
+    if (i < len || text[i] != '\0') text[i] = '\0';
+    ++i;
+  }
+}
+
 // Reads a whole field as a number in `base` (10 or 16), optionally signed in
 // base 10.  Null when the field is not entirely such a number or the value
 // lies outside [lo, hi].

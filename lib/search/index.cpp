@@ -24,8 +24,7 @@
 namespace {
 
 struct IndexState {
-  std::vector<std::string_view> fields;
-  std::string symbol;  // a pointer symbol, terminated for getptrtype
+  std::vector<std::string_view> fields;  // each one terminated in the line buffer
 };
 
 IndexState& index_state() {
@@ -68,11 +67,9 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
   if (want > 0) {
     idx->ptruse = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
     LX_ASSERT(idx->ptruse, "search");
-    std::string& sym = index_state().symbol;
     int16_t n = 0;
     for (size_t i = 0; i < want; ++i) {
-      sym.assign(f[at++]);
-      int16_t type = getptrtype(sym.c_str());
+      int16_t type = getptrtype(f[at++].data());
       if (type >= 1 && type < MAXSEARCH) idx->ptruse[n++] = type;
     }
     idx->ptruse_cnt = n;
@@ -116,18 +113,19 @@ IndexPtr index_lookup(const char* word, int dbase) {
   // No lemma is empty; an empty word would only match the blank-keyed lines
   // that may head a file.
   if (word == nullptr || word[0] == '\0') return nullptr;
-  const char* line = bin_search(word, fp);
+  // The line lives in the search's buffer and is parsed there, in place.
+  char* line = bin_search(word, fp);
   if (line == nullptr) return nullptr;
 
   // A line longer than 8191 characters comes back cut; its last field may
   // be cut in two, so drop it rather than read a wrong number.
-  std::string_view text(line);
-  if (text.size() == LX_INDEX_LINE - 1 && text.back() != '\n') {
-    size_t blank = text.find_last_of(' ');
-    text = text.substr(0, blank == std::string_view::npos ? 0 : blank);
+  size_t len = std::strlen(line);
+  if (len == LX_INDEX_LINE - 1 && line[len - 1] != '\n') {
+    const char* blank = std::strrchr(line, ' ');
+    len = blank == nullptr ? 0 : static_cast<size_t>(blank - line);
   }
   std::vector<std::string_view>& fields = index_state().fields;
-  lexora::split_fields(text, fields);
+  lexora::split_fields_in_place(line, len, fields);
   if (fields.size() < 2) return nullptr;  // without its part of speech it is no entry
 
   IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));

@@ -256,7 +256,8 @@ void Parser::gloss() {
   if (!ok_ || remaining() == 0) return;
   ++at_;  // the separator, not checked
   std::string& text = synset_state().scratch;
-  text.assign("(");
+  text.clear();
+  text.push_back('(');
   for (size_t i = at_; i < f_.size(); ++i) {
     if (i > at_) text.push_back(' ');
     text.append(f_[i]);
