@@ -194,7 +194,8 @@ struct Gen {
     Synset s;
     s.pos = pos;
     s.fnum = fnum;
-    s.id = "s" + std::to_string(lex.synsets.size());
+    s.id = "s";
+    s.id += std::to_string(lex.synsets.size());
     int n = nwords > 0 ? nwords : word_count(pos);
     std::vector<int> ids;
     for (int i = 0; i < n; ++i) {

@@ -330,7 +330,10 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
   for (auto& [key, larger] : excepted) {
     std::sort(larger.begin(), larger.end());
     std::string tail;
-    for (long b : larger) tail += (tail.empty() ? "" : " ") + pad8(b);
+    for (long b : larger) {
+      if (!tail.empty()) tail += ' ';
+      tail += pad8(b);
+    }
     tail += '\n';
     if (tail.size() > kMaxCousinExcTail)
       diag.error(where[key], "too many pairs excepted with one synset (line over " +
