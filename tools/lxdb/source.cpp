@@ -654,7 +654,8 @@ void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   std::array<fs::path, 5> exc_paths;
   fs::path tops_path, cexc_path;
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (!entry.is_directory()) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     fs::path p = fs::path(dir) / name;
