@@ -27,12 +27,17 @@
 #include "platform/qt/qt_platform.h"
 #include "support/test_support.h"
 
+// The font configuration library keeps some allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace lxwin {
 namespace {
 
 using testing_support::TempDir;
 
 QApplication& app() {
+  // The widgets need no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "lxwin_qt_test";
   static char* argv[] = {name, nullptr};
@@ -242,10 +247,14 @@ TEST_F(QtWindow, ScreenshotAfterSearch) {
                     [](QtPlatform& p) { p.action(menu_id(NOUN, 0))->trigger(); },
                     [](QtPlatform& p) {
                       QPixmap shot = p.main_window()->grab();
-                      EXPECT_FALSE(shot.isNull());
-                      std::string out = std::string(testing_support::source_dir()) + "/docs/lxwin.png";
-                      if (const char* dir = std::getenv("LXWIN_SCREENSHOT")) out = dir;
-                      shot.save(QString::fromStdString(out));
+                      ASSERT_FALSE(shot.isNull());
+                      // LXWIN_SCREENSHOT names where to keep it (docs/lxwin.png).
+                      TempDir tmp;
+                      std::string out = tmp.file("lxwin.png");
+                      if (const char* file = std::getenv("LXWIN_SCREENSHOT")) out = file;
+                      EXPECT_TRUE(shot.save(QString::fromStdString(out)));
+                      QImage back(QString::fromStdString(out));
+                      EXPECT_EQ(back.size(), shot.size());
                       quit(p);
                     }});
   EXPECT_EQ(code, 0);
@@ -257,6 +266,7 @@ TEST_F(QtWindow, StopPressDuringLongSearchAbortsIt) {
 
   Session s;
   bool pressed = false;
+  bool released = false;
   bool typed_during = false;
   int code = s.run(
       {[&](QtPlatform& p) { type_word(p, root.c_str()); },
@@ -274,28 +284,36 @@ TEST_F(QtWindow, StopPressDuringLongSearchAbortsIt) {
          quit(p);
        }},
       [&](QtPlatform& p) {
-        if (pressed) return;
-        pressed = true;
         auto* b = w<QPushButton>(p, ID_BUTTON);
-        EXPECT_EQ(b->text().toStdString(), "Stop");
-        EXPECT_TRUE(b->isEnabled());
-        EXPECT_NE(QApplication::overrideCursor(), nullptr);
-        // A key press meanwhile must not reach the field yet.
-        QKeyEvent* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
-        QCoreApplication::postEvent(w<QLineEdit>(p, ID_SEARCHW), key);
-        typed_during = true;
         QPoint inside = b->mapToGlobal(b->rect().center());
-        QPoint outside = inside + QPoint(0, 300);
-        QCoreApplication::postEvent(
-            b, new QMouseEvent(QEvent::MouseButtonPress, QPointF(b->rect().center()), QPointF(inside),
-                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(
-            b, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(0, 300), QPointF(outside),
-                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        // One event at a time: a mouse event's points are shared with the next
+        // one made for the same device.
+        if (!pressed) {
+          pressed = true;
+          EXPECT_EQ(b->text().toStdString(), "Stop");
+          EXPECT_TRUE(b->isEnabled());
+          EXPECT_NE(QApplication::overrideCursor(), nullptr);
+          // A key press meanwhile must not reach the field yet.
+          QCoreApplication::postEvent(w<QLineEdit>(p, ID_SEARCHW),
+                                      new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q"));
+          typed_during = true;
+          QCoreApplication::postEvent(
+              b, new QMouseEvent(QEvent::MouseButtonPress, QPointF(b->rect().center()),
+                                 QPointF(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        } else if (!released && b->isDown()) {
+          released = true;
+          EXPECT_TRUE(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString() == root);
+          // Released well below the button: still a stop.
+          QPoint outside = inside + QPoint(0, 300);
+          QCoreApplication::postEvent(
+              b, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(b->mapFromGlobal(outside)),
+                                 QPointF(outside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
       },
       0);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(typed_during);
+  EXPECT_TRUE(released);
 }
 
 TEST(QtInstance, SecondStartReturnsAtOnce) {

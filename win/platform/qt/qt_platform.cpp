@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -238,6 +239,11 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
       } else {
         auto* e = new QLineEdit(client_);
         e->setMaxLength(255);
+        // A field that does not scroll holds only what fits its width.
+        if ((style & kStyleAutoHScroll) == 0) {
+          int avg = QFontMetrics(e->font()).averageCharWidth();
+          e->setMaxLength(std::max(1, (w - 8) / std::max(1, avg)));
+        }
         e->installEventFilter(this);
         QObject::connect(e, &QLineEdit::textEdited, this, [this, id] {
           post({main_, MessageKind::Command, static_cast<uint32_t>(id), kEditChanged << 16, {}});
