@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,35 @@ TEST(Engine, NeverReadsPastTheSubject) {
       (void)regexec(r.get(), exact.get());
     }
   }
+}
+
+TEST(Engine, SkippingStartPositionsChangesNoResult) {
+  // Random patterns and subjects: the matcher that skips start positions
+  // which cannot begin a match agrees with the one that tries them all.
+  std::mt19937 rng(4242);
+  const char pat_chars[] = "ab- ^$.()|*+?[]\\<>";
+  const char subj_chars[] = "ab- _";
+  int compiled = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string pat;
+    for (int k = static_cast<int>(rng() % 8); k >= 0; --k) pat += pat_chars[rng() % (sizeof pat_chars - 1)];
+    Regexp r(regcomp(pat.c_str()));
+    if (!r) continue;
+    ++compiled;
+    for (int j = 0; j < 8; ++j) {
+      std::string subj;
+      for (int k = static_cast<int>(rng() % 10); k > 0; --k) subj += subj_chars[rng() % (sizeof subj_chars - 1)];
+      int16_t every = regexec_every_position(r.get(), subj.c_str());
+      const char* s0 = r->startp[0];
+      const char* e0 = r->endp[0];
+      ASSERT_EQ(regexec(r.get(), subj.c_str()), every) << "'" << pat << "' on '" << subj << "'";
+      if (every) {
+        EXPECT_EQ(r->startp[0], s0) << "'" << pat << "' on '" << subj << "'";
+        EXPECT_EQ(r->endp[0], e0) << "'" << pat << "' on '" << subj << "'";
+      }
+    }
+  }
+  EXPECT_GT(compiled, 5000);
 }
 
 TEST(Engine, OddPatternsNeverCrash) {

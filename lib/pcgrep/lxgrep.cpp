@@ -47,16 +47,27 @@ bool is_plain(const char* s) { return std::strpbrk(s, "^$.[]()|*+?\\\n") == null
 
 bool blank_or_hyphen(char c) { return c == ' ' || c == '-'; }
 
+// First occurrence of w (wlen > 0) in [p, end); fields are short, so a scan
+// for the first byte does better than a general substring search.
+const char* find(const char* p, const char* end, const char* w, size_t wlen) {
+  while (static_cast<size_t>(end - p) >= wlen) {
+    p = static_cast<const char*>(std::memchr(p, w[0], static_cast<size_t>(end - p) - wlen + 1));
+    if (p == nullptr) return nullptr;
+    if (std::memcmp(p + 1, w + 1, wlen - 1) == 0) return p;
+    ++p;
+  }
+  return nullptr;
+}
+
 // Whether `field` can match the pattern of the plain string `w`: it begins
 // with w, or holds w followed by nothing but blanks, or holds w with a blank
 // or hyphen right before and right after it. Lines that fail this are
 // skipped; the others still go through the engine.
 bool may_match(const char* field, size_t flen, const char* w, size_t wlen) {
   if (wlen > flen) return false;
-  if (std::memcmp(field, w, wlen) == 0) return true;
+  if (std::memcmp(field, w, wlen) == 0) return true;  // also the empty string
   const char* end = field + flen;
-  for (const char* p = field + 1;
-       (p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), w, wlen))) != nullptr; ++p) {
+  for (const char* p = field + 1; (p = find(p, end, w, wlen)) != nullptr; ++p) {
     const char* after = p + wlen;
     const char* q = after;
     while (q < end && *q == ' ') ++q;

@@ -1,6 +1,7 @@
 // Matcher of the regular-expression engine: recursive backtracking over the
 // node program, with the work of one regexec call bounded (RX_MAX_STEPS nodes,
-// RX_MAX_DEPTH nested recursions); past a bound the match fails.
+// RX_MAX_DEPTH nested recursions); past a bound the match fails. Without a
+// search hint, only the start positions the program can begin with are tried.
 #include <cstring>
 
 #include "pcgrep/regexp.h"
@@ -202,12 +203,90 @@ int Matcher::regrepeat(const char* node) {
   return count;
 }
 
-}  // namespace
-}  // namespace lexora::rx
+// The start positions a match can have, read off the program: the bytes a
+// match can begin with, and whether it can begin at the start of the string
+// (a path that opens with ^). Positions that fit neither are not tried. When
+// some path may succeed without consuming a character, or the program is too
+// involved to read, every position is tried.
+struct StartSet {
+  bool all = false;
+  bool bol = false;
+  bool chars[256] = {};
+  int budget = 256;  // nodes looked at
 
-using namespace lexora::rx;
+  void add_range(int from, int to) {
+    for (int c = from; c <= to; ++c) chars[c] = true;
+  }
+  // The bytes the single-character node can match.
+  void add_single(const char* node) {
+    const char* opnd = operand(node);
+    switch (op(node)) {
+      case RX_ANY_CHAR:
+        add_range(1, 255);
+        break;
+      case RX_LITERAL:
+        chars[static_cast<unsigned char>(*opnd)] = true;
+        break;
+      case RX_ONE_OF:
+        for (const char* c = opnd; *c != '\0'; ++c) chars[static_cast<unsigned char>(*c)] = true;
+        break;
+      case RX_NONE_OF:
+        for (int c = 1; c <= 255; ++c)
+          if (std::strchr(opnd, c) == nullptr) chars[c] = true;
+        break;
+      default:
+        all = true;
+        break;
+    }
+  }
+  // Adds the first bytes of every path from `scan`.
+  void walk(const char* scan) {
+    while (!all) {
+      if (scan == nullptr || --budget < 0) {
+        all = true;
+        return;
+      }
+      const char* next = regnext(scan);
+      unsigned char code = op(scan);
+      switch (code) {
+        case RX_AT_START:
+          bol = true;
+          return;
+        case RX_ANY_CHAR:
+        case RX_ONE_OF:
+        case RX_NONE_OF:
+        case RX_LITERAL:
+        case RX_REPEAT1:
+          add_single(code == RX_REPEAT1 ? operand(scan) : scan);
+          return;
+        case RX_REPEAT0:
+          add_single(operand(scan));
+          break;  // and what follows, when it repeats no time
+        case RX_EMPTY:
+        case RX_LOOP:
+        case RX_WORD_START:
+        case RX_WORD_END:
+          break;
+        case RX_ALT:
+          if (next == nullptr || op(next) != RX_ALT) {
+            next = operand(scan);
+            break;
+          }
+          for (const char* a = scan; a != nullptr && op(a) == RX_ALT && !all; a = regnext(a))
+            walk(operand(a));
+          return;
+        default:
+          if (code > RX_GROUP_OPEN && code < RX_GROUP_CLOSE + RX_NSUBEXP && code != RX_GROUP_CLOSE)
+            break;
+          all = true;  // success without a character, the end, or unknown
+          return;
+      }
+      scan = next;
+    }
+  }
+};
 
-int16_t regexec(regexp* prog, const char* string) {
+int16_t execute(regexp* prog, const char* string, bool filter) {
   if (prog == nullptr || string == nullptr) {
     regerror("NULL parameter");
     return 0;
@@ -240,9 +319,33 @@ int16_t regexec(regexp* prog, const char* string) {
     }
     return 0;
   }
-  do {
-    if (m.regtry(prog, s)) return 1;
-    if (m.exhausted) return 0;
-  } while (*s++ != '\0');
+  StartSet start;
+  if (filter) start.walk(prog->program + 1);
+  if (!filter || start.all) {
+    do {
+      if (m.regtry(prog, s)) return 1;
+      if (m.exhausted) return 0;
+    } while (*s++ != '\0');
+    return 0;
+  }
+  for (;; ++s) {
+    if ((s == string && start.bol) || start.chars[static_cast<unsigned char>(*s)]) {
+      if (m.regtry(prog, s)) return 1;
+      if (m.exhausted) return 0;
+    }
+    if (*s == '\0') break;
+  }
   return 0;
 }
+
+}  // namespace
+
+int16_t regexec_every_position(regexp* prog, const char* string) {
+  return execute(prog, string, false);
+}
+
+}  // namespace lexora::rx
+
+using namespace lexora::rx;
+
+int16_t regexec(regexp* prog, const char* string) { return execute(prog, string, true); }

@@ -10,13 +10,6 @@
 
 namespace lexora::rx {
 
-const char* regnext(const char* p) {
-  if (p == nullptr) return nullptr;
-  int offset = next_offset(p);
-  if (offset == 0) return nullptr;
-  return op(p) == RX_LOOP ? p - offset : p + offset;
-}
-
 namespace {
 
 bool is_repeat_sign(char c) { return c == '*' || c == '+' || c == '?'; }

@@ -82,7 +82,16 @@ inline char* operand(char* p) { return p + 3; }
 inline const char* operand(const char* p) { return p + 3; }
 
 // Follows a node's next offset (backwards for RX_LOOP); null for offset 0.
-const char* regnext(const char* p);
+inline const char* regnext(const char* p) {
+  if (p == nullptr) return nullptr;
+  int offset = next_offset(p);
+  if (offset == 0) return nullptr;
+  return op(p) == RX_LOOP ? p - offset : p + offset;
+}
+
+// regexec without skipping the start positions a match cannot have; the
+// same result, for tests to compare against.
+int16_t regexec_every_position(regexp* prog, const char* string);
 
 // Tests only: observes every text passed to regerror (null: none).
 using regerror_observer = void (*)(const char* text);
