@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "lexora/lexora.h"
 #include "menu.h"
@@ -209,7 +211,7 @@ void on_size(uint32_t lp) {
   p.set_text(WinData.infow, WinData.info_txt);
 }
 
-void on_command(Handle hw, uint32_t wp, uint32_t lp) {
+void on_command(uint32_t wp, uint32_t lp) {
   Platform& p = platform();
   int id = static_cast<int>(wp & 0xFFFF);
   switch (id) {
@@ -253,14 +255,12 @@ void on_command(Handle hw, uint32_t wp, uint32_t lp) {
   int j = menu_entry(id);
   if (pos >= NOUN && pos <= ADV && j >= 0 && j < menu_entries(pos)) {
     DoLXMenuSearch(id);
-    return;
   }
-  (void)hw;
 }
 
 }  // namespace
 
-long MainWProc(Handle hw, MessageKind m, uint32_t wp, uint32_t lp) {
+long MainWProc(Handle /*hw*/, MessageKind m, uint32_t wp, uint32_t lp) {
   switch (m) {
     case MessageKind::Create:
       return 0;
@@ -276,7 +276,7 @@ long MainWProc(Handle hw, MessageKind m, uint32_t wp, uint32_t lp) {
     case MessageKind::InitMenu:
       return wp != 0 ? LXPasteEnable() : 0;
     case MessageKind::Command:
-      on_command(hw, wp, lp);
+      on_command(wp, lp);
       return 0;
     default:
       return 0;

@@ -461,7 +461,9 @@ TEST_F(Browser, SenseListsChooseTheSenses) {
 
 TEST_F(Browser, ButtonReadsStopWhileSearching) {
   look_up("dog");
+  int polls = 0;
   ui.on_poll = [&] {
+    ++polls;
     EXPECT_EQ(ui.text(ID_BUTTON), "Stop");
     EXPECT_TRUE(ui.enabled(ID_BUTTON));
     EXPECT_EQ(ui.captured(), ui.handle_of(ID_BUTTON));
@@ -471,6 +473,7 @@ TEST_F(Browser, ButtonReadsStopWhileSearching) {
   // Created disabled; enabled by typing; disabled by the update; Stop during the search.
   std::vector<std::string> want = {"Find-", "Find+", "Find-", "Stop-", "Stop+", "Find+", "Find-"};
   EXPECT_EQ(ui.button_history(), want);
+  EXPECT_GT(polls, 0);
   EXPECT_FALSE(ui.waiting());
   EXPECT_EQ(ui.captured(), 0);
 }
@@ -568,6 +571,17 @@ TEST_F(Browser, UnopenableLogShowsMessageUntilResize) {
   ui.resize(700, 400);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(ui.text(ID_INFOW), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+}
+
+TEST_F(Browser, FailedLogWriteShowsMessage) {
+  setenv("LXLOG", "/dev/full", 1);
+  look_up("dog");
+  ui.command(IDM_LOG);
+  ui.command(menu_id(NOUN, 0));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(ui.text(ID_INFOW), "Error writing to logfile \"/dev/full\"!");
+  EXPECT_EQ(std::string(WinData.info_txt), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+  EXPECT_FALSE(ui.text(ID_EDIT).empty());
 }
 
 TEST_F(Browser, LongLogNameIsCut) {

@@ -16,6 +16,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -328,6 +334,37 @@ TEST(QtInstance, SecondStartReturnsAtOnce) {
   EXPECT_EQ(second.main_window(), nullptr);
   EXPECT_EQ(QtPlatform::lock_path(), dir.path() + "/lxwin.lock");
   unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(QtProgram, SecondProgramEndsAtOnceWhileFirstRuns) {
+  TempDir run;
+  std::string lock = run.path() + "/lxwin.lock";
+  pid_t first = fork();
+  if (first == 0) {
+    setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(LXWIN_BINARY, LXWIN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(first, 0);
+  // Wait until the first program holds the lock.
+  bool held = false;
+  for (int i = 0; i < 500 && !held; ++i) {
+    int fd = ::open(lock.c_str(), O_RDWR);
+    if (fd >= 0) {
+      held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+    }
+    if (!held) usleep(10000);
+  }
+  EXPECT_TRUE(held);
+  auto second = testing_support::run_program(
+      {LXWIN_BINARY}, {"XDG_RUNTIME_DIR=" + run.path(), "QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  kill(first, SIGTERM);
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the first program was still running";
 }
 
 TEST(QtProgram, DatabaseFailureBoxThenExitCodeOne) {
