@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the browser's icon LXICON: a blue page with an open book outline
-and a magnifying glass, written as a 64x64 PNG with the standard library."""
+"""Draws the browser's icon LXICON: an open book on a blue tile with a
+magnifying glass, as a 64x64 PNG (made with the standard library only) and
+as the same drawing in SVG.
+
+    make_icon.py [PNG_FILE [SVG_FILE]]
+"""
 import math
 import struct
 import sys
@@ -44,11 +48,33 @@ def png(width, height, rows):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
+  <rect width="64" height="64" rx="10" fill="#2654a0"/>
+  <rect x="10" y="14" width="20.5" height="32" fill="#fafaf5"/>
+  <rect x="33.5" y="14" width="20.5" height="32" fill="#fafaf5"/>
+  <g stroke="#788296" stroke-width="1">
+{lines}  </g>
+  <circle cx="40" cy="38" r="8.5" fill="none" stroke="#ebaa28" stroke-width="3"/>
+  <line x1="47" y1="45" x2="57" y2="55" stroke="#ebaa28" stroke-width="4.5" stroke-linecap="round"/>
+</svg>
+"""
+
+
+def svg():
+    lines = ""
+    for y in range(18, 43, 6):
+        for x1, x2 in ((14, 29), (36, 51)):
+            lines += '    <line x1="%d" y1="%d.5" x2="%d" y2="%d.5"/>\n' % (x1, y, x2, y)
+    return SVG.format(lines=lines)
+
+
 def main():
     rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
     out = sys.argv[1] if len(sys.argv) > 1 else "lxicon.png"
     with open(out, "wb") as f:
         f.write(png(SIZE, SIZE, rows))
+    with open(sys.argv[2] if len(sys.argv) > 2 else "lxicon.svg", "w") as f:
+        f.write(svg())
 
 
 if __name__ == "__main__":
