@@ -93,7 +93,7 @@ TEST(Familiarity, CollocationSatelliteAndLongLemma) {
 const std::vector<std::string> kGrepIndex = {
     entry("dog", 3),         entry("dog_days", 1), entry("dogma", 1),    entry("hot_dog", 2),
     entry("hotdogs", 1),     entry("top-dog-ish", 1), entry("underdog", 1), entry("zebra", 1),
-    entry("dog" + std::string(300, 'x'), 1),
+    entry("dog" + std::string(300, 'x'), 1), entry(std::string(255, 'q'), 1),
 };
 const std::string kDogReport = "\tdog\n\tdog days\n\tdogma\n\t" + ("dog" + std::string(250, 'x')) +
                                "\n\thot dog\n\ttop-dog-ish\n\tunderdog\n";
@@ -113,6 +113,9 @@ TEST(Grep, ReportIsAColumnOfLemmas) {
   // After the scan, lookups in the same index still work.
   EXPECT_STREQ(findtheinfo("zebra", NOUN, SEARCH_FAMILIARITY, 0),
                "zebra used as a noun is very rare (polysemy count = 1)\n");
+  // A search string is cut to 255 characters.
+  EXPECT_EQ(findtheinfo(std::string(300, 'q').c_str(), NOUN, SEARCH_GREP, 0),
+            "\t" + std::string(253, 'q') + "\n");
   // An index that is empty.
   EXPECT_STREQ(findtheinfo("dog", ADJ, SEARCH_GREP, 0), "");
 }
