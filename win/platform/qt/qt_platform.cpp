@@ -459,7 +459,11 @@ void QtPlatform::message_box(const std::string& text, const std::string& caption
                                                        : QMessageBox::NoIcon;
   QMessageBox box(i, latin1(caption), box_text(text), QMessageBox::Ok, main_window());
   box.setWindowModality(Qt::WindowModal);
+  // A box shown while a search runs (a failed assertion) must get its input.
+  Handle held = capture_;
+  capture_ = 0;
   box.exec();
+  capture_ = held;
 }
 
 bool QtPlatform::open_clipboard() { return QGuiApplication::clipboard() != nullptr; }
