@@ -84,8 +84,9 @@ BinsearchState& state() {
 }
 
 // Compares a line's key with the word sought: <0, 0, >0 as strcmp would.
-int compare_key(std::string_view key, const char* word) {
-  size_t wlen = std::strlen(word);
+int compare_key(std::string_view key, std::string_view w) {
+  const char* word = w.data();
+  size_t wlen = w.size();
   size_t n = key.size() < wlen ? key.size() : wlen;
   int c = n == 0 ? 0 : std::memcmp(key.data(), word, n);
   if (c != 0) return c;
@@ -213,16 +214,23 @@ class StreamFile {
 // a probed line's key equals `word`.  With `track` it also keeps `offset`:
 // after a smaller key the end of that line, after a greater key its start.
 template <typename File>
-bool bisect(File& file, const char* word, bool track) {
+bool bisect(File& file, std::string_view word, bool track) {
   long top = 0;
   long bot = file.size();
   long mid = (bot - top) / 2;
   long diff;
   do {
-    // The next probe is one of two places, whatever this one shows: ask
-    // for both now, so their loads overlap this probe's.
-    file.hint(mid + (bot - mid) / 2);
-    file.hint(top + (mid - top) / 2);
+    // The next two probes are among six places, whatever this one shows:
+    // ask for them now, so their loads overlap this probe's.
+    {
+      long up = mid + (bot - mid) / 2, down = top + (mid - top) / 2;
+      file.hint(up);
+      file.hint(down);
+      file.hint(up + (bot - up) / 2);
+      file.hint(mid + (up - mid) / 2);
+      file.hint(down + (mid - down) / 2);
+      file.hint(top + (down - top) / 2);
+    }
     Probe p = file.probe(mid);
     if (!p.found) {
       bot = mid;
