@@ -162,6 +162,30 @@ TEST(Engine, NullArgumentsAndCorruptProgram) {
   EXPECT_EQ(log.last(), "corrupted program");
 }
 
+TEST(Engine, DamagedProgramsFailWithTheirText) {
+  struct Case {
+    const char* pattern;
+    int at;  // byte of the program to overwrite
+    unsigned char value;
+    const char* text;
+  };
+  // "ab": signature, RX_ALT at 1, RX_LITERAL at 4, RX_SUCCEED at 10.
+  // "a*": signature, RX_ALT at 1, RX_REPEAT0 at 4 holding RX_LITERAL at 7.
+  const Case cases[] = {
+      {"ab", 6, 0, "corrupted pointers"},  // the literal loses its next node
+      {"ab", 4, 99, "memory corruption"},  // no such opcode
+      {"a*", 7, RX_ALT, "internal foulup"},  // a repeat of a node that is not one character
+  };
+  for (const Case& c : cases) {
+    ErrorLog log;
+    Regexp r(regcomp(c.pattern));
+    ASSERT_NE(r, nullptr);
+    r->program[c.at] = static_cast<char>(c.value);
+    (void)regexec(r.get(), "xab");
+    EXPECT_EQ(log.last(), c.text) << c.pattern << " byte " << c.at;
+  }
+}
+
 TEST(Engine, ProgramSizeLimit) {
   ErrorLog log;
   // A literal costs one byte per character plus a few node headers.
