@@ -395,8 +395,8 @@ TEST_F(Browser, CollocationBecomesUnderscoredLowerCaseWord) {
   look_up("Big Apple");
   EXPECT_EQ(run(), 0);
   EXPECT_STREQ(menustate.word, "big_apple");
-  EXPECT_TRUE(ui.text(ID_INFOW) == "Search word: big_apple" ||
-              ui.text(ID_INFOW) == "Not Found: big_apple");
+  EXPECT_EQ(ui.text(ID_INFOW), "Search word: big_apple");
+  EXPECT_EQ(ui.item(menu_id(NOUN, 0))->text, "Synonyms of big_apple (ordered)");
 }
 
 TEST_F(Browser, EnterWithoutChangeDoesNothingButFindButtonUpdates) {

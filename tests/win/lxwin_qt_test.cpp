@@ -23,7 +23,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -266,9 +268,36 @@ TEST_F(QtWindow, ScreenshotAfterSearch) {
   EXPECT_EQ(code, 0);
 }
 
-TEST_F(QtWindow, StopPressDuringLongSearchAbortsIt) {
-  // The full hyponym tree of the root of the noun hierarchy.
-  std::string root = "entity";
+// The first word of a synset of the top lexicographer file: a root of the
+// noun hierarchy.
+std::string root_noun(const std::string& dict) {
+  std::ifstream in(dict + "/noun.dat");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ' ') continue;
+    std::istringstream f(line);
+    std::string off, fnum, type, count, word;
+    if (f >> off >> fnum >> type >> count >> word && fnum == "03") return word;
+  }
+  return {};
+}
+
+class QtStop : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+  }
+};
+
+TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
+  // The full hyponym tree of a root of a large synthetic hierarchy.
+  TempDir dict;
+  auto made = testing_support::run_program({testing_support::lxdb_binary(), "synth", dict.path(),
+                                            "--seed", "7", "--synsets", "20000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(testing_support::open_database(dict.path()), 0);
+  std::string root = root_noun(dict.path());
+  ASSERT_FALSE(root.empty());
 
   Session s;
   bool pressed = false;
