@@ -344,14 +344,18 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
   std::string long_word(256, 'w');
   std::string long_gloss(256, 'g');
   std::string many_senses;
-  for (int i = 0; i < 17; ++i) many_senses += "s" + std::to_string(i) + ".n.01: same\n";
+  for (int i = 0; i < 17; ++i) {
+    many_senses += 's';
+    many_senses += std::to_string(i);
+    many_senses += ".n.01: same\n";
+  }
   const std::vector<BadSource> cases = {
       {"unknown reference", "noun.animal", "a.n.01: ant\n    @ b.n.01\n",
        "noun.animal:2: unknown reference 'b.n.01'"},
       {"pointer not for the part of speech", "noun.animal", "a.n.01: ant\n    * a.n.01\n",
        "noun.animal:2: pointer '*' not allowed in a noun synset"},
-      {"pointer to the wrong part of speech", "noun.animal", "a.n.01: ant\n    @ v.n.01\nv.n.01: bee\n",
-       ""},  // placeholder replaced below
+      {"pointer to the wrong part of speech", "noun.animal", "a.n.01: ant\n    @ y.v.01\n",
+       "noun.animal:2: pointer '@' from a noun synset to the verb synset 'y.v.01' not allowed"},
       {"duplicate synset id", "noun.animal", "a.n.01: ant\n\na.n.01: bee\n",
        "noun.animal:3: duplicate synset id 'a.n.01' (first defined at @SRC@/noun.animal:1)"},
       {"word twice in one synset", "noun.animal", "a.n.01: ant, Ant\n",
@@ -388,16 +392,12 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
       {"too many senses in one file", "noun.animal", many_senses,
        "noun.animal:17: more than 16 senses of 'same' in one lexicographer file"},
   };
-  for (BadSource c : cases) {
+  for (const BadSource& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir src, out;
     src.write("noun.Tops", "x.n.01: entity\n");
     src.write("verb.body", "y.v.01: breathe\n");
     src.write(c.file, c.text);
-    if (std::string(c.name) == "pointer to the wrong part of speech") {
-      src.write("noun.animal", "a.n.01: ant\n    @ y.v.01\n");
-      c.error = "noun.animal:2: pointer '@' from a noun synset to the verb synset 'y.v.01' not allowed";
-    }
     std::string expected = src.path() + "/" + c.error;
     std::size_t at = expected.find("@SRC@");
     if (at != std::string::npos) expected.replace(at, 5, src.path());
@@ -415,7 +415,11 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
 TEST(LxdbBuild, DataLineOverTheLimitIsRefused) {
   TempDir src, out;
   std::string text = "big.n.01: ";
-  for (int i = 0; i < 80; ++i) text += (i ? ", " : "") + std::string(200, static_cast<char>('a' + i % 26)) + std::to_string(i);
+  for (int i = 0; i < 80; ++i) {
+    if (i > 0) text += ", ";
+    text += std::string(200, static_cast<char>('a' + i % 26));
+    text += std::to_string(i);
+  }
   src.write("noun.Tops", text + "\n");
   auto r = run_program({lxdb_binary(), "build", src.path(), out.file("db")});
   EXPECT_EQ(r.status, 1);
