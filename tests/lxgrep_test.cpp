@@ -201,6 +201,12 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
     std::string expected = reference_grep(word, dir.file("idx"));
     EXPECT_EQ(grep_file(word, dir.file("idx")), expected) << "word '" << word << "'";
   }
+  // One line of 200,000 characters and no newline at all.
+  std::string endless;
+  while (endless.size() < 200000) endless += "dog_x ab-dog ";
+  dir.write("endless", endless);
+  for (const char* word : {"dog", "x", "g x", "b-"})
+    EXPECT_EQ(grep_file(word, dir.file("endless")), reference_grep(word, dir.file("endless"))) << word;
 }
 
 TEST(DoGrep, PollsStopsearchAfterEveryLine) {

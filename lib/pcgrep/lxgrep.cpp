@@ -89,7 +89,7 @@ class PieceReader {
   // stream ends.
   template <typename Fn>
   void for_each(Fn fn) {
-    std::string carry;  // a line begun in an earlier block
+    std::string carry;  // the part of a line begun in an earlier block
     for (;;) {
       size_t got = std::fread(block_.data(), 1, block_.size(), fp_);
       if (got == 0) break;
@@ -99,6 +99,12 @@ class PieceReader {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (nl == nullptr) {
           carry.append(p, end);
+          // Full pieces of a line still open are final already: hand them
+          // out, so that a line without end holds no more than one block.
+          size_t done = 0;
+          for (; carry.size() - done >= kLineBuf; done += kLineBuf)
+            if (!fn(carry.data() + done, kPiece)) return;
+          carry.erase(0, done);
           break;
         }
         bool go;
