@@ -160,14 +160,14 @@ class StreamFile {
     if (mid <= 1) {
       if (std::fseek(fp_, 0, SEEK_SET) != 0) return p;
       pos = 0;
-      int c = std::getc(fp_);
+      int c = getc_unlocked(fp_);
       if (c == '\n') pos = 1;
       else if (c != EOF) std::ungetc(c, fp_);
     } else {
       if (std::fseek(fp_, mid - 1, SEEK_SET) != 0) return p;
       pos = mid - 1;
       int c;
-      while ((c = std::getc(fp_)) != EOF) {
+      while ((c = getc_unlocked(fp_)) != EOF) {
         ++pos;
         if (c == '\n') break;
       }
@@ -175,11 +175,11 @@ class StreamFile {
     std::string& key = state().key;
     key.clear();
     long start = pos;
-    int c = std::getc(fp_);
+    int c = getc_unlocked(fp_);
     if (c == EOF) return p;
     while (c != EOF && c != ' ' && c != '\n') {
       key.push_back(static_cast<char>(c));
-      c = std::getc(fp_);
+      c = getc_unlocked(fp_);
     }
     // Copy the line into `line` as far as it fits, then skip the rest.
     char* out = state().line;
@@ -192,7 +192,7 @@ class StreamFile {
       if (kept < kLineMax) out[kept++] = static_cast<char>(c);
       ++len;
       if (c == '\n') break;
-      c = std::getc(fp_);
+      c = getc_unlocked(fp_);
     }
     out[kept] = '\0';
     p.found = true;
@@ -348,7 +348,7 @@ long read_whole_line(FILE* fp) {
   long kept = 0;
   long len = 0;
   int c;
-  while ((c = std::getc(fp)) != EOF) {
+  while ((c = getc_unlocked(fp)) != EOF) {
     if (kept < kLineMax) out[kept++] = static_cast<char>(c);
     ++len;
     if (c == '\n') break;
@@ -473,7 +473,7 @@ char* insert_line(const char* newline, const char* word, FILE* fp) {
   // it, end that line first.
   bool end_last = false;
   if (at > 0 && std::fseek(fp, at - 1, SEEK_SET) == 0) {
-    int c = std::getc(fp);
+    int c = getc_unlocked(fp);
     end_last = c != '\n' && c != EOF;
   }
   if (std::fseek(fp, at, SEEK_SET) != 0) return nullptr;

@@ -48,18 +48,20 @@ SynsetState& synset_state() {
 }
 
 // Reads one line (without its newline) into `out`, keeping at most kLineMax
-// characters.  False when nothing could be read.
+// characters; the rest of a longer line is skipped, and so is its last field
+// kept when the limit cut it in two.  False when nothing could be read.
 bool read_line(FILE* fp, std::string& out) {
   out.clear();
-  int c = std::getc(fp);
+  int c = getc_unlocked(fp);
   if (c == EOF) return false;
-  bool cut = false;
-  while (c != EOF && c != '\n') {
-    if (out.size() < kLineMax) out.push_back(static_cast<char>(c));
-    else cut = true;
-    c = std::getc(fp);
+  while (c != EOF && c != '\n' && out.size() < kLineMax) {
+    out.push_back(static_cast<char>(c));
+    c = getc_unlocked(fp);
   }
-  if (cut && !out.empty() && out.back() != ' ') {
+  if (c == EOF || c == '\n') return true;
+  const bool field_cut = c != ' ';
+  while (c != EOF && c != '\n') c = getc_unlocked(fp);
+  if (field_cut) {
     size_t blank = out.find_last_of(' ');
     out.resize(blank == std::string::npos ? 0 : blank);
   }
