@@ -172,6 +172,23 @@ TEST(Grep, LeavesTheCurrentDirectoryAlone) {
   EXPECT_TRUE(names_in(locked.path()).empty());
 }
 
+TEST(Grep, TwoProgramsInOneDirectoryWithAStaleFile) {
+  Database db(kGrepIndex);
+  ASSERT_TRUE(db.ok());
+  TempDir cwd;
+  cwd.write("lxgrep.tmp", "stale\n");
+  std::string lx = testing_support::lx_binary();
+  std::string script = "cd '" + cwd.path() + "' || exit 9; '" + lx + "' dog -grepn > one & '" + lx +
+                       "' dog -grepn > two; s=$?; wait $! && exit $s";
+  testing_support::RunResult r = run_program({"/bin/sh", "-c", script}, {"LXSEARCHDIR=" + db.path()});
+  EXPECT_EQ(r.err, "");
+  std::string one = read_file(cwd.file("one"));
+  EXPECT_NE(one.find(kDogReport), std::string::npos) << one;
+  EXPECT_EQ(read_file(cwd.file("two")), one);
+  EXPECT_EQ(read_file(cwd.file("lxgrep.tmp")), "stale\n");
+  EXPECT_EQ(names_in(cwd.path()), (std::vector<std::string>{"lxgrep.tmp", "one", "two"}));
+}
+
 std::string read_all(int fd) {
   std::string s;
   char buf[4096];
