@@ -10,6 +10,7 @@
 // iteration is one lookup of a different word with the file warm in cache.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -258,6 +259,15 @@ void GenBinSearchStream(benchmark::State& state) {
   }
 }
 
+// The one system call every search makes to check its mapping is current:
+// what the machine charges for it is part of every figure above.
+void GenFstatOnly(benchmark::State& state) {
+  Corpus& c = generated();
+  if (!ready(state, c)) return;
+  struct stat st;
+  for (auto _ : state) benchmark::DoNotOptimize(fstat(fileno(c.index), &st));
+}
+
 template <Corpus& (*Get)()>
 void IndexLookup(benchmark::State& state) {
   Corpus& c = Get();
@@ -317,6 +327,7 @@ void ReadSynset(benchmark::State& state) {
 
 BENCHMARK(BinSearch<generated>)->Name("GenBinSearch");
 BENCHMARK(GenBinSearchStream);
+BENCHMARK(GenFstatOnly);
 BENCHMARK(IndexLookup<generated>)->Name("GenIndexLookup");
 BENCHMARK(IndexLookupMissing<generated>)->Name("GenIndexLookupMissing");
 BENCHMARK(GetIndexVariants<generated>)->Name("GenGetIndexVariants");

@@ -295,6 +295,16 @@ TEST(SortedFileEditing, InsertAndReplace) {
   }
 }
 
+TEST(SortedFileEditing, AStreamThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  dir.write("ro", "bee 1\ndog 2\n");
+  File fp(std::fopen(dir.file("ro").c_str(), "r"));
+  EXPECT_EQ(insert_line("cat 3\n", "cat", fp.get()), nullptr);
+  EXPECT_EQ(replace_line("dog\n", "dog", fp.get()), nullptr);
+  EXPECT_EQ(read_file(dir.file("ro")), "bee 1\ndog 2\n");
+  EXPECT_STREQ(bin_search("dog", fp.get()), "dog 2\n");
+}
+
 TEST(SortedFileEditing, EmptyFileAndUnterminatedLastLine) {
   {
     TempDir dir;
