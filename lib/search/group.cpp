@@ -13,6 +13,10 @@
 // 50-entry tables. A report that outgrows the result buffer ends with the
 // driver's usual overflow message.
 //
+// Reading: each sense's synset is read once per search and kept until it ends,
+// and the hypernym ancestry of each sense is walked once, reading every
+// ancestor once; the cousin test asks about every sense once per top pair.
+//
 // Stopping: stopsearch() is asked at every step of the three tests. Once it has
 // said stop, this module stops asking and unwinds; relatives() then skips the
 // remaining tests and the printing. The group list and every synset read are
@@ -45,25 +49,13 @@ struct relgrp {
   std::vector<int16_t> senses;
 };
 
-// Owns a synset read from a data file for the length of one scope.
-struct SynsetHolder {
-  SynsetPtr p = nullptr;
-  explicit SynsetHolder(SynsetPtr s = nullptr) : p(s) {}
-  ~SynsetHolder() { reset(); }
-  SynsetHolder(const SynsetHolder&) = delete;
-  SynsetHolder& operator=(const SynsetHolder&) = delete;
-  void reset(SynsetPtr s = nullptr) {
-    if (p != nullptr) free_synset(p);
-    p = s;
-  }
-  SynsetPtr get() const { return p; }
-  SynsetPtr operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-
 // Hypernym ancestry of one synset: offsets reached upwards, with the shortest
 // number of hypernym steps that reaches each.
 using Ancestry = std::unordered_map<uint32_t, int>;
+
+struct SynsetFree {
+  void operator()(SynsetPtr p) const { free_synset(p); }
+};
 
 struct GroupState {
   // Groups of the running search, in order of creation.
@@ -76,6 +68,9 @@ struct GroupState {
   bool stopped = false;
   // Ancestries computed during the running search, by synset offset.
   std::unordered_map<uint32_t, Ancestry> ancestry;
+  // Synsets of the senses, each read once per search when first needed.
+  std::vector<std::unique_ptr<Synset, SynsetFree>> sense_synsets;
+  std::vector<char> sense_read;
 };
 
 GroupState& gstate() {
@@ -102,8 +97,15 @@ void free_rellist() {
   st.rellist.shrink_to_fit();
 }
 
-SynsetPtr read_sense(IndexPtr idx, int i, const char* word) {
-  return read_synset(NOUN, idx->offset[i], word);
+// The synset of sense i, read on first use and kept until the search ends:
+// the tests meet every sense many times (the cousin test once per top pair).
+SynsetPtr sense_synset(IndexPtr idx, int i) {
+  GroupState& st = gstate();
+  if (!st.sense_read[i]) {
+    st.sense_read[i] = 1;
+    st.sense_synsets[i].reset(read_synset(NOUN, idx->offset[i], ""));
+  }
+  return st.sense_synsets[i].get();
 }
 
 // Lower-cased copy of a word, cut at an adjective marker's '('.
@@ -175,8 +177,8 @@ void findsisters(IndexPtr idx, int) {
   for (auto& h : hypers) h.fill(0);
 
   for (int i = 0; i < n; ++i) {
-    SynsetHolder syn(read_sense(idx, i, ""));
-    if (!syn) continue;
+    SynsetPtr syn = sense_synset(idx, i);
+    if (syn == nullptr) continue;
     int slot = 0;
     for (int k = 0; k < syn->ptrcount; ++k) {
       if (poll_stop()) return;
@@ -206,14 +208,14 @@ void findtwins(IndexPtr idx, int) {
   const int n = gstate().nsenses;
   for (int i = 0; i + 1 < n; ++i) {
     if (poll_stop()) return;
-    SynsetHolder si(read_sense(idx, i, ""));
-    if (!si || si->wcount < 3) continue;
-    const std::vector<std::string> wi = folded_words(si.get());
+    SynsetPtr si = sense_synset(idx, i);
+    if (si == nullptr || si->wcount < 3) continue;
+    const std::vector<std::string> wi = folded_words(si);
     for (int j = i + 1; j < n; ++j) {
       if (poll_stop()) return;
-      SynsetHolder sj(read_sense(idx, j, ""));
-      if (!sj || sj->wcount < 3) continue;
-      const std::vector<std::string> wj = folded_words(sj.get());
+      SynsetPtr sj = sense_synset(idx, j);
+      if (sj == nullptr || sj->wcount < 3) continue;
+      const std::vector<std::string> wj = folded_words(sj);
       const bool i_shorter = wi.size() <= wj.size();
       const std::vector<std::string>& shorter = i_shorter ? wi : wj;
       const std::vector<std::string>& longer = i_shorter ? wj : wi;
@@ -264,7 +266,7 @@ const Ancestry* ancestry_of(SynsetPtr synptr) {
     std::vector<Node> next;
     for (const Node& node : level) {
       if (poll_stop()) return nullptr;
-      SynsetHolder s(read_synset(node.pos, static_cast<long>(node.off), ""));
+      std::unique_ptr<Synset, SynsetFree> s(read_synset(node.pos, static_cast<long>(node.off), ""));
       if (s) visit(s.get(), dist, next);
     }
     level = std::move(next);
@@ -313,27 +315,27 @@ void findcousins(IndexPtr idx, int) {
     if (poll_stop()) return;
     for (int i = 0; i + 1 < n; ++i) {
       if (poll_stop()) return;
-      SynsetHolder si(read_sense(idx, i, ""));
-      if (!si) continue;
+      SynsetPtr si = sense_synset(idx, i);
+      if (si == nullptr) continue;
       uint32_t need;
-      if (trace_cousin(si.get(), first, 1)) need = second;
-      else if (trace_cousin(si.get(), second, 1)) need = first;
+      if (trace_cousin(si, first, 1)) need = second;
+      else if (trace_cousin(si, second, 1)) need = first;
       else continue;
       for (int j = i + 1; j < n; ++j) {
         if (poll_stop()) return;
-        SynsetHolder sj(read_sense(idx, j, ""));
-        if (sj && trace_cousin(sj.get(), need, 1)) add_relatives(idx, i, j);
+        SynsetPtr sj = sense_synset(idx, j);
+        if (sj != nullptr && trace_cousin(sj, need, 1)) add_relatives(idx, i, j);
       }
     }
   }
 }
 
 void print_one(IndexPtr idx, int dbase, int i) {
-  SynsetHolder syn(read_sense(idx, i, ""));
-  if (!syn) return;
-  printsense(syn.get(), i + 1);
-  printsynset("", syn.get(), "\n", 1, 0, 0);
-  traceptrs(syn.get(), PTR_HYPERNYM, dbase, 0);
+  SynsetPtr syn = sense_synset(idx, i);
+  if (syn == nullptr) return;
+  printsense(syn, i + 1);
+  printsynset("", syn, "\n", 1, 0, 0);
+  traceptrs(syn, PTR_HYPERNYM, dbase, 0);
 }
 
 void printrelatives(IndexPtr idx, int dbase) {
@@ -365,12 +367,18 @@ struct SearchScope {
     st.ancestry.clear();
     st.stopped = false;
     st.nsenses = nsenses;
+    st.sense_synsets.clear();
+    st.sense_synsets.resize(static_cast<size_t>(nsenses));
+    st.sense_read.assign(static_cast<size_t>(nsenses), 0);
   }
   ~SearchScope() {
     GroupState& st = gstate();
     free_rellist();
     st.ancestry.clear();
     st.nsenses = 0;
+    st.sense_synsets.clear();
+    st.sense_synsets.shrink_to_fit();
+    st.sense_read.clear();
   }
   SearchScope(const SearchScope&) = delete;
   SearchScope& operator=(const SearchScope&) = delete;
