@@ -98,6 +98,13 @@ std::string noun_artifact() {
   s += "gleam.n.02: gleam\n    @ g5.n.01\n";
   s += "gleam.n.03: gleam\n    @ g4.n.01\n";
   s += "lone.n.01: lone\n    @ misc1.n.01\n    gloss: the only one\n";
+  // whorl: sense 1 sits below a hypernym cycle, made after the build (lxdb
+  // refuses cycles): whorl_two's hypernym whorl_root becomes whorl_one.
+  s += "whorlroot.n.01: whorl root\n";
+  s += "whorl1.n.01: whorl one\n    @ whorl2.n.01\n";
+  s += "whorl2.n.01: whorl two\n    @ whorlroot.n.01\n";
+  s += "whorl.n.01: whorl\n    @ whorl1.n.01\n";
+  s += "whorl.n.02: whorl\n    @ subb1.n.01\n";
   return s;
 }
 
@@ -185,6 +192,24 @@ class GroupTest : public ::testing::Test {
     std::string exc;
     for (auto [key, other] : pairs) exc += off8(key) + " " + off8(other) + "\n";
     dir_->write("db/cousin.exc", exc);
+
+    // The tops file gets a malformed line, a blank line and 300 pairs that
+    // name no synset ahead of the real pair, which must still count.
+    std::string tops = "not a pair\n\n";
+    for (int k = 1; k <= 300; ++k) tops += std::to_string(k) + " " + std::to_string(k + 1) + "\n";
+    tops += testing_support::read_file(dir_->file("db/cousin.tps"));
+    dir_->write("db/cousin.tps", tops);
+
+    // The hypernym cycle.
+    std::string dat = testing_support::read_file(dir_->file("db/noun.dat"));
+    const std::string two = off8(offsets("whorl_two").at(0));
+    const std::string root = off8(offsets("whorl_root").at(0));
+    const std::string one = off8(offsets("whorl_one").at(0));
+    const size_t at = dat.find("@ " + root, std::stoul(two));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, dat.find('\n', std::stoul(two)));
+    dat.replace(at + 2, 8, one);
+    dir_->write("db/noun.dat", dat);
     ASSERT_EQ(testing_support::open_database(dir_->file("db")), 0);
   }
   static void TearDownTestSuite() { dir_.reset(); }
@@ -230,6 +255,8 @@ TEST_F(GroupTest, GroupsFollowTheThreeTests) {
       // Cousins 2 and 4 merge the sister and the twin group.
       {"chain", {{1, 2, 3, 4}}},
       {"lone", {{1}}},
+      // A hypernym cycle ends at the depth limit.
+      {"whorl", {{1}, {2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

@@ -2,6 +2,7 @@
 // synsets a pointer type leads to, released by one free_syns.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,7 +46,12 @@ class StructuredTest : public ::testing::Test {
                 "beast.n.01: beast, creature\n    @ being.n.01\n"
                 "canid.n.01: canid\n    @ beast.n.01\n"
                 "hound.n.01: hound, tracking dog\n    @ canid.n.01\n"
-                "hound.n.02: hound\n    @ beast.n.01\n");
+                "hound.n.02: hound\n    @ beast.n.01\n"
+                // spin_two's hypernym becomes spin_one after the build: a cycle.
+                "spinroot.n.01: spin root\n"
+                "spin1.n.01: spin one\n    @ spin2.n.01\n"
+                "spin2.n.01: spin two\n    @ spinroot.n.01\n"
+                "spinner.n.01: spinner\n    @ spin1.n.01\n");
     dir_->write("src/adj.all",
                 "swift.a.01: swift\n    ! sluggish.a.01:sluggish\n"
                 "quick.s.01: quick, fleet(a)\n    head: swift.a.01\n"
@@ -59,6 +65,27 @@ class StructuredTest : public ::testing::Test {
         {testing_support::lxdb_binary(), "build", dir_->file("src"), dir_->file("db")});
     if (r.status != 0) error_ = r.out + r.err;
     else if (testing_support::open_database(dir_->file("db")) != 0) error_ = "cannot open";
+    else make_cycle();
+  }
+  static void make_cycle() {
+    auto off8 = [](const char* word) {
+      IndexPtr idx = index_lookup(word, NOUN);
+      if (idx == nullptr) return std::string();
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%08ld", static_cast<long>(idx->offset[0]));
+      free_index(idx);
+      return std::string(buf);
+    };
+    const std::string two = off8("spin_two"), root = off8("spin_root"), one = off8("spin_one");
+    std::string dat = testing_support::read_file(dir_->file("db/noun.dat"));
+    const size_t at = two.empty() ? std::string::npos : dat.find("@ " + root, std::stoul(two));
+    if (at == std::string::npos || at > dat.find('\n', std::stoul(two))) {
+      error_ = "no hypernym pointer to replace";
+      return;
+    }
+    dat.replace(at + 2, 8, one);
+    dir_->write("db/noun.dat", dat);
+    if (testing_support::open_database(dir_->file("db")) != 0) error_ = "cannot reopen";
   }
   static void TearDownTestSuite() { dir_.reset(); }
   void SetUp() override { ASSERT_EQ(error_, ""); }
@@ -90,6 +117,20 @@ TEST_F(StructuredTest, RecursiveHypernymChainOfEverySense) {
   EXPECT_EQ(s1->hereiam, idx->offset[0]);
   EXPECT_EQ(s2->hereiam, idx->offset[1]);
   free_index(idx);
+}
+
+TEST_F(StructuredTest, CycleEndsOneLevelBelowTheDepthLimit) {
+  testing::internal::CaptureStderr();
+  Result r(findtheinfo_ds("spinner", NOUN, -PTR_HYPERNYM, 0));
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(r, nullptr);
+  std::vector<std::string> words;
+  for (SynsetPtr t = r->ptrlist; t != nullptr; t = t->ptrlist) words.push_back(t->words[0]);
+  // Levels 1 to 20, then one more level below the 20th synset.
+  ASSERT_EQ(words.size(), 21u);
+  for (size_t k = 0; k < words.size(); ++k)
+    EXPECT_EQ(words[k], k % 2 == 0 ? "spin_one" : "spin_two") << k;
+  EXPECT_NE(err.find("Error Cycle detected\n"), std::string::npos) << err;
 }
 
 TEST_F(StructuredTest, PositiveTypeStopsAfterOneLevel) {
