@@ -225,6 +225,29 @@ TEST_F(SenseKeyTest, ValidIndexPointerTriesBaseForms) {
   EXPECT_EQ(GetValidIndexPointer("hound", 9), nullptr);
 }
 
+// The example program beside lx: every key of the word and its round trip.
+TEST_F(SenseKeyTest, LxkeysListsKeysAndTheirRoundTrip) {
+  std::string lx = testing_support::lx_binary();
+  const std::string lxkeys = lx.substr(0, lx.rfind('/') + 1) + "lxkeys";
+  const std::string env = "LXSEARCHDIR=" + dir_->file("db");
+  auto r = testing_support::run_program({lxkeys, "hound"}, {env});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("noun hound: 2 senses"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("hound%1:05:12::"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("FAILED"), std::string::npos) << r.out;
+
+  r = testing_support::run_program({lxkeys, "Fleet", "adj"}, {env});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("fleet%5:00:00:swift:00"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("round trip ok"), std::string::npos) << r.out;
+
+  r = testing_support::run_program({lxkeys}, {env});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("usage: lxkeys"), std::string::npos) << r.out;
+  r = testing_support::run_program({lxkeys, "hound"}, {"LXSEARCHDIR=" + dir_->file("nosense")});
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST(FmtSynset, BraceForm) {
   char w1[] = "hound", w2[] = "tracking_dog", gloss[] = "(a hunter)";
   char* words[] = {w1, w2};
