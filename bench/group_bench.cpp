@@ -34,11 +34,20 @@ struct Sense {
 
 struct Db {
   std::string dir;
+  bool made = false;  // made here: removed at exit
   std::string error;
   std::string polysemous;  // the noun with the most senses
   int polysemy = 0;
   std::vector<IndexPtr> entries;
   std::vector<Sense> senses;  // shuffled
+  Db() = default;
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db() {
+    for (IndexPtr idx : entries) free_index(idx);
+    std::error_code ec;
+    if (made) fs::remove_all(dir, ec);
+  }
 };
 
 std::string make_dir() {
@@ -48,7 +57,11 @@ std::string make_dir() {
   std::string cmd = std::string(LXDB_BINARY) + " synth " + t + " --seed 1";
   if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
   cmd += " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return {};
+  if (std::system(cmd.c_str()) != 0) {
+    std::error_code ec;
+    fs::remove_all(t, ec);
+    return {};
+  }
   return t;
 }
 
@@ -67,17 +80,17 @@ std::vector<std::string> lemmas(const std::string& path) {
   return out;
 }
 
-Db make_db() {
-  Db db;
+void fill_db(Db& db) {
   db.dir = make_dir();
+  db.made = !db.dir.empty() && std::getenv("LEXORA_BENCH_DB") == nullptr;
   if (db.dir.empty()) {
     db.error = "no synthetic database (lxdb synth failed)";
-    return db;
+    return;
   }
   setenv("LXSEARCHDIR", db.dir.c_str(), 1);
   if (lxinit() != 0) {
     db.error = "cannot open " + db.dir;
-    return db;
+    return;
   }
   std::mt19937 rng(11);
   for (int pos : {NOUN, VERB, ADJ}) {
@@ -109,11 +122,12 @@ Db make_db() {
   }
   std::shuffle(db.senses.begin(), db.senses.end(), rng);
   if (db.senses.empty() || db.polysemy < 2) db.error = "database too small";
-  return db;
 }
 
 Db& db() {
-  static Db d = make_db();
+  static Db d;
+  static const bool filled = (fill_db(d), true);
+  (void)filled;
   return d;
 }
 
