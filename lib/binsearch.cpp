@@ -43,6 +43,29 @@ namespace {
 
 constexpr long kLineMax = LX_INDEX_LINE - 1;  // characters kept in `line`
 
+// What a probe found at one of the first positions every search visits.
+// The bisection starts at the same byte for every word and goes on to one of
+// two fixed places, so the probes of its first levels form a fixed binary
+// tree (node n has children 2n+1 below and 2n+2 above).  Those lines are
+// spread over the whole file, one memory page or more apart; keeping what
+// they hold together here saves most of a search's cache and TLB misses.
+// Filled on first visit, dropped with the mapping.
+struct MemoNode {
+  int32_t start = kUnvisited;  // line start; kNoLine when the probe found none
+  int32_t end = 0;             // just past the line
+  uint32_t keylen = 0;         // a longer key than fits is read from the mapping
+  char key[20];
+  static constexpr int32_t kUnvisited = -1;
+  static constexpr int32_t kNoLine = -2;
+};
+
+// Levels kept: enough that the range left below them is about one page.
+size_t memo_nodes_for(long size) {
+  size_t nodes = 0;
+  for (long range = size; range > 4096 && nodes < 4095; range /= 2) nodes = nodes * 2 + 1;
+  return nodes;
+}
+
 // One read-only mapping of a whole regular file, tied to the descriptor it
 // was made through and to the file's identity at that time.
 struct Mapping {
@@ -51,8 +74,11 @@ struct Mapping {
   ino_t ino = 0;
   off_t size = 0;
   struct timespec mtime = {};
+  struct timespec ctime = {};
   const char* data = nullptr;
   unsigned long stamp = 0;  // last use, for eviction
+  std::unique_ptr<MemoNode[]> memo;
+  size_t memo_count = 0;
 
   Mapping() = default;
   Mapping(const Mapping&) = delete;
@@ -63,10 +89,13 @@ struct Mapping {
     if (data != nullptr) munmap(const_cast<char*>(data), static_cast<size_t>(size));
     data = nullptr;
     fd = -1;
+    memo.reset();
+    memo_count = 0;
   }
   bool matches(const struct stat& st) const {
     return data != nullptr && dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
-           mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+           mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec &&
+           ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
   }
 };
 
@@ -83,15 +112,16 @@ BinsearchState& state() {
   return s;
 }
 
-// Compares a line's key with the word sought: <0, 0, >0 as strcmp would.
-int compare_key(std::string_view key, std::string_view w) {
-  const char* word = w.data();
-  size_t wlen = w.size();
-  size_t n = key.size() < wlen ? key.size() : wlen;
-  int c = n == 0 ? 0 : std::memcmp(key.data(), word, n);
-  if (c != 0) return c;
-  if (key.size() == wlen) return 0;
-  return key.size() < wlen ? -1 : 1;
+// Compares a line's key with the word sought: <0, 0, >0 as strcmp would,
+// bytes taken as unsigned.  Keys are short, so a plain loop beats a call.
+int compare_key(std::string_view key, std::string_view word) {
+  const size_t n = key.size() < word.size() ? key.size() : word.size();
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const auto* w = reinterpret_cast<const unsigned char*>(word.data());
+  for (size_t i = 0; i < n; ++i)
+    if (k[i] != w[i]) return k[i] < w[i] ? -1 : 1;
+  if (key.size() == word.size()) return 0;
+  return key.size() < word.size() ? -1 : 1;
 }
 
 void set_line(const char* text, long len) {
@@ -104,14 +134,16 @@ void set_line(const char* text, long len) {
 struct Probe {
   bool found = false;
   long start = 0;
-  long end = 0;  // just past its newline (or the end of the file)
+  long end = -1;  // just past its newline (or the end of the file); -1 not yet known
   std::string_view key;
 };
 
 // Probing through a mapping of the whole file.
 class MappedFile {
  public:
-  MappedFile(const char* data, long size) : data_(data), size_(size) {}
+  explicit MappedFile(Mapping& m)
+      : data_(m.data), size_(static_cast<long>(m.size)), memo_(m.memo.get()),
+        memo_count_(m.memo_count) {}
   long size() const { return size_; }
 
   Probe probe(long mid) const {
@@ -131,20 +163,54 @@ class MappedFile {
     p.key = std::string_view(data_ + start, static_cast<size_t>(k - start));
     return p;
   }
+  // The probe at `mid`, which is tree node `node` of the bisection.
+  Probe probe_node(long mid, size_t node) const {
+    if (node >= memo_count_) return probe(mid);
+    MemoNode& m = memo_[node];
+    if (m.start == MemoNode::kUnvisited) {
+      Probe p = probe(mid);
+      if (!p.found) {
+        m.start = MemoNode::kNoLine;
+        return p;
+      }
+      m.start = static_cast<int32_t>(p.start);
+      m.end = static_cast<int32_t>(line_end(p));
+      m.keylen = static_cast<uint32_t>(p.key.size());
+      if (m.keylen <= sizeof m.key) std::memcpy(m.key, p.key.data(), m.keylen);
+    }
+    Probe p;
+    if (m.start == MemoNode::kNoLine) return p;
+    p.found = true;
+    p.start = m.start;
+    p.end = m.end;
+    p.key = std::string_view(m.keylen <= sizeof m.key ? m.key : data_ + m.start, m.keylen);
+    return p;
+  }
   long line_end(const Probe& p) const {
+    if (p.end >= 0) return p.end;
     long from = p.start + static_cast<long>(p.key.size());
     const void* nl = std::memchr(data_ + from, '\n', static_cast<size_t>(size_ - from));
     return nl == nullptr ? size_ : static_cast<const char*>(nl) - data_ + 1;
   }
   void keep_line(const Probe& p) const { set_line(data_ + p.start, line_end(p) - p.start); }
-  // Starts loading the bytes a later probe at `mid` will look at.
-  void hint(long mid) const {
+  // Starts loading the bytes that a later probe at `mid`, tree node `node`,
+  // will look at, unless the memo already holds them.
+  void hint(long mid, size_t node) const {
+    if (node < memo_count_) return;
     if (mid >= 2 && mid <= size_) __builtin_prefetch(data_ + mid - 1);
+  }
+  // Starts loading every byte the probes between `top` and `bot` can touch.
+  void hint_range(long top, long bot) const {
+    long from = top > 0 ? top - 1 : 0;
+    long to = bot + 64 < size_ ? bot + 64 : size_;
+    for (long at = from & ~63L; at < to; at += 64) __builtin_prefetch(data_ + at);
   }
 
  private:
   const char* data_;
   long size_;
+  MemoNode* memo_;
+  size_t memo_count_;
 };
 
 // Probing through the stream: seek, skip to the next line, read it.  The
@@ -203,7 +269,9 @@ class StreamFile {
   }
   long line_end(const Probe& p) const { return p.end; }
   void keep_line(const Probe&) const {}  // already copied while reading
-  void hint(long) const {}
+  void hint(long, size_t) const {}
+  void hint_range(long, long) const {}
+  Probe probe_node(long mid, size_t) { return probe(mid); }
 
  private:
   FILE* fp_;
@@ -219,19 +287,30 @@ bool bisect(File& file, std::string_view word, bool track) {
   long bot = file.size();
   long mid = (bot - top) / 2;
   long diff;
+  size_t node = 0;  // where this probe sits in the tree of probes
+  constexpr size_t kDeep = SIZE_MAX / 4 - 2;  // past any tree: children not counted
+  constexpr long kNear = 2048;                // a range small enough to load at once
+  bool near = false;
   do {
-    // The next two probes are among six places, whatever this one shows:
-    // ask for them now, so their loads overlap this probe's.
-    {
+    if (bot - top <= kNear) {
+      // All the probes left lie within a few cache lines: load them together
+      // instead of one after the other.
+      if (!near) file.hint_range(top, bot);
+      near = true;
+    } else {
+      // The next two probes are among six places, whatever this one shows:
+      // ask for them now, so their loads overlap this probe's.
       long up = mid + (bot - mid) / 2, down = top + (mid - top) / 2;
-      file.hint(up);
-      file.hint(down);
-      file.hint(up + (bot - up) / 2);
-      file.hint(mid + (up - mid) / 2);
-      file.hint(down + (mid - down) / 2);
-      file.hint(top + (down - top) / 2);
+      size_t n = node < kDeep ? node : kDeep;
+      file.hint(up, 2 * n + 2);
+      file.hint(down, 2 * n + 1);
+      file.hint(up + (bot - up) / 2, 4 * n + 6);
+      file.hint(mid + (up - mid) / 2, 4 * n + 5);
+      file.hint(down + (mid - down) / 2, 4 * n + 4);
+      file.hint(top + (down - top) / 2, 4 * n + 3);
     }
-    Probe p = file.probe(mid);
+    Probe p = file.probe_node(mid, node);
+    node = node < kDeep ? 2 * node + 1 : kDeep;  // below, unless the key is smaller
     if (!p.found) {
       bot = mid;
       diff = (bot - top) / 2;
@@ -246,6 +325,7 @@ bool bisect(File& file, std::string_view word, bool track) {
     }
     if (c < 0) {
       top = mid;
+      if (node < kDeep) ++node;
       if (track) state().offset = file.line_end(p);
     } else {
       bot = mid;
@@ -269,7 +349,7 @@ void sync_stream(FILE* fp) {
 
 // The mapping for the stream's file, made or re-made when needed; null when
 // the file cannot be mapped.
-const Mapping* mapping_for(FILE* fp) {
+Mapping* mapping_for(FILE* fp) {
   int fd = fileno(fp);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -308,7 +388,10 @@ const Mapping* mapping_for(FILE* fp) {
   slot->ino = st.st_ino;
   slot->size = st.st_size;
   slot->mtime = st.st_mtim;
+  slot->ctime = st.st_ctim;
   slot->data = static_cast<const char*>(data);
+  slot->memo_count = memo_nodes_for(static_cast<long>(st.st_size));
+  if (slot->memo_count > 0) slot->memo = std::make_unique<MemoNode[]>(slot->memo_count);
   slot->stamp = s.clock;
   return slot;
 }
@@ -331,8 +414,8 @@ long stream_length(FILE* fp) {
 template <typename Fn>
 int with_file(FILE* fp, Fn&& fn) {
   sync_stream(fp);
-  if (const Mapping* m = mapping_for(fp)) {
-    MappedFile file(m->data, static_cast<long>(m->size));
+  if (Mapping* m = mapping_for(fp)) {
+    MappedFile file(*m);
     return fn(file) ? 1 : 0;
   }
   long len = stream_length(fp);

@@ -41,22 +41,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// Linear references: the line keyed `word`, and where `word` belongs.
-const std::string* linear_find(const std::vector<std::string>& lines, const std::string& word) {
-  for (const std::string& l : lines)
-    if (key_of(l) == word) return &l;
-  return nullptr;
-}
-
-long linear_insertion_point(const std::vector<std::string>& lines, const std::string& word) {
-  long at = 0;
-  for (const std::string& l : lines) {
-    if (key_of(l) >= word) return at;  // std::string compares bytes as unsigned
-    at += static_cast<long>(l.size());
-  }
-  return at;
-}
-
 // The same bytes searched through a mapped file and through a memory stream
 // (which cannot be mapped, so the stream is probed directly).
 class Opened {
@@ -232,6 +216,26 @@ TEST(BinSearch, SeesChangesToTheFileAndReusedDescriptors) {
   EXPECT_STREQ(bin_search("lemon", fp.get()), "lemon 2\n");
 }
 
+TEST(BinSearch, SeesASameLengthRewriteOfALargeFile) {
+  // Large enough that the first probes of every search are remembered.
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "w" + std::to_string(100000 + i) + " some text\n";
+  TempDir dir;
+  dir.write("big", text);
+  File fp(std::fopen(dir.file("big").c_str(), "r"));
+  for (int i = 0; i < 4000; i += 7)
+    ASSERT_NE(bin_search(("w" + std::to_string(100000 + i)).c_str(), fp.get()), nullptr);
+  // Every key renamed, same length: nothing of the old file may be found.
+  std::string renamed = text;
+  for (size_t at = 0; (at = renamed.find('w', at)) != std::string::npos; ++at) renamed[at] = 'v';
+  dir.write("big", renamed);
+  for (int i = 0; i < 4000; i += 7) {
+    std::string k = std::to_string(100000 + i);
+    ASSERT_EQ(bin_search(("w" + k).c_str(), fp.get()), nullptr) << k;
+    ASSERT_NE(bin_search(("v" + k).c_str(), fp.get()), nullptr) << k;
+  }
+}
+
 TEST(BinSearch, CopyfileCopiesFromTheCurrentPosition) {
   TempDir dir;
   dir.write("from", "0123456789");
@@ -336,14 +340,25 @@ std::string random_line(std::mt19937& rng, const std::string& key) {
   return key + " " + std::string(static_cast<size_t>(len(rng)), 'p') + "\n";
 }
 
-// Checks every present key and some absent ones against a linear scan, both
-// through the mapped file and through a memory stream of the same bytes.
+// Checks every present key and some absent ones against one linear pass over
+// the file, both through the mapped file and through a memory stream of the
+// same bytes.
 void check_against_linear(const TempDir& dir, FILE* edited, std::mt19937& rng) {
   const std::string text = read_file(dir.file("edit"));
-  const std::vector<std::string> lines = lines_of(text);
-  std::vector<std::string> words;
-  for (const std::string& l : lines)
-    if (!key_of(l).empty()) words.push_back(key_of(l));
+  // The linear pass: each keyed line with its start, in file order.
+  std::vector<std::string> keys, lines;
+  std::vector<long> starts;
+  long at = 0;
+  for (const std::string& l : lines_of(text)) {
+    if (!key_of(l).empty()) {
+      keys.push_back(key_of(l));
+      lines.push_back(l);
+      starts.push_back(at);
+    }
+    at += static_cast<long>(l.size());
+  }
+  ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  std::vector<std::string> words = keys;
   for (int i = 0; i < 200; ++i) words.push_back(random_key(rng));
   Opened copy(dir, text, "copy");
   auto streams = copy.streams();
@@ -351,16 +366,18 @@ void check_against_linear(const TempDir& dir, FILE* edited, std::mt19937& rng) {
   for (auto [name, fp] : streams) {
     for (const std::string& w : words) {
       SCOPED_TRACE(std::string(name) + " word=" + w);
-      const std::string* want = linear_find(lines, w);
+      size_t i = static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), w) - keys.begin());
+      bool present = i < keys.size() && keys[i] == w;
+      long insertion = i < keys.size() ? starts[i] : at;
       char* got = bin_search(w.c_str(), fp);
-      if (want == nullptr) {
+      if (!present) {
         ASSERT_EQ(got, nullptr);
       } else {
         ASSERT_NE(got, nullptr);
-        ASSERT_EQ(std::string(got), *want);
+        ASSERT_EQ(std::string(got), lines[i]);
       }
-      ASSERT_EQ(bin_search_key(w.c_str(), fp), want != nullptr ? 1 : 0);
-      ASSERT_EQ(bin_search_offset(), linear_insertion_point(lines, w));
+      ASSERT_EQ(bin_search_key(w.c_str(), fp), present ? 1 : 0);
+      ASSERT_EQ(bin_search_offset(), insertion);
     }
   }
 }
@@ -370,7 +387,8 @@ TEST(SortedFileProperty, AgreesWithLinearScanBeforeAndAfterEdits) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     std::map<std::string, std::string> model;
-    std::uniform_int_distribution<int> count(0, 400);
+    // The last seed makes a file large enough for the remembered probes.
+    std::uniform_int_distribution<int> count(0, seed == 4 ? 6000 : 400);
     for (int i = count(rng); i > 0; --i) {
       std::string k = random_key(rng);
       model[k] = random_line(rng, k);
