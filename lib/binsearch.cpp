@@ -52,17 +52,19 @@ constexpr long kLineMax = LX_INDEX_LINE - 1;  // characters kept in `line`
 // Filled on first visit, dropped with the mapping.
 struct MemoNode {
   int32_t start = kUnvisited;  // line start; kNoLine when the probe found none
-  int32_t end = 0;             // just past the line
-  uint32_t keylen = 0;         // a longer key than fits is read from the mapping
-  char key[20];
+  uint8_t keylen = 0;          // kLongKey: the key is read from the mapping
+  char key[11];
   static constexpr int32_t kUnvisited = -1;
   static constexpr int32_t kNoLine = -2;
+  static constexpr uint8_t kLongKey = 255;
 };
+static_assert(sizeof(MemoNode) == 16);
 
-// Levels kept: enough that the range left below them is about one page.
+// Levels kept: enough that the range left below them is a few cache lines,
+// at most 16383 nodes (256 KiB).
 size_t memo_nodes_for(long size) {
   size_t nodes = 0;
-  for (long range = size; range > 4096 && nodes < 4095; range /= 2) nodes = nodes * 2 + 1;
+  for (long range = size; range > 512 && nodes < 16383; range /= 2) nodes = nodes * 2 + 1;
   return nodes;
 }
 
@@ -174,16 +176,20 @@ class MappedFile {
         return p;
       }
       m.start = static_cast<int32_t>(p.start);
-      m.end = static_cast<int32_t>(line_end(p));
-      m.keylen = static_cast<uint32_t>(p.key.size());
-      if (m.keylen <= sizeof m.key) std::memcpy(m.key, p.key.data(), m.keylen);
+      if (p.key.size() <= sizeof m.key) {
+        m.keylen = static_cast<uint8_t>(p.key.size());
+        std::memcpy(m.key, p.key.data(), p.key.size());
+      } else {
+        m.keylen = MemoNode::kLongKey;
+      }
+      return p;
     }
+    if (m.start == MemoNode::kNoLine) return Probe{};
+    if (m.keylen == MemoNode::kLongKey) return probe(mid);
     Probe p;
-    if (m.start == MemoNode::kNoLine) return p;
     p.found = true;
     p.start = m.start;
-    p.end = m.end;
-    p.key = std::string_view(m.keylen <= sizeof m.key ? m.key : data_ + m.start, m.keylen);
+    p.key = std::string_view(m.key, m.keylen);
     return p;
   }
   long line_end(const Probe& p) const {
