@@ -3,7 +3,8 @@
 # otherwise it prints the apt-get line to run.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
-          libbenchmark-dev qt6-base-dev xvfb xauth valgrind pkg-config)
+          libbenchmark-dev qt6-base-dev xvfb xauth valgrind pkg-config
+          fontconfig fonts-dejavu-core)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
