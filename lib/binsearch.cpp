@@ -79,8 +79,9 @@ struct Mapping {
   struct timespec ctime = {};
   const char* data = nullptr;
   unsigned long stamp = 0;  // last use, for eviction
-  std::unique_ptr<MemoNode[]> memo;
+  std::unique_ptr<MemoNode[]> memo;  // made once the file has been searched often
   size_t memo_count = 0;
+  unsigned searches = 0;
 
   Mapping() = default;
   Mapping(const Mapping&) = delete;
@@ -93,6 +94,16 @@ struct Mapping {
     fd = -1;
     memo.reset();
     memo_count = 0;
+    searches = 0;
+  }
+  // A program that searches a file a few times only never pays for the memo.
+  void count_search() {
+    constexpr unsigned kMemoAfter = 32;
+    if (memo || ++searches < kMemoAfter) return;
+    size_t n = memo_nodes_for(static_cast<long>(size));
+    if (n == 0) return;
+    memo = std::make_unique<MemoNode[]>(n);
+    memo_count = n;
   }
   bool matches(const struct stat& st) const {
     return data != nullptr && dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
@@ -396,8 +407,6 @@ Mapping* mapping_for(FILE* fp) {
   slot->mtime = st.st_mtim;
   slot->ctime = st.st_ctim;
   slot->data = static_cast<const char*>(data);
-  slot->memo_count = memo_nodes_for(static_cast<long>(st.st_size));
-  if (slot->memo_count > 0) slot->memo = std::make_unique<MemoNode[]>(slot->memo_count);
   slot->stamp = s.clock;
   return slot;
 }
@@ -421,6 +430,7 @@ template <typename Fn>
 int with_file(FILE* fp, Fn&& fn) {
   sync_stream(fp);
   if (Mapping* m = mapping_for(fp)) {
+    m->count_search();
     MappedFile file(*m);
     return fn(file) ? 1 : 0;
   }
