@@ -115,7 +115,7 @@ struct Mapping {
 struct BinsearchState {
   char line[LX_INDEX_LINE] = {};
   long offset = 0;
-  std::array<Mapping, 8> maps;  // the database keeps about a dozen sorted files open
+  std::array<Mapping, 16> maps;  // the database keeps ten sorted files open
   unsigned long clock = 0;
   std::string key;  // key of the last line probed through a stream
 };

@@ -93,34 +93,28 @@ bool is_pos_letter(std::string_view f) {
   return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
 }
 
-class Parser {
- public:
-  Parser(const std::vector<std::string_view>& f, SynsetPtr s, int dbase, const char* word)
-      : f_(f), synptr_(s), dbase_(dbase), word_(word) {}
+// Reads the fields after the head of a line, in order; `ok` falls to false
+// at the first field missing or malformed, and nothing after it is read.
+struct Parser {
+  const std::vector<std::string_view>& f;
+  SynsetPtr synptr_;
+  int dbase_;
+  const char* word_;
+  size_t at_ = 0;
+  bool ok_ = true;
 
+  size_t remaining() const { return f.size() - at_; }
   void words();
   void pointers();
   void frames();
   void gloss();
-
- private:
-  size_t remaining() const { return f_.size() - at_; }
-
-  const std::vector<std::string_view>& f_;
-  SynsetPtr synptr_;
-  int dbase_;
-  const char* word_;
-
- public:
-  size_t at_ = 0;
-  bool ok_ = true;  // false once a field was missing or malformed
 };
 
 void Parser::words() {
   using lexora::parse_number;
   SynsetPtr synptr = synptr_;
   if (remaining() == 0) return void(ok_ = false);
-  auto wcount = parse_number(f_[at_], 16, 0, INT16_MAX);
+  auto wcount = parse_number(f[at_], 16, 0, INT16_MAX);
   if (!wcount) return void(ok_ = false);
   ++at_;
   size_t want = static_cast<size_t>(*wcount);
@@ -135,15 +129,15 @@ void Parser::words() {
   LX_ASSERT(synptr->lxsense, "search");
   std::string& lowered = synset_state().scratch;
   for (int16_t i = 0; static_cast<size_t>(i) < want; ++i) {
-    auto lexid = parse_number(f_[at_ + 1], 16, 0, INT16_MAX);
+    auto lexid = parse_number(f[at_ + 1], 16, 0, INT16_MAX);
     if (!lexid) {
       ok_ = false;
       break;
     }
-    synptr->words[i] = copy_text(f_[at_]);
+    synptr->words[i] = copy_text(f[at_]);
     LX_ASSERT(synptr->words[i], "search");
     synptr->lxsense[i] = static_cast<int16_t>(*lexid);
-    lowered.assign(f_[at_]);
+    lowered.assign(f[at_]);
     strtolower(lowered.data());
     if (word_[0] != '\0' && std::strcmp(lowered.c_str(), word_) == 0) synptr->whichword = i + 1;
     synptr->wcount = i + 1;
@@ -158,7 +152,7 @@ void Parser::pointers() {
   SynsetPtr synptr = synptr_;
   if (!ok_) return;
   if (remaining() == 0) return void(ok_ = false);
-  auto count = parse_number(f_[at_], 10, 0, INT16_MAX);
+  auto count = parse_number(f[at_], 10, 0, INT16_MAX);
   if (!count) return void(ok_ = false);
   ++at_;
   size_t want = static_cast<size_t>(*count);
@@ -180,9 +174,9 @@ void Parser::pointers() {
   std::string& text = synset_state().scratch;
   int16_t n = 0;
   for (size_t i = 0; i < want; ++i, at_ += 4) {
-    std::string_view sym = f_[at_], srcdst = f_[at_ + 3];
-    auto off = parse_number(f_[at_ + 1], 10, 0, INT32_MAX);
-    if (!off || !is_pos_letter(f_[at_ + 2]) || srcdst.size() != 4) {
+    std::string_view sym = f[at_], srcdst = f[at_ + 3];
+    auto off = parse_number(f[at_ + 1], 10, 0, INT32_MAX);
+    if (!off || !is_pos_letter(f[at_ + 2]) || srcdst.size() != 4) {
       ok_ = false;
       break;
     }
@@ -199,7 +193,7 @@ void Parser::pointers() {
       if (type == PTR_ANTONYM) synptr->sstype = ADJ_CLASS_HEAD;
       else if (type == PTR_PERTAINS) synptr->sstype = ADJ_CLASS_PERTAINYM;
     }
-    text.assign(f_[at_ + 2]);
+    text.assign(f[at_ + 2]);
     synptr->ptrtyp[n] = type;
     synptr->ptroff[n] = static_cast<int32_t>(*off);
     synptr->ppos[n] = getpos(text.c_str());
@@ -221,7 +215,7 @@ void Parser::frames() {
   SynsetPtr synptr = synptr_;
   if (!ok_ || dbase_ != VERB) return;
   if (remaining() == 0) return void(ok_ = false);
-  auto count = parse_number(f_[at_], 10, 0, INT16_MAX);
+  auto count = parse_number(f[at_], 10, 0, INT16_MAX);
   if (!count) return void(ok_ = false);
   ++at_;
   size_t want = static_cast<size_t>(*count);
@@ -236,9 +230,9 @@ void Parser::frames() {
   LX_ASSERT(synptr->frmto, "search");
   int16_t n = 0;
   for (size_t i = 0; i < want; ++i, at_ += 3) {
-    // f_[at_] is the "+" marker, not checked.
-    auto id = parse_number(f_[at_ + 1], 10, 0, INT16_MAX);
-    auto to = parse_number(f_[at_ + 2], 10, 0, INT16_MAX);
+    // f[at_] is the "+" marker, not checked.
+    auto id = parse_number(f[at_ + 1], 10, 0, INT16_MAX);
+    auto to = parse_number(f[at_ + 2], 10, 0, INT16_MAX);
     if (!id || !to) {
       ok_ = false;
       break;
@@ -260,12 +254,12 @@ void Parser::gloss() {
   std::string& text = synset_state().scratch;
   text.clear();
   text.push_back('(');
-  for (size_t i = at_; i < f_.size(); ++i) {
+  for (size_t i = at_; i < f.size(); ++i) {
     if (i > at_) text.push_back(' ');
-    text.append(f_[i]);
+    text.append(f[i]);
   }
   text.push_back(')');
-  at_ = f_.size();
+  at_ = f.size();
   synptr->defn = copy_text(text);
   LX_ASSERT(synptr->defn, "search");
 }
@@ -309,7 +303,7 @@ SynsetPtr parse_synset(FILE* fp, int dbase, const char* word) {
   LX_ASSERT(synptr->pos, "search");
   if (getsstype(synptr->pos) == SATELLITE) synptr->sstype = ADJ_CLASS_SATELLITE;
 
-  Parser parser(f, synptr, dbase, word);
+  Parser parser{f, synptr, dbase, word};
   parser.at_ = 3;
   parser.words();
   parser.pointers();
