@@ -2,6 +2,8 @@
 // the top row and the routing of messages to the menus and the pane.
 #include "lxwin.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +67,7 @@ Geometry layout_geometry(const FontMetrics& tm, const TextWidths& widths, int16_
   r.button.x = i16(mid - half);
 
   int16_t top = i16((7 * r.height) / 4);
-  g.pane = {0, top, cw, i16(ch - top)};
+  g.pane = {0, top, cw, i16(std::max(0, ch - top))};
   g.frame = {0, 0, cw, r.height};
   g.status = {0, r.height, cw, r.buttonh};
   return g;
@@ -197,10 +199,13 @@ namespace {
 void on_size(uint32_t lp) {
   Platform& p = platform();
   Layout& r = WinData.r;
-  int16_t w = static_cast<int16_t>(lp & 0xFFFF);
-  int16_t hc = static_cast<int16_t>((lp >> 16) & 0xFFFF);
+  // The two words are unsigned; a size past the signed 16-bit range counts
+  // as the largest the layout can hold, and a pane never gets a negative height.
+  auto extent = [](uint32_t word) { return i16(std::min<uint32_t>(word & 0xFFFF, INT16_MAX)); };
+  int16_t w = extent(lp);
+  int16_t hc = extent(lp >> 16);
   int16_t top = i16((7 * r.height) / 4);
-  p.move(WinData.ed, 0, top, w, hc - top);
+  p.move(WinData.ed, 0, top, w, std::max(0, hc - top));
   p.move(r.rw1, 0, 0, w, r.height);
   int16_t bx = resize_button_x(r, w);
   if (bx >= 0) {

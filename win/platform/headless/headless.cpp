@@ -55,6 +55,15 @@ void HeadlessPlatform::resize(int16_t w, int16_t h) {
   queue_.push_back({m, nullptr});
 }
 
+void HeadlessPlatform::post_main(MessageKind kind, uint32_t wparam, uint32_t lparam) {
+  Message m;
+  m.hwnd = kToMain;
+  m.kind = kind;
+  m.wparam = wparam;
+  m.lparam = lparam;
+  queue_.push_back({m, nullptr});
+}
+
 void HeadlessPlatform::open_menu_bar() {
   Message m;
   m.hwnd = kToMain;

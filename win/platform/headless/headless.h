@@ -79,6 +79,8 @@ class HeadlessPlatform : public Platform {
     sel_ = {start, end};
   }
   void post(const Message& m) { queue_.push_back({m, nullptr}); }
+  // A message of any content for the main window, as another program could send.
+  void post_main(MessageKind kind, uint32_t wparam, uint32_t lparam);
   // Runs `fn` when the message loop reaches this point of the queue.
   void then(std::function<void()> fn) { queue_.push_back({Message{}, std::move(fn)}); }
 
