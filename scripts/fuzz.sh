@@ -6,12 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLEXORA_BUILD_FUZZ=ON -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_WIN=OFF \
+  -DLEXORA_BUILD_FUZZ=ON -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_WIN=ON -DLEXORA_BUILD_WIN_QT=OFF \
   -DLEXORA_SANITIZE=address,undefined >/dev/null
 cmake --build build-fuzz
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in fuzz_index_line fuzz_data_line fuzz_binsearch fuzz_regexp fuzz_morph fuzz_lx_args; do
+for target in fuzz_index_line fuzz_data_line fuzz_binsearch fuzz_regexp fuzz_morph fuzz_lx_args \
+    fuzz_win_text fuzz_win_session; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true

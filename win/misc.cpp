@@ -113,13 +113,18 @@ void LXPaste() {
     p.close_clipboard();
     return;
   }
-  const char* s = data->c_str();
-  while (*s != '\0' && std::isspace(static_cast<unsigned char>(*s))) ++s;
-  std::string first;
-  for (; *s != '\0' && *s != '\r' && *s != '\n' && first.size() < LX_MAXSTR; ++s) first += *s;
+  std::string first = paste_line(*data);
   p.empty_clipboard();
   p.close_clipboard();
   p.set_text(WinData.r.searchw.w, first);
+}
+
+std::string paste_line(const std::string& clip) {
+  const char* s = clip.c_str();
+  while (*s != '\0' && std::isspace(static_cast<unsigned char>(*s))) ++s;
+  std::string first;
+  for (; *s != '\0' && *s != '\r' && *s != '\n' && first.size() < LX_MAXSTR; ++s) first += *s;
+  return first;
 }
 
 long LXPasteEnable() {

@@ -33,6 +33,9 @@ void logoutput(const TextBlock& h);
 
 void LXCopy();
 void LXPaste();
+// What Paste puts into the search field: the first line of the clipboard
+// text after its leading white space, at most 255 characters.
+std::string paste_line(const std::string& clip);
 // Enables Paste when the clipboard holds text; 1 when the clipboard could be opened.
 long LXPasteEnable();
 
