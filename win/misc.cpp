@@ -2,6 +2,9 @@
 // the Stop polling and the About and out-of-memory boxes.
 #include "misc.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +67,25 @@ std::string log_record(const char* info, const TextBlock& h) {
   return rec;
 }
 
+namespace {
+
+// Opens the log for appending, creating it if need be. A pipe without a
+// reader would block the open for good: such a log counts as unopenable.
+std::FILE* open_log(const char* name) {
+  int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* fp = ::fdopen(fd, "ab");
+  if (fp == nullptr) ::close(fd);
+  return fp;
+}
+
+}  // namespace
+
 void logoutput(const TextBlock& h) {
   Platform& p = platform();
-  std::FILE* fp = std::fopen(lxstate.logfile, "ab");
+  std::FILE* fp = open_log(lxstate.logfile);
   if (fp == nullptr) {
     p.set_text(WinData.infow, std::string("Cannot open logfile \"") + lxstate.logfile + "\"!");
     return;

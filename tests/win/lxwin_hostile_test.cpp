@@ -3,6 +3,9 @@
 // malformed sense lists, patterns for the grep items, unusable log files,
 // degenerate window sizes and strange clipboard contents.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -125,6 +128,7 @@ TEST_F(Hostile, OverlongOddAndControlWordsAreCutAndShown) {
       {"pasted high bytes", "\xE9t\xE9\r\nx", true, "\xE9t\xE9"},
       // The field takes no control characters from the keyboard.
       {"typed tab and line feed", "d\to\ng", false, "dog"},
+      {"typed CR inside", "do\rg", false, "dog"},  // Enter after "do", then "g"
       {"pasted tab inside", "dog\tcat", true, "dog\tcat"},
       {"pasted leading blanks and lines", "\t\r\n  dog\r\ncat", true, "dog"},
       {"pasted bell and escape", "do\x07g\x1b", true, "do\x07g\x1b"},
@@ -271,6 +275,8 @@ TEST_F(Hostile, PatternCharactersInGrepItems) {
 TEST_F(Hostile, UnusableLogFilesAreReportedAndSearchesGoOn) {
   TempDir dir;
   std::string long_missing = dir.file("missing/" + std::string(400, 'l'));
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string deep = dir.path();
   while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
   struct Case {
@@ -283,6 +289,8 @@ TEST_F(Hostile, UnusableLogFilesAreReportedAndSearchesGoOn) {
       {"path beyond any limit", deep, "Cannot open logfile \"" + deep.substr(0, 255) + "\"!"},
       {"a directory", dir.path(), "Cannot open logfile \"" + dir.path() + "\"!"},
       {"empty name", "", "Cannot open logfile \"\"!"},
+      {"a pipe nobody reads", fifo, "Cannot open logfile \"" + fifo + "\"!"},
+      {"below a plain file", "/dev/null/x.log", "Cannot open logfile \"/dev/null/x.log\"!"},
       {"full device", "/dev/full", "Error writing to logfile \"/dev/full\"!"},
   };
   std::string want = report("dog", NOUN, PTR_HYPERNYM, 0);
@@ -306,6 +314,30 @@ TEST_F(Hostile, UnusableLogFilesAreReportedAndSearchesGoOn) {
     EXPECT_EQ(s.ui.text(ID_INFOW), kOrdered + " of Noun dog");
     EXPECT_TRUE(s.ui.boxes().empty());
   }
+}
+
+// A pipe with a reader is a log like any other.
+TEST_F(Hostile, LogIntoPipeWithReader) {
+  TempDir dir;
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  setenv("LXLOG", fifo.c_str(), 1);
+  Session s([](HeadlessPlatform& ui) {
+    ui.type("dog");
+    ui.enter();
+    ui.command(IDM_LOG);
+    ui.command(menu_id(NOUN, 2));
+  });
+  ASSERT_EQ(s.code, 0);
+  std::string got(4096, '\0');
+  ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_GE(n, 0);
+  got.resize(static_cast<size_t>(n));
+  EXPECT_EQ(got, "Antonyms of Noun dog\r\n" + s.ui.text(ID_EDIT) + "\r\n ####\r\n");
+  EXPECT_EQ(s.ui.text(ID_INFOW), "Antonyms of Noun dog");
 }
 
 // --- window sizes ----------------------------------------------------------------------------
