@@ -262,7 +262,9 @@ int nextsense(char* str) {
       *s = (*s == ',') ? 'X' : 'Z';
       return std::atoi(num);
     }
-    // A number of more than 7 digits is cut to its first 7.
+    // A number of more than 7 digits is cut to its first 7; leading zeros,
+    // which do not change its value, are not counted.
+    if (n == 0 && *s == '0') continue;
     if (n < 7) num[n++] = *s;
   }
 }

@@ -132,6 +132,7 @@ TEST_F(Hostile, OverlongOddAndControlWordsAreCutAndShown) {
       {"pasted tab inside", "dog\tcat", true, "dog\tcat"},
       {"pasted leading blanks and lines", "\t\r\n  dog\r\ncat", true, "dog"},
       {"pasted bell and escape", "do\x07g\x1b", true, "do\x07g\x1b"},
+      {"format directives", "%s%n%x%%", false, "%s%n%x%%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +195,8 @@ TEST_F(Hostile, MalformedSenseListsRunAllSensesOrNone) {
       {"4294967297", ""},
       {"2147483648,1", first},
       {"12345678,2", second},        // cut to its first 7 digits, then the next item
+      {"00000000002", second},       // leading zeros are no digits of the number
+      {"0000000,1", ""},             // zero ends the list however it is written
       {"-1", all},
       {"1,-2", all},
       {"+1", all},
