@@ -385,6 +385,18 @@ TEST_F(Hostile, DegenerateAndHugeSizes) {
   }
 }
 
+TEST_F(Hostile, StartsInClientAreaSmallerThanTheTopRows) {
+  for (int16_t side : {0, 1, 55}) {
+    SCOPED_TRACE(side);
+    Session s([side](HeadlessPlatform& ui) { ui.client = {side, side}; });
+    ASSERT_EQ(s.code, 0);
+    Rect pane = s.ui.rect(ID_EDIT);
+    EXPECT_EQ(pane.right - pane.left, side);
+    EXPECT_EQ(pane.bottom - pane.top, 0);
+    EXPECT_GE(s.ui.rect(ID_BUTTON).left, s.ui.rect(ID_SENSEW).right);
+  }
+}
+
 // --- clipboard ---------------------------------------------------------------------------------
 
 TEST_F(Hostile, ClipboardContentsOfEveryShape) {
