@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "lexora/globals.h"
+#include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "support/test_support.h"
 
@@ -377,6 +379,64 @@ TEST_F(SynsetFixture, FreeingChainsReleasesEverything) {
   free_syns(first);  // a leak here is reported by the leak checker
   free_syns(nullptr);
   free_synset(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every entry of every index of a compiled database reads back: the lemma is
+// found, each of its synsets names it, and every pointer reaches a synset
+// with the word numbers it gives.
+void walk_database(const std::string& dir) {
+  ASSERT_EQ(testing_support::open_database(dir), 0) << dir;
+  int entries = 0, pointers = 0;
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    std::ifstream in(dir + "/" + partnames[pos] + ".idx");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == ' ') continue;
+      const std::string lemma = line.substr(0, line.find(' '));
+      SCOPED_TRACE(std::string(partnames[pos]) + " " + lemma);
+      IndexPtr idx = index_lookup(lemma.c_str(), pos);
+      ASSERT_NE(idx, nullptr);
+      EXPECT_EQ(std::string(idx->wd), lemma);
+      EXPECT_EQ(getpos(idx->pos), pos);
+      ASSERT_GT(idx->off_cnt, 0);
+      for (int i = 0; i < idx->off_cnt; ++i) {
+        SynsetPtr s = read_synset(pos, idx->offset[i], idx->wd);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->hereiam, idx->offset[i]);
+        EXPECT_GT(s->whichword, 0) << "the synset does not hold its lemma";
+        ASSERT_NE(s->defn, nullptr);
+        expect_invariants(s);
+        for (int p = 0; p < s->ptrcount; ++p, ++pointers) {
+          EXPECT_LE(s->pfrm[p], s->wcount);
+          SynsetPtr t = read_synset(s->ppos[p], s->ptroff[p], "");
+          ASSERT_NE(t, nullptr);
+          EXPECT_EQ(t->hereiam, s->ptroff[p]);
+          EXPECT_LE(s->pto[p], t->wcount);
+          free_synset(t);
+        }
+        free_synset(s);
+      }
+      free_index(idx);
+      ++entries;
+    }
+  }
+  EXPECT_GT(entries, 20);
+  EXPECT_GT(pointers, 20);
+}
+
+TEST(CompiledDatabase, SampleDatabaseReadsBack) { walk_database(testing_support::sample_dict()); }
+
+TEST(CompiledDatabase, SynthesizedDatabaseReadsBack) {
+  TempDir dir;
+  auto r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", dir.file("db"), "--seed", "5", "--synsets", "400"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  walk_database(dir.file("db"));
+  testing_support::open_database(testing_support::sample_dict());
 }
 
 }  // namespace
