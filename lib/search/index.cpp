@@ -41,6 +41,18 @@ char* copy_text(std::string_view text) {
   return out;
 }
 
+// Gives an array the length of what was read into it: shorter, or none.
+template <typename T>
+void fit(T*& array, size_t used, size_t allocated) {
+  if (used == allocated) return;
+  if (used == 0) {
+    std::free(array);
+    array = nullptr;
+    return;
+  }
+  if (void* smaller = std::realloc(array, used * sizeof(T))) array = static_cast<T*>(smaller);
+}
+
 // Fills `idx` from the fields of one index line.
 void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
   using lexora::parse_number;
@@ -73,10 +85,7 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
       if (type >= 1 && type < MAXSEARCH) idx->ptruse[n++] = type;
     }
     idx->ptruse_cnt = n;
-    if (n == 0) {
-      std::free(idx->ptruse);
-      idx->ptruse = nullptr;
-    }
+    fit(idx->ptruse, static_cast<size_t>(n), want);
   }
 
   if (remaining() == 0) return;
@@ -95,10 +104,7 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
     idx->offset[n++] = static_cast<int32_t>(*off);
   }
   idx->off_cnt = n;
-  if (n == 0) {
-    std::free(idx->offset);
-    idx->offset = nullptr;
-  }
+  fit(idx->offset, static_cast<size_t>(n), offs);
 }
 
 }  // namespace
