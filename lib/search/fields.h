@@ -4,6 +4,7 @@
 #define LEXORA_LIB_SEARCH_FIELDS_H_
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,19 @@ inline void split_fields_in_place(char* text, size_t len, std::vector<std::strin
     if (i < len || text[i] != '\0') text[i] = '\0';
     ++i;
   }
+}
+
+// Gives a malloc'd array the length of what was read into it: shorter, or
+// none (null) when nothing was.
+template <typename T>
+void fit_array(T*& array, size_t used, size_t allocated) {
+  if (used == allocated) return;
+  if (used == 0) {
+    std::free(array);
+    array = nullptr;
+    return;
+  }
+  if (void* smaller = std::realloc(array, used * sizeof(T))) array = static_cast<T*>(smaller);
 }
 
 // Reads a whole field as a number in `base` (10 or 16), optionally signed in

@@ -41,18 +41,6 @@ char* copy_text(std::string_view text) {
   return out;
 }
 
-// Gives an array the length of what was read into it: shorter, or none.
-template <typename T>
-void fit(T*& array, size_t used, size_t allocated) {
-  if (used == allocated) return;
-  if (used == 0) {
-    std::free(array);
-    array = nullptr;
-    return;
-  }
-  if (void* smaller = std::realloc(array, used * sizeof(T))) array = static_cast<T*>(smaller);
-}
-
 // Fills `idx` from the fields of one index line.
 void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
   using lexora::parse_number;
@@ -85,7 +73,7 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
       if (type >= 1 && type < MAXSEARCH) idx->ptruse[n++] = type;
     }
     idx->ptruse_cnt = n;
-    fit(idx->ptruse, static_cast<size_t>(n), want);
+    lexora::fit_array(idx->ptruse, static_cast<size_t>(n), want);
   }
 
   if (remaining() == 0) return;
@@ -104,7 +92,7 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
     idx->offset[n++] = static_cast<int32_t>(*off);
   }
   idx->off_cnt = n;
-  fit(idx->offset, static_cast<size_t>(n), offs);
+  lexora::fit_array(idx->offset, static_cast<size_t>(n), offs);
 }
 
 }  // namespace

@@ -77,18 +77,6 @@ char* copy_text(std::string_view text) {
   return out;
 }
 
-// Gives an array the length of what was read into it: shorter, or none.
-template <typename T>
-void fit(T*& array, size_t used, size_t allocated) {
-  if (used == allocated) return;
-  if (used == 0) {
-    std::free(array);
-    array = nullptr;
-    return;
-  }
-  if (void* smaller = std::realloc(array, used * sizeof(T))) array = static_cast<T*>(smaller);
-}
-
 bool is_pos_letter(std::string_view f) {
   return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
 }
@@ -143,8 +131,8 @@ void Parser::words() {
     synptr->wcount = i + 1;
     at_ += 2;
   }
-  fit(synptr->words, static_cast<size_t>(synptr->wcount), want);
-  fit(synptr->lxsense, static_cast<size_t>(synptr->wcount), want);
+  lexora::fit_array(synptr->words, static_cast<size_t>(synptr->wcount), want);
+  lexora::fit_array(synptr->lxsense, static_cast<size_t>(synptr->wcount), want);
 }
 
 void Parser::pointers() {
@@ -203,11 +191,11 @@ void Parser::pointers() {
   }
   synptr->ptrcount = n;
   const size_t used = static_cast<size_t>(n);
-  fit(synptr->ptrtyp, used, want);
-  fit(synptr->ptroff, used, want);
-  fit(synptr->ppos, used, want);
-  fit(synptr->pto, used, want);
-  fit(synptr->pfrm, used, want);
+  lexora::fit_array(synptr->ptrtyp, used, want);
+  lexora::fit_array(synptr->ptroff, used, want);
+  lexora::fit_array(synptr->ppos, used, want);
+  lexora::fit_array(synptr->pto, used, want);
+  lexora::fit_array(synptr->pfrm, used, want);
 }
 
 void Parser::frames() {
@@ -243,8 +231,8 @@ void Parser::frames() {
     ++n;
   }
   synptr->fcount = n;
-  fit(synptr->frmid, static_cast<size_t>(n), want);
-  fit(synptr->frmto, static_cast<size_t>(n), want);
+  lexora::fit_array(synptr->frmid, static_cast<size_t>(n), want);
+  lexora::fit_array(synptr->frmto, static_cast<size_t>(n), want);
 }
 
 void Parser::gloss() {
