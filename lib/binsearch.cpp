@@ -7,6 +7,8 @@
 // re-validated with fstat on every call); anything that cannot be mapped
 // (an empty file, a memory stream, a pipe) is probed through the stream
 // itself.  Both ways run the same bisection and give the same results.
+// A mapping is made again whenever the file's device, inode, size or times
+// differ from those it was made with, and the editing routines drop it.
 //
 // Limits and choices:
 // - A line's key is the text before its first blank; a line without a blank
