@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,45 @@ TEST_F(IndexFixture, OverlongLineDropsTheOffsetCutInTwo) {
   for (const char* w : {"aaa", "zzz"}) {
     idx = index_lookup(w, NOUN);
     EXPECT_NE(idx, nullptr) << w;
+    free_index(idx);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string first_lemma(const std::string& index_path) {
+  std::ifstream in(index_path);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != ' ') return line.substr(0, line.find(' '));
+  return {};
+}
+
+// Reopening the database elsewhere (re_lxinit) may hand out the same stream
+// descriptors again: the lookups must see the new files, never the old ones.
+TEST(ReopenedDatabase, LookupsSeeTheFilesOpenedLast) {
+  TempDir dir;
+  auto r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", dir.file("db"), "--seed", "3", "--synsets", "300"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string synth_word = first_lemma(dir.file("db") + "/noun.idx");
+  const std::string sample_word = first_lemma(std::string(testing_support::sample_dict()) + "/noun.idx");
+  ASSERT_FALSE(synth_word.empty());
+  ASSERT_FALSE(sample_word.empty());
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(testing_support::open_database(dir.file("db")), 0);
+    for (int i = 0; i < 40; ++i) {  // often enough for the search to remember probes
+      IndexPtr idx = index_lookup(synth_word.c_str(), NOUN);
+      ASSERT_NE(idx, nullptr);
+      free_index(idx);
+    }
+    EXPECT_EQ(index_lookup(sample_word.c_str(), NOUN), nullptr);
+    ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+    EXPECT_EQ(index_lookup(synth_word.c_str(), NOUN), nullptr);
+    IndexPtr idx = index_lookup(sample_word.c_str(), NOUN);
+    ASSERT_NE(idx, nullptr);
     free_index(idx);
   }
 }
