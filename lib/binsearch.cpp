@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -54,11 +55,11 @@ constexpr long kLineMax = LX_INDEX_LINE - 1;  // characters kept in `line`
 // Filled on first visit, dropped with the mapping.
 struct MemoNode {
   int32_t start = kUnvisited;  // line start; kNoLine when the probe found none
-  uint8_t keylen = 0;          // kLongKey: the key is read from the mapping
-  char key[11];
+  uint16_t keylen = 0;         // kHugeKey: measured again in the mapping
+  char key[10];                // the key, or its first 10 bytes when longer
   static constexpr int32_t kUnvisited = -1;
   static constexpr int32_t kNoLine = -2;
-  static constexpr uint8_t kLongKey = 255;
+  static constexpr uint16_t kHugeKey = UINT16_MAX;
 };
 static_assert(sizeof(MemoNode) == 16);
 
@@ -151,7 +152,21 @@ struct Probe {
   long start = 0;
   long end = -1;  // just past its newline (or the end of the file); -1 not yet known
   std::string_view key;
+  std::string_view prefix;  // when set: the key's first bytes, held apart from it
 };
+
+// Compares a probe's key with the word, from its prefix alone when that
+// decides, so that the key itself need not be loaded.
+int compare_probe(const Probe& p, std::string_view word) {
+  if (!p.prefix.empty()) {
+    std::string_view head = word.substr(0, p.prefix.size());
+    int c = compare_key(p.prefix.substr(0, head.size()), head);
+    if (c != 0) return c;
+    // The key is longer than its prefix: longer than a word the prefix covers.
+    if (word.size() <= p.prefix.size()) return 1;
+  }
+  return compare_key(p.key, word);
+}
 
 // Probing through a mapping of the whole file.
 class MappedFile {
@@ -189,20 +204,22 @@ class MappedFile {
         return p;
       }
       m.start = static_cast<int32_t>(p.start);
-      if (p.key.size() <= sizeof m.key) {
-        m.keylen = static_cast<uint8_t>(p.key.size());
-        std::memcpy(m.key, p.key.data(), p.key.size());
-      } else {
-        m.keylen = MemoNode::kLongKey;
-      }
+      m.keylen = p.key.size() < MemoNode::kHugeKey ? static_cast<uint16_t>(p.key.size())
+                                                   : MemoNode::kHugeKey;
+      std::memcpy(m.key, p.key.data(), std::min(p.key.size(), sizeof m.key));
       return p;
     }
     if (m.start == MemoNode::kNoLine) return Probe{};
-    if (m.keylen == MemoNode::kLongKey) return probe(mid);
+    if (m.keylen == MemoNode::kHugeKey) return probe(mid);
     Probe p;
     p.found = true;
     p.start = m.start;
-    p.key = std::string_view(m.key, m.keylen);
+    if (m.keylen <= sizeof m.key) {
+      p.key = std::string_view(m.key, m.keylen);
+    } else {
+      p.key = std::string_view(data_ + m.start, m.keylen);
+      p.prefix = std::string_view(m.key, sizeof m.key);
+    }
     return p;
   }
   long line_end(const Probe& p) const {
@@ -336,7 +353,7 @@ bool bisect(File& file, std::string_view word, bool track) {
       mid = top + diff;
       continue;
     }
-    int c = compare_key(p.key, word);
+    int c = compare_probe(p, word);
     if (c == 0) {
       file.keep_line(p);
       if (track) state().offset = p.start;

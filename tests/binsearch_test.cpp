@@ -325,12 +325,14 @@ TEST(SortedFileEditing, EmptyFileAndUnterminatedLastLine) {
   }
 }
 
-// Random keys over an alphabet with underscores, hyphens and high bytes.
+// Random keys over an alphabet with underscores, hyphens and high bytes;
+// some long ones share a long head, so that only their tails tell them apart.
 std::string random_key(std::mt19937& rng) {
   static const std::string alphabet = "abcdz_-.\x7f\x80\xe9";
-  std::uniform_int_distribution<int> len(1, 9);
+  std::uniform_int_distribution<int> len(1, 9), kind(0, 3);
   std::uniform_int_distribution<size_t> ch(0, alphabet.size() - 1);
   std::string k;
+  if (kind(rng) == 0) k = std::string("abcdabcdab").substr(0, static_cast<size_t>(len(rng)) + 1);
   for (int i = len(rng); i > 0; --i) k.push_back(alphabet[ch(rng)]);
   return k;
 }
