@@ -45,6 +45,31 @@ struct Corpus {
   long index_lines = 0;
   int pos = NOUN;  // part of speech whose files these are
   std::string error;
+  std::string made_dir;  // a directory this program made, removed at exit
+
+  Corpus() = default;
+  Corpus(Corpus&& o) noexcept { *this = std::move(o); }
+  Corpus& operator=(Corpus&& o) noexcept {
+    std::swap(index, o.index);
+    std::swap(index_stream, o.index_stream);
+    std::swap(data, o.data);
+    words = std::move(o.words);
+    missing = std::move(o.missing);
+    variant = std::move(o.variant);
+    offsets = std::move(o.offsets);
+    index_bytes = o.index_bytes;
+    index_lines = o.index_lines;
+    pos = o.pos;
+    error = std::move(o.error);
+    std::swap(made_dir, o.made_dir);
+    return *this;
+  }
+  ~Corpus() {
+    for (FILE* f : {index, index_stream, data})
+      if (f != nullptr) std::fclose(f);
+    std::error_code ec;
+    if (!made_dir.empty()) fs::remove_all(made_dir, ec);
+  }
 };
 
 // A stream over a descriptor that stdio cannot name (fileno gives -1), so the
@@ -111,6 +136,7 @@ Corpus make_generated() {
     c.error = "no temporary directory";
     return c;
   }
+  c.made_dir = dir;
   std::string data;
   data.reserve(80000 * 160);
   data += "  1 generated data file\n";
@@ -159,6 +185,7 @@ Corpus make_synth() {
     dir = env;
   } else {
     dir = temp_dir("synth");
+    c.made_dir = dir;
     std::string cmd = std::string(LXDB_BINARY) + " synth " + dir + " --seed 1";
     if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
     cmd += " >/dev/null 2>&1";
