@@ -1,6 +1,6 @@
 // Matcher of the regular-expression engine: recursive backtracking over the
-// node program, with the work of one regexec call bounded (RX_MAX_STEPS nodes,
-// RX_MAX_DEPTH nested recursions); past a bound the match fails. Without a
+// node program, with the work of one regexec call bounded (a step budget that
+// grows with the subject, RX_MAX_DEPTH nested recursions); past a bound the match fails. Without a
 // search hint, only the start positions the program can begin with are tried.
 #include <cstring>
 
@@ -20,12 +20,13 @@ struct Matcher {
   const char** startp = nullptr;
   const char** endp = nullptr;
   long steps = 0;
+  long budget = RX_MAX_STEPS;
   int depth = 0;
   bool exhausted = false;  // a bound was reached: every attempt now fails
 
   bool spend() {
     if (exhausted) return false;
-    if (++steps > RX_MAX_STEPS) {
+    if (++steps > budget) {
       exhausted = true;
       regerror("regexp too complex");
       return false;
@@ -132,7 +133,9 @@ bool Matcher::regmatch(const char* prog) {
         int min = code == RX_REPEAT0 ? 0 : 1;
         const char* save = input;
         int no = regrepeat(operand(scan));
+        steps += no;  // the scan over the repeated characters is work too
         while (no >= min) {
+          if (!spend()) return false;  // and so is each step back
           if (nextch == '\0' || *input == nextch) {
             if (descend(next)) return true;
             if (exhausted) return false;
@@ -305,6 +308,10 @@ int16_t execute(regexp* prog, const char* string, bool filter) {
   }
 
   Matcher m;
+  const long length = static_cast<long>(std::strlen(string));
+  m.budget = length > (RX_MAX_STEPS - RX_STEPS_BASE) / RX_STEPS_PER_CHAR
+                 ? RX_MAX_STEPS
+                 : RX_STEPS_BASE + RX_STEPS_PER_CHAR * length;
   m.bol = string;
   m.startp = prog->startp;
   m.endp = prog->endp;

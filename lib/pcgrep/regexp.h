@@ -70,7 +70,14 @@ enum : int {
 inline constexpr long RX_MAX_PROGRAM = 32767;  // a program this big is refused
 
 // Bounds of one regexec call. Backtracking can take exponential time and a
-// recursion per repeated group; past either bound the match fails.
+// recursion per repeated group; past either bound the match fails. The step
+// budget grows with the subject (RX_STEPS_BASE + RX_STEPS_PER_CHAR per
+// character, at most RX_MAX_STEPS), so that a grep over a large index with a
+// pathological pattern still ends within seconds: ordinary patterns need a few
+// steps per character, a budget of 32 leaves room for quadratic ones on short
+// lemmas.
+inline constexpr long RX_STEPS_BASE = 1024;
+inline constexpr long RX_STEPS_PER_CHAR = 32;
 inline constexpr long RX_MAX_STEPS = 2000000;  // nodes visited, over all attempts
 inline constexpr int RX_MAX_DEPTH = 4000;      // nested recursions of the matcher (under 1 MB of stack)
 
