@@ -330,6 +330,15 @@ TEST(Engine, BoundedWorkOnPathologicalInput) {
   huge += 'c';
   EXPECT_EQ(regexec(deep.get(), huge.c_str()), 0);
 
+  // Nested greedy repetitions backtrack through the characters each one
+  // scanned: that work counts, so a short lemma is given up on quickly
+  // instead of after millions of character comparisons.
+  Regexp stars(regcomp(".*.*.*.*.*.*.*.*.*.*.*.*x"));
+  ASSERT_NE(stars, nullptr);
+  EXPECT_EQ(regexec(stars.get(), "kobalumeta zurin"), 0);
+  EXPECT_EQ(log.last(), "regexp too complex");
+  EXPECT_EQ(regexec(stars.get(), "kobalumeta zurix"), 1);
+
   // The same pattern on subjects of ordinary length still matches, and the
   // record is usable after a refused match.
   std::string line(500, 'a');
