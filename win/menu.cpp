@@ -107,7 +107,7 @@ int menu_entries(int p) {
 }
 
 const MenuSpec& LXMENU() {
-  static const MenuSpec spec = [] {
+  static const MenuSpec resource = [] {
     MenuSpec m;
     m.push_back({"&File", false, {{IDM_ABOUT, "A&bout ..."}, {IDM_QUIT, "&Quit"}}});
     m.push_back({"&Edit", false, {{IDM_COPY, "&Copy"}, {IDM_PASTE, "&Paste"}, {IDM_CLEAR, "C&lear"}}});
@@ -130,7 +130,7 @@ const MenuSpec& LXMENU() {
                   {IDM_LICENSE, "&Display License"}}});
     return m;
   }();
-  return spec;
+  return resource;
 }
 
 std::string format_label(const char* labels, const char* word) {

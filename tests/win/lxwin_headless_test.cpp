@@ -203,12 +203,12 @@ TEST(SenseList, NumbersInOrderUntilEmptyItemOrZero) {
 // --- the menu resource ------------------------------------------------------------
 
 TEST(MenuResource, EveryPartOfSpeechItemDecodesToItsEntry) {
-  const MenuSpec& spec = LXMENU();
-  ASSERT_EQ(spec.size(), 7u);
+  const MenuSpec& menubar = LXMENU();
+  ASSERT_EQ(menubar.size(), 7u);
   const char* titles[] = {"&File", "&Edit", "&Noun", "&Verb", "&Adjective", "Adve&rb", "&Options"};
-  for (size_t i = 0; i < spec.size(); ++i) EXPECT_STREQ(spec[i].text, titles[i]);
+  for (size_t i = 0; i < menubar.size(); ++i) EXPECT_STREQ(menubar[i].text, titles[i]);
   for (int p = NOUN; p <= ADV; ++p) {
-    const PopupSpec& popup = spec[static_cast<size_t>(p + 1)];
+    const PopupSpec& popup = menubar[static_cast<size_t>(p + 1)];
     EXPECT_TRUE(popup.grayed);
     int j = 0;
     size_t separators = 0;
