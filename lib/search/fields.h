@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,17 @@ inline std::optional<int64_t> parse_number(std::string_view field, int base, int
   if (neg) value = -value;
   if (value < lo || value > hi) return std::nullopt;
   return value;
+}
+
+// A newly allocated, terminated copy of `text` (freed with free), or null when
+// the allocation fails; the caller's assertion names what it was for.
+inline char* copy_text(std::string_view text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out != nullptr) {
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+  }
+  return out;
 }
 
 }  // namespace lexora

@@ -23,6 +23,8 @@
 
 namespace {
 
+using lexora::copy_text;
+
 struct IndexState {
   std::vector<std::string_view> fields;  // each one terminated in the line buffer
 };
@@ -30,15 +32,6 @@ struct IndexState {
 IndexState& index_state() {
   static IndexState s;
   return s;
-}
-
-char* copy_text(std::string_view text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out != nullptr) {
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-  }
-  return out;
 }
 
 // Fills `idx` from the fields of one index line.

@@ -33,6 +33,8 @@
 
 namespace {
 
+using lexora::copy_text;
+
 constexpr size_t kLineMax = LX_DATA_LINE - 2;  // characters of a data line before its newline
 constexpr int kFrames = 35;                    // frame numbers 1..35 of frametext
 
@@ -66,15 +68,6 @@ bool read_line(FILE* fp, std::string& out) {
     out.resize(blank == std::string::npos ? 0 : blank);
   }
   return true;
-}
-
-char* copy_text(std::string_view text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out != nullptr) {
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-  }
-  return out;
 }
 
 bool is_pos_letter(std::string_view f) {
