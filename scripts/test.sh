@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
-args=()
+args=(-DLEXORA_BUILD_BENCH=ON)  # the benchmarks are built (not run) with the suite
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   args=(-DLEXORA_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
