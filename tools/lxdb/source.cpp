@@ -336,7 +336,10 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
   rec.ptrs.push_back(std::move(p));
 }
 
-void read_lexfile(SourceState& st, const fs::path& path, const std::string& shown, int fnum) {
+// Calls `fn(line, loc)` for each line of a source file that is not a comment,
+// with a trailing CR removed; an unreadable file is one error.
+template <typename Fn>
+void for_each_source_line(SourceState& st, const fs::path& path, const std::string& shown, Fn&& fn) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     st.diag.error(Loc{shown, 0}, "cannot read file");
@@ -344,46 +347,40 @@ void read_lexfile(SourceState& st, const fs::path& path, const std::string& show
   }
   std::string line;
   int lineno = 0;
-  bool in_record = false;
   while (std::getline(in, line)) {
     ++lineno;
-    Loc loc{shown, lineno};
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '#') continue;
+    fn(line, Loc{shown, lineno});
+  }
+}
+
+void read_lexfile(SourceState& st, const fs::path& path, const std::string& shown, int fnum) {
+  bool in_record = false;
+  for_each_source_line(st, path, shown, [&](const std::string& line, const Loc& loc) {
     std::string t = trim(line);
-    if (t.empty()) continue;
+    if (t.empty()) return;
     if (line[0] == ' ' || line[0] == '\t') {
       if (!in_record) {
         st.diag.error(loc, "indented line outside a record");
-        continue;
+        return;
       }
       parse_body_line(st, t, loc);
     } else {
       parse_header(st, t, fnum, loc);
       in_record = true;
     }
-  }
+  });
 }
 
 void read_exceptions(SourceState& st, const fs::path& path, const std::string& shown, int pos) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    st.diag.error(Loc{shown, 0}, "cannot read file");
-    return;
-  }
-  std::string line;
-  int lineno = 0;
   std::map<std::string, Loc> seen;
-  while (std::getline(in, line)) {
-    ++lineno;
-    Loc loc{shown, lineno};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '#') continue;
+  for_each_source_line(st, path, shown, [&](const std::string& line, const Loc& loc) {
     auto toks = split_blanks(line);
-    if (toks.empty()) continue;
+    if (toks.empty()) return;
     if (toks.size() < 2) {
       st.diag.error(loc, "exception line needs an inflected form and at least one base form");
-      continue;
+      return;
     }
     bool upper = false;
     for (const auto& t : toks)
@@ -391,7 +388,7 @@ void read_exceptions(SourceState& st, const fs::path& path, const std::string& s
         if (c >= 'A' && c <= 'Z') upper = true;
     if (upper) {
       st.diag.error(loc, "exception forms must be lower case");
-      continue;
+      return;
     }
     Exception e;
     e.inflected = toks[0];
@@ -401,43 +398,32 @@ void read_exceptions(SourceState& st, const fs::path& path, const std::string& s
     for (const auto& b : e.bases) len += b.size() + 1;
     if (len > kMaxExcLine) {
       st.diag.error(loc, "exception line longer than " + std::to_string(kMaxExcLine - 1) + " characters");
-      continue;
+      return;
     }
     auto [it, fresh] = seen.emplace(e.inflected, loc);
     if (!fresh) {
       st.diag.error(loc, "inflected form '" + e.inflected + "' already listed at line " +
                              std::to_string(it->second.line));
-      continue;
+      return;
     }
     st.lex.exceptions[static_cast<std::size_t>(pos)].push_back(std::move(e));
-  }
+  });
 }
 
 void read_pairs(SourceState& st, const fs::path& path, const std::string& shown, std::vector<SynsetPair>& out,
                 std::vector<std::pair<std::string, std::string>>& raw) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    st.diag.error(Loc{shown, 0}, "cannot read file");
-    return;
-  }
-  std::string line;
-  int lineno = 0;
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '#') continue;
+  for_each_source_line(st, path, shown, [&](const std::string& line, const Loc& loc) {
     auto toks = split_blanks(line);
-    if (toks.empty()) continue;
-    Loc loc{shown, lineno};
+    if (toks.empty()) return;
     if (toks.size() != 2) {
       st.diag.error(loc, "a pair line needs exactly two synset ids");
-      continue;
+      return;
     }
     SynsetPair p;
     p.loc = loc;
     out.push_back(p);
     raw.emplace_back(toks[0], toks[1]);
-  }
+  });
 }
 
 int find_word(const Synset& s, const std::string& lemma) {
