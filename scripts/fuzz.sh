@@ -16,10 +16,11 @@ for target in fuzz_index_line fuzz_data_line fuzz_binsearch fuzz_regexp fuzz_mor
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
-  # Seeds from the sample database: a few real lines of each kind.
+  # Seeds from the sample database: a few real lines of each kind (read
+  # without cutting a pipe short, which pipefail would count as a failure).
   case $target in
-    fuzz_index_line) head -n 40 build-fuzz/dict/noun.idx | tail -n 20 | split -l 1 - "$corpus/idx_" ;;
-    fuzz_data_line) grep -a '^0' build-fuzz/dict/noun.dat | head -n 20 | sed 's/^/\x01/' | split -l 1 - "$corpus/dat_" ;;
+    fuzz_index_line) sed -n '21,40p' build-fuzz/dict/noun.idx | split -l 1 - "$corpus/idx_" ;;
+    fuzz_data_line) grep -a -m 20 '^0' build-fuzz/dict/noun.dat | sed 's/^/\x01/' | split -l 1 - "$corpus/dat_" ;;
   esac
   echo "== $target for ${seconds}s"
   (cd build-fuzz && "./$target" "corpus/$target" -max_total_time="$seconds" -timeout=20 \

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 win=ON
-dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep -q "install ok installed" || win=OFF
+dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep "install ok installed" >/dev/null || win=OFF
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_WIN="$win" >/dev/null
 cmake --build build-pkg
@@ -15,23 +15,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 usr="$work/root/usr"
-libdir=$(dirname "$(find "$usr" -name 'liblexora.so' | head -n 1)")
+libdir=$(dirname "$(find "$usr" -name 'liblexora.so' -print -quit)")
 
 echo "== packaged lx, default database"
 out=$(env -u LXSEARCHDIR "$usr/bin/lx" dog -synsn) || status=$?
-echo "$out" | head -n 5
-echo "$out" | grep -q "senses\? of dog" || { echo "packaged lx found no dog" >&2; exit 1; }
+printf '%s\n' "$out" | sed -n 1,5p
+echo "$out" | grep "senses\? of dog" >/dev/null || { echo "packaged lx found no dog" >&2; exit 1; }
 [ "${status:-0}" -gt 0 ] || { echo "packaged lx exit status ${status:-0}, expected a sense count" >&2; exit 1; }
 
 echo "== example through find_package"
 cmake -S examples/lookup -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
 cmake --build "$work/find" >/dev/null
-LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/find/lookup" dog | grep -q "of dog"
+LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/find/lookup" dog | grep "of dog" >/dev/null
 
 echo "== example through pkg-config"
-pc=$(find "$usr" -name lexora.pc | head -n 1)
+pc=$(find "$usr" -name lexora.pc -print -quit)
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-variable=prefix="$usr" --cflags --libs lexora)
 # shellcheck disable=SC2086
 c++ -std=c++20 examples/lookup/lookup.cpp -o "$work/lookup-pc" $flags
-LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/lookup-pc" dog | grep -q "of dog"
+LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/lookup-pc" dog | grep "of dog" >/dev/null
 echo "package check passed"

@@ -12,7 +12,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 scripts/deps.sh
 win=ON
-dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep -q "install ok installed" || win=OFF
+dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep "install ok installed" >/dev/null || win=OFF
 cmake -S . -B "$dir" -G Ninja -DLEXORA_BUILD_WIN="$win" "${args[@]}" >/dev/null
 cmake --build "$dir"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
