@@ -4,7 +4,11 @@
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
           libbenchmark-dev qt6-base-dev xvfb xauth valgrind pkg-config
-          fontconfig fonts-dejavu-core)
+          fontconfig fonts-dejavu-core fonts-noto-mono
+          libboost-dev nlohmann-json3-dev libcli11-dev
+          pybind11-dev python3-dev python3-pytest
+          chromium chromium-driver python3-selenium
+          wrk nginx-light lintian dict ripgrep xclip)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep "install ok installed" >/dev/null || missing+=("$p")

@@ -1,0 +1,159 @@
+// Database sessions: one open database directory, searched by any number of
+// threads at once. Several sessions (different directories) may live side by
+// side in one process. The classic interface (lxinit, findtheinfo, ...) is a
+// facade over one default session.
+#ifndef LEXORA_DATABASE_H_
+#define LEXORA_DATABASE_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexora/entry.h"
+
+namespace lexora {
+
+// What the lx command writes and returns.
+struct LxOutput {
+  std::string out;  // standard output
+  std::string err;  // error stream
+  int status = 0;   // exit status as the shell sees it, 0-255
+};
+
+// What the option flags and the environment hold for the classic interface.
+struct SearchOptions {
+  int glosses = 1;                         // dflag
+  bool file_names = false;                 // fnflag
+  bool lexical_ids = false;                // what LXDEBUG turns on
+  bool also_see = true;                    // saflag
+  bool frames = false;                     // frflag
+  int sense = 0;                           // whichsense: 0 for all senses
+  const std::atomic<bool>* stop = nullptr;  // set to abandon the search
+};
+
+// The report of one search and its counters.
+struct SearchResult {
+  std::string text;
+  int senses_written = 0;  // OutSenseCount
+  int sense_count = 0;     // SenseCount
+  bool overflowed = false;  // the report passed its ceiling
+  bool aborted = false;     // the search was stopped
+};
+
+// One index line as plain values.
+struct IndexEntry {
+  std::string lemma;                // lower case, underscores as written
+  int pos = 0;                      // part of speech of the file (1-4)
+  std::string pos_letter;           // the line's part-of-speech letter
+  int sense_count = 0;              // polysemy count of the line
+  std::vector<int32_t> offsets;     // synset offsets; [0] is sense 1
+  std::vector<int> pointer_types;   // pointer type numbers listed on the line
+};
+
+// One word of a data line, as written.
+struct SynsetWordRecord {
+  std::string word;  // case kept, underscores, adjective marker attached
+  int lexid = 0;
+};
+
+// One pointer of a data line.
+struct SynsetPointerRecord {
+  int type = 0;        // pointer type number (PTR_*)
+  int32_t offset = 0;  // target synset offset
+  int pos = 0;         // target part of speech (1-4)
+  int source = 0;      // source word number, 0 for the whole synset
+  int target = 0;      // target word number, 0 for the whole synset
+};
+
+// One verb frame of a data line.
+struct SynsetFrameRecord {
+  int frame = 0;  // frame number
+  int word = 0;   // word number, 0 for every word
+};
+
+// One data line as plain values (the fields of Synset without the links).
+struct SynsetRecord {
+  int32_t offset = 0;
+  int pos = 0;             // part of speech of the file read (1-4)
+  std::string type;        // synset type letter: n v a s r
+  int adj_class = 0;       // ADJ_CLASS_* or 0
+  int lexfile = 0;         // lexicographer file number
+  std::vector<SynsetWordRecord> words;
+  int which_word = 0;      // 1-based position of the looked-up word, 0 when none
+  std::vector<SynsetPointerRecord> pointers;
+  std::vector<SynsetFrameRecord> frames;
+  std::optional<std::string> gloss;  // as written, with its parentheses
+  std::string head_word;   // satellites: first word of the head synset
+  int head_sense = 0;
+};
+
+class Database {
+ public:
+  // Opens a database directory. On failure returns null and sets *error to the
+  // lines start-up writes (one per file that could not be opened).
+  static std::unique_ptr<Database> Open(const std::string& dir, std::string* error);
+
+  // The directory the lx command uses: LXSEARCHDIR when set, else the default.
+  static std::string DefaultDirectory();
+
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // The directory this session was opened on, as given.
+  const std::string& directory() const;
+
+  // The whole lx command; `args` are the arguments after the program name.
+  LxOutput RunLx(const std::vector<std::string>& args,
+                 const std::atomic<bool>* stop = nullptr) const;
+
+  // findtheinfo for one word and part of speech.
+  SearchResult Search(std::string_view word, int pos, int search_type,
+                      const SearchOptions& options = {}) const;
+
+  // is_defined: the searches the word has in `pos`.
+  uint32_t Available(std::string_view word, int pos) const;
+
+  // Every base form morphstr yields for `word` in `pos`, in order.
+  std::vector<std::string> BaseForms(std::string_view word, int pos) const;
+
+  // Exact lemma (as index_lookup takes it), or nothing.
+  std::optional<IndexEntry> Lookup(std::string_view lemma, int pos) const;
+
+  // The data line at `offset` of part of speech `pos`, or nothing.
+  std::optional<SynsetRecord> ReadSynset(int pos, int32_t offset) const;
+
+  // The bytes of index file `pos` (1-4), valid while this session lives.
+  std::string_view IndexFileBytes(int pos) const;
+
+  // --- for people and scripts (entry.h) ---------------------------------------
+
+  // Every entry the word reaches, noun, verb, adj, adv (or only `pos` when
+  // given, 1-4): the word as typed, then its base forms, each lemma once.
+  std::vector<Entry> Describe(std::string_view word, int pos = 0) const;
+
+  // The synset at `offset` of `pos` in the readable form, or nothing.
+  std::optional<SynsetInfo> SynsetAt(int pos, int32_t offset) const;
+
+  // Lemmas near `word` in edit distance, best first (see entry.h).
+  std::vector<Suggestion> Suggest(std::string_view word, std::size_t limit = 10) const;
+
+  // Lemmas beginning with `prefix`, bytewise order, across parts of speech.
+  std::vector<std::string> Complete(std::string_view prefix, std::size_t limit = 10) const;
+
+  struct Impl;
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  explicit Database(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lexora
+
+#endif  // LEXORA_DATABASE_H_

@@ -1,0 +1,76 @@
+// Readable entries of the database: what `Database::Describe`, `SynsetAt`,
+// `Suggest` and the JSON documents of the lexora command carry.
+#ifndef LEXORA_ENTRY_H_
+#define LEXORA_ENTRY_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lexora {
+
+// A word of a synset as printed.
+struct WordForm {
+  std::string word;    // blanks for underscores, adjective marker cut off
+  int lexid = 0;       // lexical id
+  std::string marker;  // "a", "p", "ip", or "" for none
+};
+
+// A pointer of a synset, named.
+struct PointerInfo {
+  std::string relation;  // "hypernym", "member_holonym", ... (RelationName)
+  std::string symbol;    // the pointer symbol as written
+  int pos = 0;           // target part of speech, 1-4
+  int32_t offset = 0;    // target synset offset
+  int source = 0;        // source word number, 0 for the whole synset
+  int target = 0;        // target word number, 0 for the whole synset
+};
+
+// A verb frame of a synset.
+struct FrameInfo {
+  int frame = 0;     // frame number
+  int word = 0;      // word number, 0 for every word
+  std::string text;  // the frame's sentence pattern
+};
+
+// A synset in readable form.
+struct SynsetInfo {
+  int pos = 0;          // part of speech of the file it was read from, 1-4
+  int32_t offset = 0;   // byte offset in its data file
+  std::string type;     // synset type letter: n v a s r
+  std::string lexfile;  // lexicographer file name
+  std::vector<WordForm> words;
+  std::optional<std::string> gloss;  // without its enclosing parentheses
+  std::vector<PointerInfo> pointers;  // file order, unknown symbols left out
+  std::vector<FrameInfo> frames;      // verbs only
+};
+
+// One index entry the query reaches, with all its senses.
+struct Entry {
+  std::string lemma;   // blanks for underscores
+  int pos = 0;         // 1-4
+  int sense_count = 0;  // the index line's sense count
+  std::vector<SynsetInfo> senses;  // senses[k] is sense k + 1
+};
+
+// A lemma near a misspelt word.
+struct Suggestion {
+  std::string lemma;     // blanks for underscores, lower case
+  int distance = 0;      // optimal-string-alignment distance on bytes
+  std::vector<int> pos;  // parts of speech holding it, ascending
+  int senses = 0;        // senses across those parts of speech
+};
+
+// Relation names of pointer types ("antonym", "hypernym", ...); "" when the
+// type has no name. RelationType is the inverse, 0 for an unknown name.
+const char* RelationName(int ptr_type);
+int RelationType(const std::string& name);
+
+// "noun", "verb", "adj", "adv" for 1-4; "" otherwise. PosNumber: the inverse, 0.
+const char* PosName(int pos);
+int PosNumber(const std::string& name);
+
+}  // namespace lexora
+
+#endif  // LEXORA_ENTRY_H_

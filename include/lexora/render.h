@@ -1,0 +1,29 @@
+// Text and JSON documents of entries, suggestions and completions, shared by
+// the lexora command, the server and the Python module.
+#ifndef LEXORA_RENDER_H_
+#define LEXORA_RENDER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexora/entry.h"
+
+namespace lexora::render {
+
+// {"query": Q, "entries": [...]} and, when `suggestions` is given,
+// "suggestions": [...] (the document of a query with no entry).
+std::string DefineJson(std::string_view query, const std::vector<Entry>& entries,
+                       const std::vector<Suggestion>* suggestions = nullptr);
+// {"query": Q, "suggestions": [{"lemma", "distance", "pos", "senses"}...]}
+std::string SuggestJson(std::string_view query, const std::vector<Suggestion>& suggestions);
+// {"prefix": Q, "lemmas": [...]}
+std::string CompleteJson(std::string_view prefix, const std::vector<std::string>& lemmas);
+
+// The plain text of `lexora define`: per entry the lemma and part of speech,
+// then numbered senses with synonyms and gloss. `color` adds terminal colours.
+std::string DefineText(const std::vector<Entry>& entries, bool color = false);
+
+}  // namespace lexora::render
+
+#endif  // LEXORA_RENDER_H_
