@@ -4,10 +4,8 @@
 # library twice: through find_package and through pkg-config.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-win=ON
-dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep "install ok installed" >/dev/null || win=OFF
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_WIN="$win" >/dev/null
+  -DLEXORA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-pkg
 (cd build-pkg && cpack -G DEB >/dev/null)
 deb=$(ls build-pkg/lexora_*.deb)

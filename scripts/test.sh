@@ -11,9 +11,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   args=(-DLEXORA_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
 fi
 scripts/deps.sh
-win=ON
-dpkg-query -W -f='${Status}' qt6-base-dev 2>/dev/null | grep "install ok installed" >/dev/null || win=OFF
-cmake -S . -B "$dir" -G Ninja -DLEXORA_BUILD_WIN="$win" "${args[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$dir"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
