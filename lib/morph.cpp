@@ -15,6 +15,7 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "lexora/types.h"
+#include "lxutil/streams.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void append_limited(std::string& to, std::string_view s) {
 
 char* text(std::string& s) { return s.data(); }
 
-int16_t do_init() {
+int16_t do_init(std::string* messages = nullptr) {
   MorphState& m = st();
   int16_t result = 0;
   for (int pos = NOUN; pos <= ADV; ++pos) {
@@ -105,7 +106,9 @@ int16_t do_init() {
     if (lx_dbpath(exc_fnames[pos], path, sizeof path)) fp = std::fopen(path, "r");
     if (fp == nullptr) {
       std::string full = std::string(lx_searchdir()) + kSeparator + exc_fnames[pos];
-      std::fprintf(stderr, "Error in opening exception file(%s)\n\n", full.c_str());
+      std::string line = "Error in opening exception file(" + full + ")\n\n";
+      if (messages != nullptr) *messages += line;
+      else std::fputs(line.c_str(), stderr);
       result = -1;
     }
     m.exc_fps[pos].reset(fp);
@@ -261,6 +264,16 @@ int16_t re_morphinit() {
   m.beglp = m.endlp = std::string::npos;
   return OpenDB ? do_init() : int16_t{-1};
 }
+
+namespace lexora::detail {
+int16_t reopen_exception_lists(std::string* messages) {
+  MorphState& m = st();
+  for (int pos = NOUN; pos <= ADV; ++pos) m.exc_fps[pos].reset();
+  m.line.clear();
+  m.beglp = m.endlp = std::string::npos;
+  return do_init(messages);
+}
+}  // namespace lexora::detail
 
 char* morphword(const char* word, int pos) {
   MorphState& m = st();

@@ -43,6 +43,7 @@ struct SearchResult {
   int sense_count = 0;     // SenseCount
   bool overflowed = false;  // the report passed its ceiling
   bool aborted = false;     // the search was stopped
+  std::string err;          // what the search wrote to the error stream
 };
 
 // One index line as plain values.
@@ -111,6 +112,9 @@ class Database {
   // The whole lx command; `args` are the arguments after the program name.
   LxOutput RunLx(const std::vector<std::string>& args,
                  const std::atomic<bool>* stop = nullptr) const;
+
+  // What the lx command writes when it is given no arguments.
+  static std::string LxUsage();
 
   // findtheinfo for one word and part of speech.
   SearchResult Search(std::string_view word, int pos, int search_type,

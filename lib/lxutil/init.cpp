@@ -13,6 +13,7 @@
 #include "lexora/lxassert.h"
 #include "lexora/lxutil.h"
 #include "lexora/morph.h"
+#include "lxutil/streams.h"
 
 #ifndef LEXORA_DICT_DIR
 #define LEXORA_DICT_DIR "/usr/local/share/lexora/dict"
@@ -41,6 +42,11 @@ struct StartupState {
   int16_t done = 0;
   int16_t openerr = 0;
   char searchdir[LX_MAXSTR + 1] = {};
+  // The streams as the classic interface opened them, and on which directory;
+  // a session may hold the streams in between (see streams.h).
+  bool classic_open = false;
+  std::string classic_dir;
+  const void* owner = nullptr;
 };
 
 StartupState& startup() {
@@ -72,40 +78,49 @@ std::string default_directory() {
 #endif
 }
 
-FILE* open_db_file(const char* name, const char* message) {
+// Writes one start-up message: into `sink` when given, else on the error stream.
+void report(std::string* sink, const char* message, const char* path) {
+  char line[2 * LX_MAXSTR + 64];
+  std::snprintf(line, sizeof line, message, path);
+  if (sink != nullptr) *sink += line;
+  else std::fputs(line, stderr);
+}
+
+FILE* open_db_file(const char* name, const char* message, std::string* sink) {
   char path[LX_MAXSTR + 1];
   if (!lx_dbpath(name, path, sizeof path)) {
     if (message != nullptr) {
       std::string full = std::string(lx_searchdir()) + kSeparator + name;
-      std::fprintf(stderr, message, full.c_str());
+      report(sink, message, full.c_str());
     }
     return nullptr;
   }
   FILE* fp = std::fopen(path, "r");
-  if (fp == nullptr && message != nullptr) std::fprintf(stderr, message, path);
+  if (fp == nullptr && message != nullptr) report(sink, message, path);
   return fp;
 }
 
-int16_t do_init() {
+std::string directory_to_open() {
+  if (const char* env = std::getenv("LXSEARCHDIR")) return env;
+  return default_directory();
+}
+
+int16_t do_init(const std::string& dir, std::string* sink) {
   int16_t result = 0;
-  // The directory is looked up afresh on every attempt.
-  std::string dir;
-  if (const char* env = std::getenv("LXSEARCHDIR")) dir = env;
-  else dir = default_directory();
   std::snprintf(startup().searchdir, sizeof startup().searchdir, "%s", dir.c_str());
 
   for (int pos = 1; pos <= NUMPARTS; ++pos) {
     std::string dat = std::string(partnames[pos]) + ".dat";
     std::string idx = std::string(partnames[pos]) + ".idx";
-    datafps[pos] = open_db_file(dat.c_str(), "Error: can't open datafile(%s)\n");
+    datafps[pos] = open_db_file(dat.c_str(), "Error: can't open datafile(%s)\n", sink);
     if (datafps[pos] == nullptr) result = -1;
-    indexfps[pos] = open_db_file(idx.c_str(), "Error: can't open indexfile(%s)\n");
+    indexfps[pos] = open_db_file(idx.c_str(), "Error: can't open indexfile(%s)\n", sink);
     if (indexfps[pos] == nullptr) result = -1;
   }
-  sensefp = open_db_file("sense.idx", nullptr);  // optional, never reported
-  cousinfp = open_db_file("cousin.tps", "Error: can't open cousin tops file(%s)\n");
+  sensefp = open_db_file("sense.idx", nullptr, sink);  // optional, never reported
+  cousinfp = open_db_file("cousin.tps", "Error: can't open cousin tops file(%s)\n", sink);
   if (cousinfp == nullptr) result = -1;
-  cousinexcfp = open_db_file("cousin.exc", "Error: can't open exception file(%s)\n");
+  cousinexcfp = open_db_file("cousin.exc", "Error: can't open exception file(%s)\n", sink);
   if (cousinexcfp == nullptr) result = -1;
   return result;
 }
@@ -160,15 +175,15 @@ void readfnames() {
 }  // namespace
 
 const char* lx_searchdir() {
-  if (startup().searchdir[0] == '\0') {
-    if (const char* env = std::getenv("LXSEARCHDIR"))
-      std::snprintf(startup().searchdir, sizeof startup().searchdir, "%s", env);
-    else
-      std::snprintf(startup().searchdir, sizeof startup().searchdir, "%s",
-                    default_directory().c_str());
-  }
+  if (startup().searchdir[0] == '\0')
+    std::snprintf(startup().searchdir, sizeof startup().searchdir, "%s",
+                  directory_to_open().c_str());
   return startup().searchdir;
 }
+
+namespace lexora::detail {
+std::string default_database_directory() { return directory_to_open(); }
+}  // namespace lexora::detail
 
 bool lx_dbpath(const char* name, char* out, int outsize) {
   int n = std::snprintf(out, static_cast<size_t>(outsize), "%s%c%s", lx_searchdir(), kSeparator,
@@ -183,25 +198,79 @@ const char* lx_filename(int fnum) {
 
 int16_t lxinit() {
   StartupState& st = startup();
-  if (st.done) return st.openerr;
-  st.openerr = do_init();
+  if (st.done) {
+    lexora::detail::restore_classic_streams();
+    return st.openerr;
+  }
+  closefps();  // whatever a session left open
+  st.owner = nullptr;
+  st.classic_open = false;
+  std::string dir = directory_to_open();  // looked up afresh on every attempt
+  st.openerr = do_init(dir, nullptr);
   if (st.openerr != 0) return st.openerr;
   st.done = 1;
   OpenDB = 1;
   readfnames();
   st.openerr = morphinit();
+  st.classic_open = st.openerr == 0;
+  st.classic_dir = dir;
   return st.openerr;
 }
 
 int16_t re_lxinit() {
+  StartupState& st = startup();
   closefps();
+  st.owner = nullptr;
+  st.classic_open = false;
   startup().searchdir[0] = '\0';
-  int16_t result = do_init();
+  std::string dir = directory_to_open();
+  int16_t result = do_init(dir, nullptr);
   if (result != 0) return result;
   OpenDB = 1;
   readfnames();
-  return re_morphinit();
+  result = re_morphinit();
+  st.classic_open = result == 0;
+  st.classic_dir = dir;
+  return result;
 }
+
+namespace lexora::detail {
+
+int16_t open_streams(const void* owner, const std::string& dir, std::string* messages) {
+  StartupState& st = startup();
+  closefps();
+  st.owner = owner;
+  int16_t result = do_init(dir, messages);
+  if (result != 0) {
+    closefps();
+    st.owner = nullptr;
+    return result;
+  }
+  readfnames();
+  result = reopen_exception_lists(messages);
+  if (result != 0) {
+    closefps();
+    st.owner = nullptr;
+  }
+  return result;
+}
+
+const void* stream_owner() { return startup().owner; }
+
+void restore_classic_streams() {
+  StartupState& st = startup();
+  if (st.owner == nullptr) return;
+  if (!st.classic_open) return;  // nothing of the classic interface's to bring back
+  closefps();
+  st.owner = nullptr;
+  do_init(st.classic_dir, nullptr);
+  readfnames();
+  reopen_exception_lists(nullptr);
+}
+
+bool classic_streams_open() { return startup().classic_open; }
+
+}  // namespace lexora::detail
 
 void closefps() {
   auto close = [](FILE*& fp) {
@@ -215,4 +284,5 @@ void closefps() {
   close(sensefp);
   close(cousinfp);
   close(cousinexcfp);
+  lexora::detail::forget_cousin_tops();
 }

@@ -168,6 +168,8 @@ char* findtheinfo(const char* searchstr, int dbase, int ptrtyp, int whichsense) 
   SearchState& st = search_state();
   reset_buffer(st);
   st.overflag = 0;
+  st.overflowed = false;
+  st.aborted = false;
   abortsearch = 0;
   OutSenseCount = 0;
 
@@ -225,11 +227,13 @@ char* findtheinfo(const char* searchstr, int dbase, int ptrtyp, int whichsense) 
   if (st.overflag) {
     set_report(st, kTooLarge);
     st.overflag = 0;
+    st.overflowed = true;
   }
   if (idx != nullptr) free_index(idx);
   if (abortsearch) {
     set_report(st, kAborted);
     abortsearch = 0;
+    st.aborted = true;
   }
   strsubst(st.report.data(), '_', ' ');
   return st.report.data();

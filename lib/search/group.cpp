@@ -36,6 +36,7 @@
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
+#include "lxutil/streams.h"
 #include "search/search_state.h"
 
 namespace {
@@ -61,7 +62,7 @@ struct GroupState {
   // Groups of the running search, in order of creation.
   std::vector<relgrp> rellist;
   int nsenses = 0;  // sense positions of the running search
-  // Cousin top pairs, read once per process from cousin.tps.
+  // Cousin top pairs, read from cousin.tps once per opening of the database.
   std::vector<std::pair<uint32_t, uint32_t>> ctop_offsets;
   bool tops_done = false;
   // Set once stopsearch() has asked to stop the running search.
@@ -385,6 +386,12 @@ struct SearchScope {
 };
 
 }  // namespace
+
+void lexora::detail::forget_cousin_tops() {
+  GroupState& st = gstate();
+  st.ctop_offsets.clear();
+  st.tops_done = false;
+}
 
 void relatives(IndexPtr idx, int dbase) {
   if (idx == nullptr || dbase != NOUN || idx->offset == nullptr || idx->off_cnt <= 0) {

@@ -58,7 +58,7 @@ std::string fill_template(const char* templ, const std::string& word) {
 std::string start_line(SynsetPtr synptr) {
   SearchState& st = search_state();
   std::string line;
-  if (lxdebug_set()) {
+  if (st.lexical_ids >= 0 ? st.lexical_ids != 0 : lxdebug_set()) {
     line = "<";
     line += lx_filename(synptr->fnum);
     line += ">";

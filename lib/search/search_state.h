@@ -22,6 +22,11 @@ struct SearchState {
   // Synset printing.
   int16_t prsense = 0;     // show lexical ids after words (LXDEBUG set)
   int16_t adj_marker = 0;  // marker found by the last deadjify: 0, 1 (a), 2 (ip), 3 (p)
+  int16_t lexical_ids = -1;  // 0 or 1 set by a session; -1: LXDEBUG decides
+
+  // How the last findtheinfo ended.
+  bool overflowed = false;
+  bool aborted = false;
 };
 
 SearchState& search_state();

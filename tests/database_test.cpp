@@ -1,0 +1,177 @@
+// Database sessions: opening, the lx command in-process against the program,
+// several databases side by side, and the classic interface beside them.
+#include "lexora/database.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using lexora::Database;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+// A synthetic database, made once for the whole program.
+const std::string& synth_dict() {
+  static TempDir dir;
+  static std::string path = [] {
+    std::string out = dir.file("db");
+    RunResult r = run_program({testing_support::lxdb_binary(), "synth", out, "--synsets", "2000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return out;
+  }();
+  return path;
+}
+
+// The first noun lemma of a database's index.
+std::string first_noun(const Database& db) {
+  std::string_view bytes = db.IndexFileBytes(NOUN);
+  size_t at = 0;
+  while (at < bytes.size() && bytes[at] == ' ') at = bytes.find('\n', at) + 1;
+  return std::string(bytes.substr(at, bytes.find(' ', at) - at));
+}
+
+std::unique_ptr<Database> open_or_fail(const std::string& dir) {
+  std::string error;
+  std::unique_ptr<Database> db = Database::Open(dir, &error);
+  EXPECT_NE(db, nullptr) << error;
+  return db;
+}
+
+void expect_same_as_program(const Database& db, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{testing_support::lx_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult p = run_program(argv, {"LXSEARCHDIR=" + db.directory(), "LXDEBUG"});
+  lexora::LxOutput r = db.RunLx(args);
+  std::string what = args.empty() ? "(none)" : args[0] + (args.size() > 1 ? " " + args[1] : "");
+  EXPECT_EQ(r.out, p.out) << what;
+  EXPECT_EQ(r.err, p.err) << what;
+  EXPECT_EQ(r.status, p.status) << what;
+}
+
+TEST(DatabaseOpen, MissingFilesGiveTheStartupLinesAndNoSession) {
+  TempDir empty;
+  std::string error = "unchanged";
+  EXPECT_EQ(Database::Open(empty.path(), &error), nullptr);
+  RunResult p = run_program({testing_support::lx_binary(), "dog", "-synsn"},
+                            {"LXSEARCHDIR=" + empty.path()});
+  EXPECT_EQ(error, p.err);
+  EXPECT_EQ(error.rfind("Error: can't open datafile(" + empty.path() + "/noun.dat)\n", 0), 0u);
+
+  TempDir partial;
+  testing_support::write_minimal_database(partial.path());
+  std::remove(partial.file("adv.exc").c_str());
+  EXPECT_EQ(Database::Open(partial.path(), &error), nullptr);
+  EXPECT_EQ(error, "Error in opening exception file(" + partial.file("adv.exc") + ")\n\n");
+}
+
+TEST(DatabaseRunLx, SameOutputAndStatusAsTheProgram) {
+  auto db = open_or_fail(testing_support::sample_dict());
+  ASSERT_NE(db, nullptr);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-l"},
+      {"dog"},
+      {"dogs"},
+      {"dog", "-synsn", "-g"},
+      {"dog", "-hypen", "-treen", "-coorn", "-simsn"},
+      {"dog", "-a", "-synsn", "-n2"},
+      {"dog", "-h", "-meron", "-hmern", "-famln"},
+      {"dog", "-grepn", "-grepv", "-grepa", "-grepr"},
+      {"dogs", "-synsn", "-bogus", "-x"},
+      {"running", "-synsv", "-framv", "-g"},
+      {"good", "-antsa", "-synsa", "-perta"},
+      {"no such word", "-synsn"},
+  };
+  for (const auto& args : cases) expect_same_as_program(*db, args);
+}
+
+TEST(DatabaseRunLx, TwoCommandsInARowKeepNoFlagOfTheFirst) {
+  auto db = open_or_fail(testing_support::sample_dict());
+  ASSERT_NE(db, nullptr);
+  lexora::LxOutput plain = db->RunLx({"dog", "-synsn"});
+  lexora::LxOutput debug = db->RunLx({"dog", "-a", "-g", "-synsn"});
+  EXPECT_NE(debug.out, plain.out);
+  EXPECT_NE(debug.out.find("<noun."), std::string::npos);
+  EXPECT_EQ(db->RunLx({"dog", "-synsn"}).out, plain.out);
+}
+
+TEST(DatabaseRunLx, ManyInvalidOptionsNeverExitWithSuccess) {
+  auto db = open_or_fail(testing_support::sample_dict());
+  ASSERT_NE(db, nullptr);
+  for (int n : {1, 255, 256, 300, 511, 512}) {
+    std::vector<std::string> args{"dog"};
+    args.insert(args.end(), static_cast<size_t>(n), "-bogus");
+    int status = db->RunLx(args).status;
+    EXPECT_GE(status, 1) << n;
+    EXPECT_LE(status, 255) << n;
+  }
+}
+
+TEST(DatabaseSessions, TwoDirectoriesSideBySideGiveTheirOwnResults) {
+  auto sample = open_or_fail(testing_support::sample_dict());
+  auto synth = open_or_fail(synth_dict());
+  ASSERT_TRUE(sample && synth);
+  std::string word = first_noun(*synth);
+  // Interleaved calls, each compared with the program on its own directory.
+  for (int round = 0; round < 2; ++round) {
+    expect_same_as_program(*sample, {"dog", "-synsn"});
+    expect_same_as_program(*synth, {word, "-synsn", "-hypen"});
+    expect_same_as_program(*sample, {"dog", "-simsn"});
+    expect_same_as_program(*synth, {word, "-simsn"});
+  }
+  EXPECT_TRUE(sample->Lookup("dog", NOUN).has_value());
+  EXPECT_FALSE(synth->Lookup("dog", NOUN).has_value());
+  EXPECT_TRUE(synth->Lookup(word, NOUN).has_value());
+}
+
+TEST(DatabaseSessions, ClassicInterfaceKeepsItsOwnDirectory) {
+  auto synth = open_or_fail(synth_dict());
+  ASSERT_NE(synth, nullptr);
+  ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+  std::string classic = findtheinfo("dog", NOUN, PTR_HYPERNYM, 0);
+  EXPECT_EQ(OutSenseCount, 7);
+  synth->Search(first_noun(*synth), NOUN, PTR_HYPERNYM);
+  EXPECT_EQ(findtheinfo("dog", NOUN, PTR_HYPERNYM, 0), classic);
+  EXPECT_EQ(OutSenseCount, 7);
+
+  // re_lxinit onto the synthetic directory through the classic interface.
+  ASSERT_EQ(testing_support::open_database(synth_dict()), 0);
+  std::string word = first_noun(*synth);
+  EXPECT_EQ(findtheinfo(word.c_str(), NOUN, PTR_HYPERNYM, 0), synth->Search(word, NOUN, PTR_HYPERNYM).text);
+  EXPECT_STREQ(findtheinfo("dog", NOUN, PTR_HYPERNYM, 0), "");
+}
+
+TEST(DatabaseReaders, TypedRecordsCarryTheFields) {
+  auto db = open_or_fail(testing_support::sample_dict());
+  ASSERT_NE(db, nullptr);
+  std::optional<lexora::IndexEntry> dog = db->Lookup("dog", NOUN);
+  ASSERT_TRUE(dog.has_value());
+  EXPECT_EQ(dog->lemma, "dog");
+  EXPECT_EQ(dog->pos_letter, "n");
+  EXPECT_EQ(dog->offsets.size(), 7u);
+  EXPECT_FALSE(db->Lookup("dog", 0).has_value());
+  EXPECT_FALSE(db->Lookup("", NOUN).has_value());
+
+  std::optional<lexora::SynsetRecord> s = db->ReadSynset(NOUN, dog->offsets[0]);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->offset, dog->offsets[0]);
+  EXPECT_EQ(s->type, "n");
+  ASSERT_FALSE(s->words.empty());
+  EXPECT_EQ(s->words[0].word, "dog");
+  EXPECT_TRUE(s->gloss.has_value());
+  EXPECT_FALSE(db->ReadSynset(NOUN, 1).has_value());
+  EXPECT_FALSE(db->ReadSynset(NOUN, -5).has_value());
+
+  std::vector<std::string> forms = db->BaseForms("dogs", NOUN);
+  ASSERT_EQ(forms, std::vector<std::string>{"dog"});
+  EXPECT_NE(db->Available("dog", NOUN), 0u);
+  EXPECT_EQ(db->Available("no such word", NOUN), 0u);
+}
+
+}  // namespace
