@@ -1,35 +1,57 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a fresh prefix, runs the packaged
-# lx without LXSEARCHDIR, and builds the example program against the packaged
-# library twice: through find_package and through pkg-config.
+# Builds the Debian packages and checks them with lintian (any error fails);
+# unpacks them into a fresh root and installs the build into a --prefix, and in
+# each runs the packaged lx and the example program built against the library
+# (through find_package and through pkg-config) without LXSEARCHDIR; then the
+# same after moving the prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+src=$PWD
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DLEXORA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-pkg
+rm -f build-pkg/*.deb
 (cd build-pkg && cpack -G DEB >/dev/null)
-deb=$(ls build-pkg/lexora_*.deb)
+debs=(build-pkg/*.deb)
+
+echo "== lintian"
+lintian_out=$(lintian --fail-on error "${debs[@]}" 2>&1) \
+  || { printf '%s\n' "$lintian_out"; echo "lintian found errors" >&2; exit 1; }
+printf '%s\n' "$lintian_out" | grep -v "^running with root privileges" || true
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-dpkg-deb -x "$deb" "$work/root"
-usr="$work/root/usr"
-libdir=$(dirname "$(find "$usr" -name 'liblexora.so' -print -quit)")
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
+cmake --install build-pkg --prefix "$work/prefix" >/dev/null
 
-echo "== packaged lx, default database"
-out=$(env -u LXSEARCHDIR "$usr/bin/lx" dog -synsn) || status=$?
-printf '%s\n' "$out" | sed -n 1,5p
-echo "$out" | grep "senses\? of dog" >/dev/null || { echo "packaged lx found no dog" >&2; exit 1; }
-[ "${status:-0}" -gt 0 ] || { echo "packaged lx exit status ${status:-0}, expected a sense count" >&2; exit 1; }
+# check_prefix NAME USR: lx and both consumer builds under USR, no LXSEARCHDIR.
+check_prefix() {
+  local name=$1 usr=$2 out status=0
+  echo "== $name: packaged lx, default database"
+  out=$(env -u LXSEARCHDIR "$usr/bin/lx" dog -synsn) || status=$?
+  printf '%s\n' "$out" | sed -n 1,3p
+  grep "senses\? of dog" <<<"$out" >/dev/null || { echo "$name: lx found no dog" >&2; exit 1; }
+  [ "$status" -gt 0 ] || { echo "$name: lx exit status $status, expected a sense count" >&2; exit 1; }
 
-echo "== example through find_package"
-cmake -S examples/lookup -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
-cmake --build "$work/find" >/dev/null
-LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/find/lookup" dog | grep "of dog" >/dev/null
+  echo "== $name: example through find_package"
+  rm -rf "$work/find"
+  cmake -S "$src/examples/lookup" -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+  cmake --build "$work/find" >/dev/null
+  env -u LXSEARCHDIR "$work/find/lookup" dog | grep "of dog" >/dev/null \
+    || { echo "$name: find_package consumer found no dog" >&2; exit 1; }
 
-echo "== example through pkg-config"
-pc=$(find "$usr" -name lexora.pc -print -quit)
-flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --define-variable=prefix="$usr" --cflags --libs lexora)
-# shellcheck disable=SC2086
-c++ -std=c++20 examples/lookup/lookup.cpp -o "$work/lookup-pc" $flags
-LD_LIBRARY_PATH="$libdir" LXSEARCHDIR="$usr/share/lexora/dict" "$work/lookup-pc" dog | grep "of dog" >/dev/null
+  echo "== $name: example through pkg-config"
+  local pc flags
+  pc=$(dirname "$(find "$usr" -name lexora.pc -print -quit)")
+  flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs lexora)
+  rpath=$(PKG_CONFIG_PATH=$pc pkg-config --variable=libdir lexora)
+  # shellcheck disable=SC2086
+  c++ -std=c++20 "$src/examples/lookup/lookup.cpp" -o "$work/lookup-pc" $flags -Wl,-rpath,"$rpath"
+  env -u LXSEARCHDIR "$work/lookup-pc" dog | grep "of dog" >/dev/null \
+    || { echo "$name: pkg-config consumer found no dog" >&2; exit 1; }
+}
+check_prefix "unpacked packages" "$work/root/usr"
+check_prefix "install prefix" "$work/prefix"
+mv "$work/prefix" "$work/moved"
+check_prefix "moved prefix" "$work/moved"
 echo "package check passed"

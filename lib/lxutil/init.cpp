@@ -13,11 +13,8 @@
 #include "lexora/lxassert.h"
 #include "lexora/lxutil.h"
 #include "lexora/morph.h"
+#include "lxutil/defaultdir.h"
 #include "lxutil/streams.h"
-
-#ifndef LEXORA_DICT_DIR
-#define LEXORA_DICT_DIR "/usr/local/share/lexora/dict"
-#endif
 
 FILE* datafps[5] = {};
 FILE* indexfps[5] = {};
@@ -54,29 +51,10 @@ StartupState& startup() {
   return state;
 }
 
-bool is_directory_with_db(const std::string& dir) {
-  std::string probe = dir + kSeparator + "noun.idx";
-  return access(probe.c_str(), R_OK) == 0;
-}
-
 // Without LXSEARCHDIR: the sample database beside the program in a build tree,
-// then the installed one relative to the program, then the configured default.
-std::string default_directory() {
-#ifdef _WIN32
-  return "c:\\lexora\\dict";
-#else
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = '\0';
-    std::string dir(exe);
-    dir.erase(dir.find_last_of('/'));
-    for (const std::string& candidate : {dir + "/dict", dir + "/../share/lexora/dict"})
-      if (is_directory_with_db(candidate)) return candidate;
-  }
-  return LEXORA_DICT_DIR;
-#endif
-}
+// then the installed one relative to the library or the program, then the
+// configured default.
+std::string default_directory() { return lexora::DefaultDatabaseDirectory(); }
 
 // Writes one start-up message: into `sink` when given, else on the error stream.
 void report(std::string* sink, const char* message, const char* path) {
