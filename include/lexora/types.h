@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lexora/format.h"
+
 // Parts of speech; SATELLITE is a synset type that lives in the adjective files.
 enum : int16_t { NOUN = 1, VERB = 2, ADJ = 3, ADV = 4, SATELLITE = 5 };
 inline constexpr int NUMPARTS = 4;
@@ -43,13 +45,14 @@ inline constexpr int MAXSEARCH = 27;  // highest search type number
 // Adjective classes (Synset::sstype).
 enum : int16_t { ADJ_CLASS_HEAD = 1, ADJ_CLASS_SATELLITE = 2, ADJ_CLASS_PERTAINYM = 3 };
 
-// Visible limits of the formats and buffers.
-inline constexpr int LX_MAXSTR = 255;         // search string, path, formatted line, base form
-inline constexpr int LX_INDEX_LINE = 8192;    // index line buffer (8191 characters + terminator)
-inline constexpr int LX_KEYBUF = 1024;        // sorted-file key (1023 characters + terminator)
-inline constexpr int LX_DATA_LINE = 15360;    // data line buffer (line, newline, terminator)
-inline constexpr int LX_GLOSS = 256;          // gloss buffer (255 characters + terminator)
-inline constexpr int LX_NOTICE_BYTES = 1738;  // length of the notice heading the noun data file
+// Visible limits of the formats and buffers (the format limits themselves are
+// in lexora/format.h).
+inline constexpr int LX_MAXSTR = static_cast<int>(lexora::format::kTextMax);  // search string, path, line, base form
+inline constexpr int LX_INDEX_LINE = static_cast<int>(lexora::format::kIndexLineMax) + 1;  // line + terminator
+inline constexpr int LX_KEYBUF = static_cast<int>(lexora::format::kKeyMax) + 1;            // key + terminator
+inline constexpr int LX_DATA_LINE = static_cast<int>(lexora::format::kDataLineMax) + 1;    // line + terminator
+inline constexpr int LX_GLOSS = static_cast<int>(lexora::format::kGlossMax) + 1;           // gloss + terminator
+inline constexpr int LX_NOTICE_BYTES = static_cast<int>(lexora::format::kNoticeBytes);
 inline constexpr int LX_SEARCHBUF_INIT = 8192;
 inline constexpr int LX_SEARCHBUF_MAX = 32768;
 

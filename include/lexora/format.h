@@ -1,0 +1,100 @@
+// The grammar of database lines and the limits of the database formats: one
+// home for the readers in the library and for the database tool that writes
+// and checks the files.
+#ifndef LEXORA_FORMAT_H_
+#define LEXORA_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace lexora {
+
+namespace format {
+
+// Line lengths count the newline.
+inline constexpr std::size_t kIndexLineMax = 8191;      // a line of an index file or of sense.idx
+inline constexpr std::size_t kDataLineMax = 15359;      // a synset line of a data file
+inline constexpr std::size_t kKeyMax = 1023;            // the key of a line of a sorted file
+inline constexpr std::size_t kExcLineMax = 255;         // a line of an exception list
+inline constexpr std::size_t kNameLineMax = 1023;       // a lexicographer file name line, newline excluded
+inline constexpr std::size_t kCousinExcTailMax = 1023;  // a cousin.exc line after its key and blank
+// Texts.
+inline constexpr std::size_t kWordMax = 255;   // a word of a synset, marker included
+inline constexpr std::size_t kGlossMax = 255;  // a gloss, without its parentheses
+inline constexpr std::size_t kTextMax = 255;   // a search string, a path, a base form
+// Counts and numbers.
+inline constexpr int kLexIdMax = 15;                 // lexical id of a word (one hex digit)
+inline constexpr int kWordsMax = 255;                // words of one synset (two hex digits)
+inline constexpr int kFrameMax = 35;                 // verb frame numbers 1..35
+inline constexpr int kNamesMax = 100;                // lexicographer file names in the noun data file
+inline constexpr std::size_t kCousinTopsMax = 255;   // pairs in cousin.tps
+inline constexpr int64_t kOffsetMax = 99999999;      // byte offsets are written as 8 digits
+inline constexpr std::size_t kOffsetDigits = 8;
+inline constexpr std::size_t kNoticeBytes = 1738;    // the notice heading the noun data file
+
+// Bytes a word or lemma may not hold: they separate fields of the data and
+// index lines, or parts of a sense key.
+inline constexpr std::string_view kWordForbidden = " \n%:";
+
+// True for a byte no database text may carry: the control characters
+// (the tab included) and DEL.
+inline constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+}  // namespace format
+
+// Splits `text` at runs of blanks and newlines into `out`.
+inline void split_fields(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && (text[i] == ' ' || text[i] == '\n')) ++i;
+    std::size_t start = i;
+    while (i < n && text[i] != ' ' && text[i] != '\n') ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+}
+
+// Reads a whole field as a number in `base` (10 or 16), optionally signed in
+// base 10.  Null when the field is not entirely such a number or the value
+// lies outside [lo, hi].
+inline std::optional<int64_t> parse_number(std::string_view field, int base, int64_t lo, int64_t hi) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (base == 10 && i < field.size() && (field[i] == '-' || field[i] == '+')) {
+    neg = field[i] == '-';
+    ++i;
+  }
+  if (i == field.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < field.size(); ++i) {
+    char c = field[i];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return std::nullopt;
+    value = value * base + digit;
+    if (value > (int64_t{1} << 40)) return std::nullopt;  // far beyond any field
+  }
+  if (neg) value = -value;
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+// An unsigned field of digits only (no sign), at most `width` of them when
+// width is not 0, within [lo, hi].  The writer's fixed-width fields
+// (offsets, counts) are read back with this.
+inline std::optional<int64_t> parse_unsigned(std::string_view field, int base, int64_t lo, int64_t hi,
+                                             std::size_t width = 0) {
+  if (field.empty() || field[0] == '-' || field[0] == '+') return std::nullopt;
+  if (width != 0 && field.size() > width) return std::nullopt;
+  return parse_number(field, base, lo, hi);
+}
+
+}  // namespace lexora
+
+#endif  // LEXORA_FORMAT_H_
