@@ -413,14 +413,16 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
 }
 
 TEST(LxdbBuild, DataLineOverTheLimitIsRefused) {
+  // 1000 part pointers of 17 bytes each make one data line of about 17,000
+  // bytes from a source line of a third of that.
   TempDir src, out;
-  std::string text = "big.n.01: ";
-  for (int i = 0; i < 80; ++i) {
-    if (i > 0) text += ", ";
-    text += std::string(200, static_cast<char>('a' + i % 26));
-    text += std::to_string(i);
+  std::string text = "big.n.01: big\n    #p";
+  std::string parts;
+  for (int i = 0; i < 1000; ++i) {
+    text += " t" + std::to_string(i);
+    parts += "t" + std::to_string(i) + ": part" + std::to_string(i) + "\n";
   }
-  src.write("noun.Tops", text + "\n");
+  src.write("noun.Tops", text + "\n" + parts);
   auto r = run_program({lxdb_binary(), "build", src.path(), out.file("db")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(src.path() + "/noun.Tops:1: data line of 'big.n.01' is "), std::string::npos) << r.err;
@@ -628,7 +630,8 @@ TEST(LxdbCommandLine, WrongArgumentsGiveUsageAndStatus2) {
   }
   auto missing = run_program({lxdb_binary(), "build", "/nonexistent/lexicon", "/tmp/never-written"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("/nonexistent/lexicon: not a source directory"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("/nonexistent/lexicon: cannot read: No such file or directory"), std::string::npos)
+      << missing.err;
   EXPECT_FALSE(fs::exists("/tmp/never-written"));
 }
 

@@ -2,6 +2,10 @@
 // kept in memory is a compact summary of each synset and index entry.
 #include "check.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,14 +25,11 @@ namespace lxdb {
 namespace {
 
 constexpr std::size_t kLineCap = 65536;
-constexpr int kMaxNames = 100;
-constexpr std::size_t kMaxNameLine = 1023;
-constexpr std::size_t kMaxKey = 1023;
+constexpr int kMaxNames = fmt::kNamesMax;
+constexpr std::size_t kMaxNameLine = fmt::kNameLineMax;
+constexpr std::size_t kMaxKey = fmt::kKeyMax;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using Reader = std::unique_ptr<LineReader>;
 
 struct PtrRec {
   int32_t off = 0;
@@ -88,59 +89,58 @@ struct Checker {
       std::fprintf(out, "%s: %s\n", file.c_str(), msg.c_str());
   }
 
-  File open(const std::string& name, bool needed) {
-    std::string path = dir + "/" + name;
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f && needed) problem(name, 0, "missing or unreadable");
-    return f;
+  // The path of a database file as the user named the directory.
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  // A reader of one database file; null after reporting a file that cannot be
+  // opened (a missing optional file is no problem).
+  Reader open(const std::string& name, bool needed) {
+    std::string reason;
+    int err = 0;
+    int fd = open_regular(path(name), reason, &err);
+    if (fd < 0) {
+      if (needed || err != ENOENT) problem(path(name), 0, "missing or unreadable: " + reason);
+      return nullptr;
+    }
+    return std::make_unique<LineReader>(fd, kLineCap);
+  }
+
+  // Reports a read that failed before the end of the file.
+  void finish(const std::string& file, const LineReader& r) {
+    if (r.error != 0) problem(file, 0, std::string("cannot read: ") + std::strerror(r.error));
   }
 
   void data_file(int pos);
   void data_line(int pos, const std::string& file, const LineReader& r);
   void pointers();
+  void hypernym_cycles();
   void index_file(int pos);
   void index_line(int pos, const std::string& file, const LineReader& r);
   void sense_index();
   void exc_file(int pos);
   void cousin_tops();
   void cousin_exc();
-  void sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first);
+  bool sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first);
 };
 
+// Fields of a line, split as the library's readers split them.
 std::vector<std::string> tokens(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\r' || s[i] == '\t')) ++i;
-    std::size_t b = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != '\r' && s[i] != '\t') ++i;
-    if (i > b) out.push_back(s.substr(b, i - b));
-  }
-  return out;
+  std::vector<std::string_view> views;
+  lexora::split_fields(s, views);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
-bool decimal(const std::string& s, long& v, long max = kMaxOffset) {
-  if (s.empty() || s.size() > 9) return false;
-  long x = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    x = x * 10 + (c - '0');
-  }
-  if (x > max) return false;
-  v = x;
+bool decimal(const std::string& s, long& v, long max = fmt::kOffsetMax) {
+  auto x = lexora::parse_unsigned(s, 10, 0, max, 9);
+  if (!x) return false;
+  v = static_cast<long>(*x);
   return true;
 }
 
 bool hex(const std::string& s, long& v, long max) {
-  if (s.empty() || s.size() > 4) return false;
-  long x = 0;
-  for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    x = x * 16 + d;
-  }
-  if (x > max) return false;
-  v = x;
+  auto x = lexora::parse_unsigned(s, 16, 0, max, 4);
+  if (!x) return false;
+  v = static_cast<long>(*x);
   return true;
 }
 
@@ -171,15 +171,16 @@ std::string off8(long v) {
 }
 
 void Checker::data_file(int pos) {
-  std::string file = std::string(partnames[pos]) + ".dat";
-  File f = open(file, true);
-  if (!f) return;
-  LineReader r(f.get(), kLineCap);
+  std::string name = std::string(partnames[pos]) + ".dat";
+  std::string file = path(name);
+  Reader rd = open(name, true);
+  if (!rd) return;
+  LineReader& r = *rd;
   bool header = true;
   bool names = false;
   while (r.next()) {
-    if (pos == NOUN && r.start < kNoticeSize) {
-      if (r.start + static_cast<long>(r.length) > kNoticeSize) {
+    if (pos == NOUN && r.start < static_cast<long>(fmt::kNoticeBytes)) {
+      if (r.start + static_cast<long>(r.length) > static_cast<long>(fmt::kNoticeBytes)) {
         problem(file, r.lineno, "the notice does not end at byte 1738 on a line boundary");
       } else if (r.line.empty() || r.line[0] != ' ') {
         problem(file, r.lineno, "notice line does not begin with a blank");
@@ -204,14 +205,15 @@ void Checker::data_file(int pos) {
     header = false;
     data_line(pos, file, r);
   }
+  finish(file, r);
   if (pos == NOUN && name_count == 0) problem(file, 0, "no lexicographer file names after the notice");
 }
 
 void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   long ln = r.lineno;
   if (!r.newline) problem(file, ln, "last line without a newline");
-  if (r.length > kMaxDataLine) {
-    problem(file, ln, "data line of " + std::to_string(r.length) + " bytes, longer than " + std::to_string(kMaxDataLine));
+  if (r.length > fmt::kDataLineMax) {
+    problem(file, ln, "data line of " + std::to_string(r.length) + " bytes, longer than " + std::to_string(fmt::kDataLineMax));
     if (r.truncated()) return;
   }
   auto t = tokens(r.line);
@@ -250,7 +252,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   if (!need(static_cast<std::size_t>(wcount) * 2 + 1)) return;
   for (long w = 0; w < wcount; ++w) {
     const std::string& word = t[i++];
-    if (word.size() > kMaxWord) problem(file, ln, "word longer than " + std::to_string(kMaxWord) + " characters");
+    if (word.size() > fmt::kWordMax) problem(file, ln, "word longer than " + std::to_string(fmt::kWordMax) + " characters");
     long id = 0;
     if (!hex(t[i++], id, 255)) {
       problem(file, ln, "bad lexical id '" + t[i - 1] + "'");
@@ -320,7 +322,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
     } else {
       std::size_t glen = 0;
       for (std::size_t k = i + 1; k < t.size(); ++k) glen += t[k].size() + (k > i + 1 ? 1 : 0);
-      if (glen > kMaxGloss) problem(file, ln, "gloss of " + std::to_string(glen) + " characters, longer than 255");
+      if (glen > fmt::kGlossMax) problem(file, ln, "gloss of " + std::to_string(glen) + " characters, longer than 255");
     }
   }
   s.indexed.assign(s.lemmas.size(), false);
@@ -331,7 +333,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
 
 void Checker::pointers() {
   for (int pos = NOUN; pos <= ADV; ++pos) {
-    std::string file = std::string(partnames[pos]) + ".dat";
+    std::string file = path(std::string(partnames[pos]) + ".dat");
     std::vector<std::pair<long, const SynRec*>> in_order;
     for (const auto& [off, s] : syn[static_cast<std::size_t>(pos)]) in_order.emplace_back(off, &s);
     std::sort(in_order.begin(), in_order.end());
@@ -363,34 +365,87 @@ void Checker::pointers() {
   }
 }
 
-void Checker::sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first) {
+// Hypernym chains must end. Pointers of both directions count: a hyponym
+// pointer from A to B makes A a hypernym of B.
+void Checker::hypernym_cycles() {
+  for (int pos : {static_cast<int>(NOUN), static_cast<int>(VERB)}) {
+    const auto& syns = syn[static_cast<std::size_t>(pos)];
+    std::vector<long> nodes;
+    for (const auto& [off, s] : syns) nodes.push_back(off);
+    std::sort(nodes.begin(), nodes.end());
+    std::unordered_map<long, std::vector<long>> up;  // synset -> its hypernyms
+    for (long off : nodes)
+      for (const PtrRec& p : syns.at(off).ptrs) {
+        if (p.pos != pos || !syns.count(p.off)) continue;
+        if (p.type == PTR_HYPERNYM) up[off].push_back(p.off);
+        if (p.type == PTR_HYPONYM) up[p.off].push_back(off);
+      }
+    for (auto& [off, v] : up) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+    }
+    std::unordered_map<long, int> state;  // absent: new, 1: on the path, 2: done
+    const std::string file = path(std::string(partnames[pos]) + ".dat");
+    for (long start : nodes) {
+      if (state.count(start)) continue;
+      std::vector<std::pair<long, std::size_t>> stack{{start, 0}};
+      state[start] = 1;
+      while (!stack.empty()) {
+        auto [node, next] = stack.back();
+        auto it = up.find(node);
+        if (it == up.end() || next == it->second.size()) {
+          state[node] = 2;
+          stack.pop_back();
+          continue;
+        }
+        ++stack.back().second;
+        long t = it->second[next];
+        auto st = state.find(t);
+        if (st == state.end()) {
+          state[t] = 1;
+          stack.emplace_back(t, 0);
+        } else if (st->second == 1) {
+          problem(file, syns.at(node).line, "hypernym cycle through the synset at " + off8(t));
+        }
+      }
+    }
+  }
+}
+
+// Checks the order of a sorted file's keys; false for a notice line (one
+// beginning with a blank) at the head of the file, which has no key.
+bool Checker::sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first) {
+  if (first && !r.line.empty() && r.line[0] == ' ') return false;
   std::string key = r.line.substr(0, r.line.find(' '));
   if (key.size() > kMaxKey) problem(file, r.lineno, "key longer than " + std::to_string(kMaxKey) + " characters");
   if (!first && !(prev < key))
     problem(file, r.lineno, "'" + key + "' out of order (not after '" + prev + "')");
   prev = key;
   first = false;
+  return true;
 }
 
 void Checker::index_file(int pos) {
-  std::string file = std::string(partnames[pos]) + ".idx";
-  File f = open(file, true);
-  if (!f) return;
-  LineReader r(f.get(), kLineCap);
+  std::string name = std::string(partnames[pos]) + ".idx";
+  std::string file = path(name);
+  Reader rd = open(name, true);
+  if (!rd) return;
+  LineReader& r = *rd;
   bool notice = true, first = true;
   std::string prev;
   while (r.next()) {
     if (notice && !r.line.empty() && r.line[0] == ' ') continue;
     notice = false;
     if (!r.newline) problem(file, r.lineno, "last line without a newline");
-    if (r.length > kMaxIndexLine) {
+    if (r.length > fmt::kIndexLineMax) {
       problem(file, r.lineno, "index line of " + std::to_string(r.length) + " bytes, longer than " +
-                                  std::to_string(kMaxIndexLine));
+                                  std::to_string(fmt::kIndexLineMax));
       if (r.truncated()) continue;
     }
-    sorted_key(file, r, prev, first);
+    if (!sorted_key(file, r, prev, first)) continue;
     index_line(pos, file, r);
   }
+  finish(file, r);
   // Every word of every synset must be reachable through the index.
   std::vector<std::pair<long, const SynRec*>> in_order;
   for (const auto& [off, s] : syn[static_cast<std::size_t>(pos)]) in_order.emplace_back(off, &s);
@@ -398,7 +453,7 @@ void Checker::index_file(int pos) {
   for (const auto& [off, s] : in_order)
     for (std::size_t w = 0; w < s->lemmas.size(); ++w)
       if (!s->indexed[w])
-        problem(std::string(partnames[pos]) + ".dat", s->line,
+        problem(path(std::string(partnames[pos]) + ".dat"), s->line,
                 "word '" + s->lemmas[w] + "' of the synset at " + off8(off) + " is missing from " + file);
 }
 
@@ -410,7 +465,7 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
     return;
   }
   const std::string& lemma = t[0];
-  if (lemma.size() > kMaxWord) problem(file, ln, "lemma longer than " + std::to_string(kMaxWord) + " characters");
+  if (lemma.size() > fmt::kWordMax) problem(file, ln, "lemma longer than " + std::to_string(fmt::kWordMax) + " characters");
   if (t[1].size() != 1 || t[1][0] != partchars[pos]) {
     problem(file, ln, "part of speech '" + t[1] + "' does not belong in " + file);
     return;
@@ -445,8 +500,7 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
     problem(file, ln, "synset count " + std::to_string(ocnt) + " does not match the offsets given");
     return;
   }
-  if (sense_cnt != ocnt)
-    problem(file, ln, "sense count " + std::to_string(sense_cnt) + " differs from the synset count " + std::to_string(ocnt));
+  // sense_cnt is a polysemy count: the format does not tie it to the offsets.
   bool carried[28] = {};
   IdxRec rec;
   rec.line = ln;
@@ -468,20 +522,23 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
       continue;
     }
     SynRec& s = it->second;
-    int word = 0;
-    for (std::size_t w = 0; w < s.lemmas.size(); ++w)
-      if (s.lemmas[w] == lemma) {
-        word = static_cast<int>(w) + 1;
-        s.indexed[w] = true;
-      }
-    if (word == 0) {
+    // Every word of the synset that lowers to the lemma is this sense
+    // ("Kairnmeft" and "kairnmeft" alike).
+    bool held = false;
+    for (std::size_t w = 0; w < s.lemmas.size(); ++w) {
+      if (s.lemmas[w] != lemma) continue;
+      held = true;
+      s.indexed[w] = true;
+      int word = static_cast<int>(w) + 1;
+      for (const PtrRec& p : s.ptrs)
+        if (p.from == 0 || p.from == word) carried[p.type] = true;
+      for (int fw : s.frame_words)
+        if (fw == 0 || fw == word) carried[SEARCH_FRAMES] = true;
+    }
+    if (!held) {
       problem(file, ln, "the synset at " + tok + " does not hold '" + lemma + "'");
       continue;
     }
-    for (const PtrRec& p : s.ptrs)
-      if (p.from == 0 || p.from == word) carried[p.type] = true;
-    for (int fw : s.frame_words)
-      if (fw == 0 || fw == word) carried[SEARCH_FRAMES] = true;
   }
   bool resolved = true;
   for (long o : rec.offsets)
@@ -500,20 +557,21 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
 }
 
 void Checker::sense_index() {
-  const std::string file = "sense.idx";
-  File f = open(file, false);
-  if (!f) return;
-  LineReader r(f.get(), kLineCap);
+  const std::string name = "sense.idx";
+  const std::string file = path(name);
+  Reader rd = open(name, false);
+  if (!rd) return;
+  LineReader& r = *rd;
   bool first = true;
   std::string prev;
   while (r.next()) {
     long ln = r.lineno;
     if (!r.newline) problem(file, ln, "last line without a newline");
-    if (r.length > kMaxIndexLine) {
-      problem(file, ln, "line longer than " + std::to_string(kMaxIndexLine) + " bytes");
+    if (r.length > fmt::kIndexLineMax) {
+      problem(file, ln, "line longer than " + std::to_string(fmt::kIndexLineMax) + " bytes");
       if (r.truncated()) continue;
     }
-    sorted_key(file, r, prev, first);
+    if (!sorted_key(file, r, prev, first)) continue;
     auto t = tokens(r.line);
     if (t.size() != 3) {
       problem(file, ln, "a sense index line needs a key, an offset and a sense number");
@@ -589,6 +647,7 @@ void Checker::sense_index() {
       problem(file, ln, "head word in the key of a synset that is no satellite");
     }
   }
+  finish(file, r);
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::vector<std::pair<long, std::string>> missing;
     for (const auto& [lemma, rec] : idx[static_cast<std::size_t>(pos)])
@@ -596,30 +655,33 @@ void Checker::sense_index() {
         if (!rec.keyed[k]) missing.emplace_back(rec.line, lemma + " sense " + std::to_string(k + 1));
     std::sort(missing.begin(), missing.end());
     for (const auto& [line, what] : missing)
-      problem(std::string(partnames[pos]) + ".idx", line, "no sense key in sense.idx for " + what);
+      problem(path(std::string(partnames[pos]) + ".idx"), line, "no sense key in sense.idx for " + what);
   }
 }
 
 void Checker::exc_file(int pos) {
-  std::string file = std::string(partnames[pos]) + ".exc";
-  File f = open(file, true);
-  if (!f) return;
-  LineReader r(f.get(), kLineCap);
+  std::string name = std::string(partnames[pos]) + ".exc";
+  std::string file = path(name);
+  Reader rd = open(name, true);
+  if (!rd) return;
+  LineReader& r = *rd;
   bool first = true;
   std::string prev;
   while (r.next()) {
     if (!r.newline) problem(file, r.lineno, "last line without a newline");
-    if (r.length > kMaxExcLine) problem(file, r.lineno, "line longer than " + std::to_string(kMaxExcLine) + " bytes");
-    sorted_key(file, r, prev, first);
+    if (r.length > fmt::kExcLineMax) problem(file, r.lineno, "line longer than " + std::to_string(fmt::kExcLineMax) + " bytes");
+    if (!sorted_key(file, r, prev, first)) continue;
     if (tokens(r.line).size() < 2) problem(file, r.lineno, "an exception line needs a form and a base form");
   }
+  finish(file, r);
 }
 
 void Checker::cousin_tops() {
-  const std::string file = "cousin.tps";
-  File f = open(file, true);
-  if (!f) return;
-  LineReader r(f.get(), kLineCap);
+  const std::string name = "cousin.tps";
+  const std::string file = path(name);
+  Reader rd = open(name, true);
+  if (!rd) return;
+  LineReader& r = *rd;
   long pairs = 0;
   while (r.next()) {
     auto t = tokens(r.line);
@@ -630,30 +692,32 @@ void Checker::cousin_tops() {
     }
     for (long o : {a, b})
       if (!syn[NOUN].count(o)) problem(file, r.lineno, "offset " + off8(o) + " is not a noun synset");
-    if (++pairs == static_cast<long>(kMaxCousinTops) + 1)
-      problem(file, r.lineno, "more than " + std::to_string(kMaxCousinTops) + " pairs");
+    if (++pairs == static_cast<long>(fmt::kCousinTopsMax) + 1)
+      problem(file, r.lineno, "more than " + std::to_string(fmt::kCousinTopsMax) + " pairs");
   }
+  finish(file, r);
 }
 
 void Checker::cousin_exc() {
-  const std::string file = "cousin.exc";
-  File f = open(file, true);
-  if (!f) return;
-  LineReader r(f.get(), kLineCap);
+  const std::string name = "cousin.exc";
+  const std::string file = path(name);
+  Reader rd = open(name, true);
+  if (!rd) return;
+  LineReader& r = *rd;
   bool first = true;
   std::string prev;
   while (r.next()) {
     long ln = r.lineno;
     if (!r.newline) problem(file, ln, "last line without a newline");
-    sorted_key(file, r, prev, first);
+    if (!sorted_key(file, r, prev, first)) continue;
     auto t = tokens(r.line);
     long key = 0;
     if (t.size() < 2 || t[0].size() != 8 || !decimal(t[0], key)) {
       problem(file, ln, "an exception line needs an 8-digit key and at least one offset");
       continue;
     }
-    if (r.length - 9 > kMaxCousinExcTail)
-      problem(file, ln, "text after the key longer than " + std::to_string(kMaxCousinExcTail) + " characters");
+    if (r.length - 9 > fmt::kCousinExcTailMax)
+      problem(file, ln, "text after the key longer than " + std::to_string(fmt::kCousinExcTailMax) + " characters");
     if (!syn[NOUN].count(key)) problem(file, ln, "offset " + t[0] + " is not a noun synset");
     for (std::size_t k = 1; k < t.size(); ++k) {
       long o = 0;
@@ -665,16 +729,25 @@ void Checker::cousin_exc() {
       if (o <= key) problem(file, ln, "offset " + t[k] + " is not larger than the key");
     }
   }
+  finish(file, r);
 }
 
 }  // namespace
 
 long check_database(const std::string& dir, std::FILE* out) {
+  // A directory that cannot be read is one line, not one per file.
+  struct stat st {};
+  int err = ::stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (err != 0) {
+    std::fprintf(out, "%s: cannot read: %s\n", dir.c_str(), std::strerror(err));
+    return 1;
+  }
   Checker c;
   c.dir = dir;
   c.out = out;
   for (int pos = NOUN; pos <= ADV; ++pos) c.data_file(pos);
   c.pointers();
+  c.hypernym_cycles();
   for (int pos = NOUN; pos <= ADV; ++pos) c.index_file(pos);
   c.sense_index();
   for (int pos = NOUN; pos <= ADV; ++pos) c.exc_file(pos);

@@ -8,6 +8,7 @@
 
 #include "check.h"
 #include "model.h"
+#include "publish.h"
 #include "source.h"
 #include "synth.h"
 #include "writer.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitWriteError = 255;
 
 int usage() {
   std::fputs(
@@ -27,9 +29,10 @@ int usage() {
   return kExitUsage;
 }
 
-void report(const lxdb::Diagnostics& diag) {
-  for (const auto& w : diag.warnings) std::fprintf(stderr, "%s\n", w.c_str());
-  for (const auto& e : diag.errors) std::fprintf(stderr, "%s\n", e.c_str());
+// Writes the collected problems, each line after `prefix`.
+void report(const lxdb::Diagnostics& diag, const char* prefix = "") {
+  for (const auto& w : diag.warnings) std::fprintf(stderr, "%s%s\n", prefix, w.c_str());
+  for (const auto& e : diag.errors) std::fprintf(stderr, "%s%s\n", prefix, e.c_str());
 }
 
 int do_build(const std::string& src, const std::string& out) {
@@ -67,8 +70,9 @@ int do_synth(int argc, char** argv) {
     if (std::strcmp(argv[i], "--seed") == 0) {
       seed = v;
     } else if (std::strcmp(argv[i], "--synsets") == 0) {
-      if (v < 1 || v > 1000000) {
-        std::fprintf(stderr, "lxdb synth: --synsets must be 1..1000000\n");
+      if (v < 1 || v > static_cast<unsigned long long>(lxdb::kMaxSynthSynsets)) {
+        std::fprintf(stderr, "lxdb synth: --synsets must be 1..%ld (more would not fit 8-digit offsets)\n",
+                     lxdb::kMaxSynthSynsets);
         return usage();
       }
       synsets = v;
@@ -80,13 +84,11 @@ int do_synth(int argc, char** argv) {
   lxdb::Diagnostics diag;
   lxdb::synth_lexicon(seed, static_cast<long>(synsets), lex);
   lxdb::write_database(lex, out, diag);
-  report(diag);
+  report(diag, "lxdb synth: ");
   return diag.errors.empty() ? kExitOk : kExitFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string cmd = argv[1];
   if (cmd == "build") {
@@ -105,5 +107,22 @@ int main(int argc, char** argv) {
     usage();
     return kExitOk;
   }
+  std::fprintf(stderr, "lxdb: unknown command '%s'\n", cmd.c_str());
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lxdb::install_interrupt_cleanup();
+  int status = run(argc, argv);
+  // Output that did not reach its destination is a failure, whatever the
+  // command found.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    int err = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "lxdb: write error: %s\n", std::strerror(err));
+    return kExitWriteError;
+  }
+  return status;
 }

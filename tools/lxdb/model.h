@@ -9,19 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "lexora/format.h"
+
 namespace lxdb {
 
-// Format limits of the database files (lengths include the newline).
-inline constexpr std::size_t kMaxIndexLine = 8191;
-inline constexpr std::size_t kMaxDataLine = 15359;
-inline constexpr std::size_t kMaxGloss = 255;
-inline constexpr std::size_t kMaxWord = 255;
-inline constexpr std::size_t kMaxExcLine = 255;
-inline constexpr std::size_t kMaxCousinExcTail = 1023;  // after the key and its blank
-inline constexpr std::size_t kMaxCousinTops = 255;
-inline constexpr int kMaxLexId = 15;
-inline constexpr int kNoticeSize = 1738;
-inline constexpr long kMaxOffset = 99999999;  // 8 digits
+namespace fmt = lexora::format;
 
 // Where an item came from, for messages ("file:line: ..."); empty for
 // generated items.

@@ -2,10 +2,15 @@
 // records, exception lists and the two cousin lists.
 #include "source.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -13,6 +18,7 @@
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/types.h"
+#include "linereader.h"
 
 namespace fs = std::filesystem;
 
@@ -84,14 +90,9 @@ bool valid_id(const std::string& id) {
 }
 
 bool parse_small_number(const std::string& s, int& value, int max) {
-  if (s.empty() || s.size() > 4) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v > max) return false;
-  value = v;
+  auto v = lexora::parse_unsigned(s, 10, 0, max, 4);
+  if (!v) return false;
+  value = static_cast<int>(*v);
   return true;
 }
 
@@ -139,8 +140,8 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
   if (hash != std::string::npos && hash + 1 < s.size() &&
       std::all_of(s.begin() + static_cast<long>(hash) + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     int id = 0;
-    if (!parse_small_number(s.substr(hash + 1), id, kMaxLexId)) {
-      diag.error(loc, "lexical id of '" + s + "' out of range (0.." + std::to_string(kMaxLexId) + ")");
+    if (!parse_small_number(s.substr(hash + 1), id, fmt::kLexIdMax)) {
+      diag.error(loc, "lexical id of '" + s + "' out of range (0.." + std::to_string(fmt::kLexIdMax) + ")");
       return false;
     }
     w.lexid = id;
@@ -167,13 +168,13 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
     diag.error(loc, "empty word in the word list");
     return false;
   }
-  if (s.find_first_of(",()[]:") != std::string::npos) {
-    diag.error(loc, "word '" + s + "' holds one of , ( ) [ ] :");
+  if (s.find_first_of(",()[]:%") != std::string::npos) {
+    diag.error(loc, "word '" + s + "' holds one of , ( ) [ ] : %");
     return false;
   }
   w.text = underscored(s);
-  if (w.text.size() + std::strlen(adjclass[w.marker]) > kMaxWord) {
-    diag.error(loc, "word longer than " + std::to_string(kMaxWord) + " characters");
+  if (w.text.size() + std::strlen(adjclass[w.marker]) > fmt::kWordMax) {
+    diag.error(loc, "word longer than " + std::to_string(fmt::kWordMax) + " characters");
     return false;
   }
   w.lemma = make_lemma(w.text);
@@ -250,8 +251,8 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
       if (c == '\t') c = ' ';
     if (!syn.gloss.empty() && !g.empty()) syn.gloss += ' ';
     syn.gloss += g;
-    if (syn.gloss.size() > kMaxGloss)
-      st.diag.error(loc, "gloss longer than " + std::to_string(kMaxGloss) + " characters");
+    if (syn.gloss.size() > fmt::kGlossMax)
+      st.diag.error(loc, "gloss longer than " + std::to_string(fmt::kGlossMax) + " characters");
     return;
   }
   if (text.rfind("head:", 0) == 0) {
@@ -337,22 +338,40 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
 }
 
 // Calls `fn(line, loc)` for each line of a source file that is not a comment,
-// with a trailing CR removed; an unreadable file is one error.
+// with a trailing CR removed. An unreadable file, a line longer than any
+// database line could be, or a failed read is one error, and nothing more of
+// the file is read then.
 template <typename Fn>
 void for_each_source_line(SourceState& st, const fs::path& path, const std::string& shown, Fn&& fn) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    st.diag.error(Loc{shown, 0}, "cannot read file");
+  std::string reason;
+  int fd = open_regular(path.string(), reason);
+  if (fd < 0) {
+    st.diag.error(Loc{shown, 0}, "cannot read: " + reason);
     return;
   }
-  std::string line;
-  int lineno = 0;
-  while (std::getline(in, line)) {
-    ++lineno;
+  LineReader r(fd, fmt::kDataLineMax);
+  r.stop_long = true;
+  while (r.next()) {
+    if (r.truncated()) {
+      st.diag.error(Loc{shown, static_cast<int>(r.lineno)},
+                    "line longer than " + std::to_string(fmt::kDataLineMax) + " bytes");
+      return;
+    }
+    std::string& line = r.line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '#') continue;
-    fn(line, Loc{shown, lineno});
+    Loc loc{shown, static_cast<int>(r.lineno)};
+    auto bad = std::find_if(line.begin(), line.end(),
+                            [](char c) { return c != '\t' && fmt::is_control_byte(static_cast<unsigned char>(c)); });
+    if (bad != line.end()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(*bad));
+      st.diag.error(loc, std::string("control character ") + hex + " in the line");
+      continue;
+    }
+    fn(line, loc);
   }
+  if (r.error != 0) st.diag.error(Loc{shown, 0}, std::string("cannot read: ") + std::strerror(r.error));
 }
 
 void read_lexfile(SourceState& st, const fs::path& path, const std::string& shown, int fnum) {
@@ -396,8 +415,8 @@ void read_exceptions(SourceState& st, const fs::path& path, const std::string& s
     e.loc = loc;
     std::size_t len = e.inflected.size() + 1;  // newline
     for (const auto& b : e.bases) len += b.size() + 1;
-    if (len > kMaxExcLine) {
-      st.diag.error(loc, "exception line longer than " + std::to_string(kMaxExcLine - 1) + " characters");
+    if (len > fmt::kExcLineMax) {
+      st.diag.error(loc, "exception line longer than " + std::to_string(fmt::kExcLineMax - 1) + " characters");
       return;
     }
     auto [it, fresh] = seen.emplace(e.inflected, loc);
@@ -520,39 +539,6 @@ void check_heads(SourceState& st) {
   }
 }
 
-// Hypernym chains must end: a cycle would send the searches round forever.
-void check_hypernym_cycles(SourceState& st) {
-  const auto& syns = st.lex.synsets;
-  std::vector<int> state(syns.size(), 0);  // 0 new, 1 on the path, 2 done
-  for (std::size_t start = 0; start < syns.size(); ++start) {
-    if (state[start] != 0) continue;
-    std::vector<std::pair<int, std::size_t>> stack{{static_cast<int>(start), 0}};
-    state[start] = 1;
-    while (!stack.empty()) {
-      auto& [node, next] = stack.back();
-      const auto& ptrs = syns[static_cast<std::size_t>(node)].ptrs;
-      if (next == ptrs.size()) {
-        state[static_cast<std::size_t>(node)] = 2;
-        stack.pop_back();
-        continue;
-      }
-      const Pointer& p = ptrs[next++];
-      if (p.type != PTR_HYPERNYM) continue;
-      int t = p.target;
-      if (state[static_cast<std::size_t>(t)] == 1) {
-        st.diag.error(syns[static_cast<std::size_t>(node)].loc,
-                      "hypernym cycle through '" + syns[static_cast<std::size_t>(t)].id + "'");
-        state[static_cast<std::size_t>(t)] = 2;
-        continue;
-      }
-      if (state[static_cast<std::size_t>(t)] == 0) {
-        state[static_cast<std::size_t>(t)] = 1;
-        stack.emplace_back(t, 0);
-      }
-    }
-  }
-}
-
 void resolve_pairs(SourceState& st, std::vector<SynsetPair>& pairs,
                    const std::vector<std::pair<std::string, std::string>>& raw) {
   std::vector<SynsetPair> ok;
@@ -595,6 +581,31 @@ void warn_unknown_bases(SourceState& st) {
           st.diag.warning(e.loc, "base form '" + b + "' is not a " + partnames[pos] + " of the lexicon");
 }
 
+// The names in `dir`, sorted; false after reporting a directory that cannot
+// be read (nothing of a half-read directory is used).
+bool list_directory(const std::string& dir, std::vector<std::string>& names, Diagnostics& diag) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    diag.error(Loc{dir, 0}, std::string("cannot read: ") + std::strerror(errno));
+    return false;
+  }
+  while (true) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int err = errno;
+  ::closedir(d);
+  if (err != 0) {
+    diag.error(Loc{dir, 0}, std::string("cannot read: ") + std::strerror(err));
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 }  // namespace
 
 bool pointer_allowed_from(int type, int pos) {
@@ -631,21 +642,20 @@ bool pointer_target_allowed(int type, int from, int to) {
 
 void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   SourceState st{lex, diag, {}, {}};
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    diag.error(Loc{dir, 0}, "not a source directory");
-    return;
-  }
+  std::vector<std::string> names;
+  if (!list_directory(dir, names, diag)) return;
   std::map<int, fs::path> lexfile_paths;
   std::array<fs::path, 5> exc_paths;
   fs::path tops_path, cexc_path;
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (!entry.is_directory()) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     fs::path p = fs::path(dir) / name;
     if (name.empty() || name[0] == '.' || name.back() == '~' || name.rfind("README", 0) == 0) continue;
+    struct stat sb {};
+    if (::stat(p.c_str(), &sb) != 0) {
+      diag.error(Loc{p.string(), 0}, std::string("cannot read: ") + std::strerror(errno));
+      continue;
+    }
+    if (S_ISDIR(sb.st_mode)) continue;
     int fnum = -1;
     for (int i = 0; i < kLexfileCount; ++i)
       if (name == lexfiles[i]) fnum = i;
@@ -671,7 +681,6 @@ void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   for (const auto& [fnum, p] : lexfile_paths) read_lexfile(st, p, p.string(), fnum);
   for (const RawRecord& rec : st.records) resolve_record(st, rec);
   check_heads(st);
-  check_hypernym_cycles(st);
   for (int pos = NOUN; pos <= ADV; ++pos) {
     const fs::path& p = exc_paths[static_cast<std::size_t>(pos)];
     if (!p.empty()) read_exceptions(st, p, p.string(), pos);
@@ -681,8 +690,8 @@ void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   if (!cexc_path.empty()) read_pairs(st, cexc_path, cexc_path.string(), lex.cousin_exc, raw_exc);
   resolve_pairs(st, lex.cousin_tops, raw_tops);
   resolve_pairs(st, lex.cousin_exc, raw_exc);
-  if (lex.cousin_tops.size() > kMaxCousinTops)
-    diag.error(Loc{tops_path.string(), 0}, "more than " + std::to_string(kMaxCousinTops) + " top pairs");
+  if (lex.cousin_tops.size() > fmt::kCousinTopsMax)
+    diag.error(Loc{tops_path.string(), 0}, "more than " + std::to_string(fmt::kCousinTopsMax) + " top pairs");
   warn_unknown_bases(st);
 }
 

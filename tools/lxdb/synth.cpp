@@ -123,7 +123,7 @@ struct Gen {
     auto usable = [&](int id) {
       if (std::find(in_synset.begin(), in_synset.end(), id) != in_synset.end()) return false;
       auto it = per_file.find(static_cast<uint64_t>(id) << 8 | static_cast<uint64_t>(fnum));
-      return it == per_file.end() || it->second < kMaxLexId + 1;
+      return it == per_file.end() || it->second < fmt::kLexIdMax + 1;
     };
     int chosen = -1;
     if (!lemmas.empty() && rng.chance(reuse)) {
@@ -186,7 +186,7 @@ struct Gen {
       default: g = "in the manner of a " + w(); break;
     }
     if (rng.chance(0.3)) g += "; \"the " + w() + " was left by the " + w() + "\"";
-    if (g.size() > kMaxGloss) g.resize(kMaxGloss);
+    if (g.size() > fmt::kGlossMax) g.resize(fmt::kGlossMax);
     return g;
   }
 
@@ -249,9 +249,12 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
     int s = g.new_synset(NOUN, fnum, 0.45);
     g.depth[static_cast<std::size_t>(s)] = g.depth[static_cast<std::size_t>(parent)] + 1;
     g.link(s, PTR_HYPERNYM, parent);
-    if (g.rng.below(50) == 0) {  // a second hypernym, always an earlier synset: no cycles
+    if (g.rng.below(50) == 0) {
+      // A second hypernym: an earlier synset (no cycles) no deeper than the
+      // first, so that no path from a root grows past the depth limit.
       int other = g.pick(nouns);
-      if (other != parent) g.link(s, PTR_HYPERNYM, other);
+      if (other != parent && g.depth[static_cast<std::size_t>(other)] <= g.depth[static_cast<std::size_t>(parent)])
+        g.link(s, PTR_HYPERNYM, other);
     }
     g.at(s).gloss = g.gloss(NOUN, &g.at(parent));
     nouns.push_back(s);

@@ -9,6 +9,8 @@
 namespace lxdb {
 
 inline constexpr long kDefaultSynthSynsets = 91000;
+// The largest size whose data files keep within 8-digit offsets for any seed.
+inline constexpr long kMaxSynthSynsets = 500000;
 
 // Fills `lex` with about `synsets` synsets of made-up words; the same seed and
 // size give the same lexicon.

@@ -2,21 +2,16 @@
 // sense index, exception lists and the cousin files.
 #include "writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "lexora/globals.h"
 #include "lexora/types.h"
-
-namespace fs = std::filesystem;
+#include "publish.h"
 
 namespace lxdb {
 
@@ -60,7 +55,7 @@ std::string pad8(long v) {
   return buf;
 }
 
-std::string fmt(const char* f, int v) {
+std::string fmtnum(const char* f, int v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, f, v);
   return buf;
@@ -88,20 +83,20 @@ std::string data_line(const Lexicon& lex, const Synset& s) {
   line.reserve(128);
   line += pad8(s.offset);
   line += ' ';
-  line += fmt("%02d", s.fnum);
+  line += fmtnum("%02d", s.fnum);
   line += ' ';
   line += synset_letter(s);
   line += ' ';
-  line += fmt("%02x", static_cast<int>(s.words.size()));
+  line += fmtnum("%02x", static_cast<int>(s.words.size()));
   line += ' ';
   for (const Word& w : s.words) {
     line += w.text;
     line += adjclass[w.marker];
     line += ' ';
-    line += fmt("%x", w.lexid < 0 ? 0 : w.lexid);
+    line += fmtnum("%x", w.lexid < 0 ? 0 : w.lexid);
     line += ' ';
   }
-  line += fmt("%03d", static_cast<int>(s.ptrs.size()));
+  line += fmtnum("%03d", static_cast<int>(s.ptrs.size()));
   line += ' ';
   for (const Pointer& p : s.ptrs) {
     const Synset& t = lex.synsets[static_cast<std::size_t>(p.target)];
@@ -111,18 +106,18 @@ std::string data_line(const Lexicon& lex, const Synset& s) {
     line += ' ';
     line += synset_letter(t);
     line += ' ';
-    line += fmt("%02x", p.from);
-    line += fmt("%02x", p.to);
+    line += fmtnum("%02x", p.from);
+    line += fmtnum("%02x", p.to);
     line += ' ';
   }
   if (s.pos == VERB) {
-    line += fmt("%02d", static_cast<int>(s.frames.size()));
+    line += fmtnum("%02d", static_cast<int>(s.frames.size()));
     line += ' ';
     for (const Frame& f : s.frames) {
       line += "+ ";
-      line += fmt("%02d", f.frame);
+      line += fmtnum("%02d", f.frame);
       line += ' ';
-      line += fmt("%02d", f.word);
+      line += fmtnum("%02d", f.word);
       line += ' ';
     }
   }
@@ -141,7 +136,7 @@ std::string names_block() {
   for (int i = 0; i < kLexfileCount; ++i) {
     s += lexfiles[i];
     s += ' ';
-    s += fmt("%d", i);
+    s += fmtnum("%d", i);
     s += '\n';
   }
   return s;
@@ -160,12 +155,12 @@ void lay_out_data(Lexicon& lex, Layout& lay, Diagnostics& diag) {
       Synset& s = lex.synsets[static_cast<std::size_t>(n)];
       s.offset = off;
       std::size_t len = data_line(lex, s).size();
-      if (len > kMaxDataLine)
+      if (len > fmt::kDataLineMax)
         diag.error(s.loc, "data line of '" + s.id + "' is " + std::to_string(len) + " bytes, longer than " +
-                              std::to_string(kMaxDataLine));
+                              std::to_string(fmt::kDataLineMax));
       off += static_cast<long>(len);
     }
-    if (off > kMaxOffset + 1)
+    if (off > fmt::kOffsetMax + 1)
       diag.error(Loc{}, std::string(partnames[pos]) + ".dat grows past 8-digit offsets");
   }
 }
@@ -275,10 +270,10 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
     idx = short_notice();
     for (const IndexEntry& e : lay.index[static_cast<std::size_t>(pos)]) {
       std::string line = index_line(lex, pos, e);
-      if (line.size() > kMaxIndexLine)
+      if (line.size() > fmt::kIndexLineMax)
         diag.error(lex.synsets[static_cast<std::size_t>(e.senses.front().synset)].loc,
                    std::string("index line of the ") + partnames[pos] + " '" + e.lemma + "' is " +
-                       std::to_string(line.size()) + " bytes, longer than " + std::to_string(kMaxIndexLine));
+                       std::to_string(line.size()) + " bytes, longer than " + std::to_string(fmt::kIndexLineMax));
       idx += line;
       for (std::size_t k = 0; k < e.senses.size(); ++k) {
         const Synset& s = lex.synsets[static_cast<std::size_t>(e.senses[k].synset)];
@@ -335,71 +330,11 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
       tail += pad8(b);
     }
     tail += '\n';
-    if (tail.size() > kMaxCousinExcTail)
+    if (tail.size() > fmt::kCousinExcTailMax)
       diag.error(where[key], "too many pairs excepted with one synset (line over " +
-                                 std::to_string(kMaxCousinExcTail) + " characters)");
+                                 std::to_string(fmt::kCousinExcTailMax) + " characters)");
     cex += pad8(key) + ' ' + tail;
   }
-}
-
-bool write_files(const Files& files, const std::string& out_dir, Diagnostics& diag) {
-  std::error_code ec;
-  fs::path out = fs::absolute(fs::path(out_dir), ec);
-  if (ec) {
-    diag.error(Loc{out_dir, 0}, "bad output directory");
-    return false;
-  }
-  while (!out.empty() && out.filename().empty()) out = out.parent_path();  // "dir/" -> "dir"
-  if (fs::exists(out, ec)) {
-    if (!fs::is_directory(out, ec)) {
-      diag.error(Loc{out_dir, 0}, "exists and is not a directory");
-      return false;
-    }
-    // Only a database (or an empty directory) is ever replaced.
-    if (!fs::is_empty(out, ec) && !fs::exists(out / "noun.idx", ec)) {
-      diag.error(Loc{out_dir, 0}, "exists and does not look like a database directory; not replaced");
-      return false;
-    }
-  }
-  fs::path parent = out.parent_path();
-  std::string tag = "." + out.filename().string() + ".lxdb-" + std::to_string(getpid());
-  fs::path tmp = parent / (tag + ".new");
-  fs::path old = parent / (tag + ".old");
-  fs::remove_all(tmp, ec);
-  fs::create_directories(parent, ec);
-  if (!fs::create_directory(tmp, ec)) {
-    diag.error(Loc{tmp.string(), 0}, "cannot create directory: " + ec.message());
-    return false;
-  }
-  for (const auto& [name, bytes] : files.content) {
-    std::ofstream f(tmp / name, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      diag.error(Loc{(tmp / name).string(), 0}, "cannot write file");
-      fs::remove_all(tmp, ec);
-      return false;
-    }
-  }
-  bool had_old = fs::exists(out, ec);
-  if (had_old) {
-    fs::rename(out, old, ec);
-    if (ec) {
-      diag.error(Loc{out_dir, 0}, "cannot move the old database aside: " + ec.message());
-      fs::remove_all(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, out, ec);
-  if (ec) {
-    diag.error(Loc{out_dir, 0}, "cannot move the new database in place: " + ec.message());
-    std::error_code ec2;
-    if (had_old) fs::rename(old, out, ec2);
-    fs::remove_all(tmp, ec2);
-    return false;
-  }
-  if (had_old) fs::remove_all(old, ec);
-  return true;
 }
 
 }  // namespace
@@ -408,8 +343,8 @@ std::string noun_notice() {
   std::string s = short_notice();
   // Pad with lines of blanks to exactly the notice size; every line begins
   // with a blank, so the notice never looks like a name or synset line.
-  while (s.size() < static_cast<std::size_t>(kNoticeSize)) {
-    std::size_t left = static_cast<std::size_t>(kNoticeSize) - s.size();
+  while (s.size() < static_cast<std::size_t>(static_cast<long>(fmt::kNoticeBytes))) {
+    std::size_t left = static_cast<std::size_t>(static_cast<long>(fmt::kNoticeBytes)) - s.size();
     std::size_t n = std::min<std::size_t>(left, 72);
     if (left - n == 1) --n;  // never leave room for a bare newline only
     if (n < 2) {             // one byte left: widen the last line instead
@@ -470,7 +405,7 @@ void complete_lexicon(Lexicon& lex, Diagnostics& diag) {
   std::unordered_map<std::string, std::vector<bool>> used;  // fnum + lemma -> ids taken
   auto slot = [&](const Synset& s, const Word& w) -> std::vector<bool>& {
     auto& v = used[std::to_string(s.fnum) + " " + w.lemma];
-    if (v.empty()) v.assign(kMaxLexId + 1, false);
+    if (v.empty()) v.assign(fmt::kLexIdMax + 1, false);
     return v;
   };
   for (Synset& s : syns)
@@ -487,9 +422,9 @@ void complete_lexicon(Lexicon& lex, Diagnostics& diag) {
       if (w.lexid >= 0) continue;
       auto& v = slot(s, w);
       int id = 0;
-      while (id <= kMaxLexId && v[static_cast<std::size_t>(id)]) ++id;
-      if (id > kMaxLexId) {
-        diag.error(s.loc, "more than " + std::to_string(kMaxLexId + 1) + " senses of '" + w.lemma +
+      while (id <= fmt::kLexIdMax && v[static_cast<std::size_t>(id)]) ++id;
+      if (id > fmt::kLexIdMax) {
+        diag.error(s.loc, "more than " + std::to_string(fmt::kLexIdMax + 1) + " senses of '" + w.lemma +
                               "' in one lexicographer file");
         continue;
       }
@@ -498,8 +433,43 @@ void complete_lexicon(Lexicon& lex, Diagnostics& diag) {
     }
 }
 
+void check_hypernym_cycles(const Lexicon& lex, Diagnostics& diag) {
+  const auto& syns = lex.synsets;
+  std::vector<int> state(syns.size(), 0);  // 0 new, 1 on the path, 2 done
+  for (std::size_t start = 0; start < syns.size(); ++start) {
+    if (state[start] != 0) continue;
+    std::vector<std::pair<int, std::size_t>> stack{{static_cast<int>(start), 0}};
+    state[start] = 1;
+    while (!stack.empty()) {
+      auto& [node, next] = stack.back();
+      const auto& ptrs = syns[static_cast<std::size_t>(node)].ptrs;
+      if (next == ptrs.size()) {
+        state[static_cast<std::size_t>(node)] = 2;
+        stack.pop_back();
+        continue;
+      }
+      const Pointer& p = ptrs[next++];
+      if (p.type != PTR_HYPERNYM) continue;
+      int t = p.target;
+      if (state[static_cast<std::size_t>(t)] == 1) {
+        diag.error(syns[static_cast<std::size_t>(node)].loc,
+                      "hypernym cycle through '" + syns[static_cast<std::size_t>(t)].id + "'");
+        state[static_cast<std::size_t>(t)] = 2;
+        continue;
+      }
+      if (state[static_cast<std::size_t>(t)] == 0) {
+        state[static_cast<std::size_t>(t)] = 1;
+        stack.emplace_back(t, 0);
+      }
+    }
+  }
+}
+
 bool write_database(Lexicon& lex, const std::string& out_dir, Diagnostics& diag) {
   complete_lexicon(lex, diag);
+  // After the inverses are in: a cycle written with hyponym pointers shows
+  // in the hypernym graph as well.
+  if (diag.errors.empty()) check_hypernym_cycles(lex, diag);
   if (!diag.errors.empty()) return false;
   Layout lay;
   lay_out_data(lex, lay, diag);
@@ -509,7 +479,7 @@ bool write_database(Lexicon& lex, const std::string& out_dir, Diagnostics& diag)
   Files files;
   render(lex, lay, files, diag);
   if (!diag.errors.empty()) return false;
-  return write_files(files, out_dir, diag);
+  return publish_database(files.content, out_dir, diag);
 }
 
 }  // namespace lxdb

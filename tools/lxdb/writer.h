@@ -12,6 +12,11 @@ namespace lxdb {
 // assigns lexical ids. Problems (clashing explicit ids) go to `diag`.
 void complete_lexicon(Lexicon& lex, Diagnostics& diag);
 
+// Reports every cycle of hypernym pointers (run on a completed lexicon, so
+// that hyponym pointers count too): a cycle would send the searches round
+// forever.
+void check_hypernym_cycles(const Lexicon& lex, Diagnostics& diag);
+
 // Completes `lex`, lays the files out and writes them into `out_dir`, which is
 // replaced as a whole only when everything succeeded (the files are written
 // into a temporary sibling directory first). Returns false with the reasons in
