@@ -340,6 +340,12 @@ struct BadSource {
   std::string error;  // expected line, after "<src>/"
 };
 
+// A string literal with every byte, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
   std::string long_word(256, 'w');
   std::string long_gloss(256, 'g');
@@ -383,6 +389,18 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
        "noun.animal:2: unknown line 'colour:' (expected gloss:, head:, frames or a pointer symbol)"},
       {"hypernym cycle", "noun.animal", "a.n.01: ant\n    @ b.n.01\nb.n.01: bee\n    @ a.n.01\n",
        "noun.animal:3: hypernym cycle through 'a.n.01'"},
+      {"hyponym cycle", "noun.animal", "a.n.01: ant\n    ~ b.n.01\nb.n.01: bee\n    ~ a.n.01\n",
+       "noun.animal:3: hypernym cycle through 'a.n.01'"},
+      {"hyponym closing a hypernym chain", "noun.animal",
+       "a.n.01: ant\n    @ b.n.01\n    ~ c.n.01\nb.n.01: bee\n    @ c.n.01\nc.n.01: cow\n",
+       "noun.animal:6: hypernym cycle through 'a.n.01'"},
+      {"NUL in a gloss", "noun.animal", bytes("a.n.01: ant\n    gloss: a small\0 insect\n"),
+       "noun.animal:2: control character 0x00 in the line"},
+      {"NUL in a word", "noun.animal", bytes("a.n.01: a\0nt\n"), "noun.animal:1: control character 0x00 in the line"},
+      {"escape in a gloss", "noun.animal", "a.n.01: ant\n    gloss: red \x1b[31m insect\n",
+       "noun.animal:2: control character 0x1b in the line"},
+      {"DEL in a word", "noun.animal", "a.n.01: an\x7ft\n", "noun.animal:1: control character 0x7f in the line"},
+      {"percent sign in a lemma", "noun.animal", "a.n.01: ant%1\n", "noun.animal:1: word 'ant%1' holds one of , ( ) [ ] : %"},
       {"exception without base", "noun.exc", "geese\n",
        "noun.exc:1: exception line needs an inflected form and at least one base form"},
       {"exception twice", "noun.exc", "geese goose\ngeese gander\n",

@@ -4,6 +4,7 @@
 // speech, prints the sense key, the synset offset the sense index gives for it,
 // and whether the key leads back to the same sense: the synset read through the
 // key is the sense's synset, and the sense index numbers it as this sense.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +53,7 @@ int show(const std::string& word, int pos) {
   return bad;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
   int only = 0;
   if (argc == 3) {
@@ -77,4 +76,17 @@ int main(int argc, char** argv) {
   for (int pos = NOUN; pos <= ADV; ++pos)
     if (only == 0 || only == pos) bad += show(word, pos);
   return bad == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = run(argc, argv);
+  // A report that did not reach its destination is a failure.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "lxkeys: write error: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    return 255;
+  }
+  return status;
 }
