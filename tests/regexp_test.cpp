@@ -312,40 +312,68 @@ TEST(Engine, GroupSpans) {
   EXPECT_EQ(alt->startp[1], nullptr);
 }
 
-TEST(Engine, BoundedWorkOnPathologicalInput) {
-  ErrorLog log;
-  // Exponential backtracking: refused after a bounded number of steps.
-  Regexp expo(regcomp("(a|aa)*c"));
-  ASSERT_NE(expo, nullptr);
-  std::string as(60, 'a');
-  as += "bc";  // holds the required "c", so the hint does not reject it early
-  EXPECT_EQ(regexec(expo.get(), as.c_str()), 0);
-  EXPECT_EQ(log.last(), "regexp too complex");
+TEST(Engine, PathologicalPatternsAreDecidedExactly) {
+  // Patterns that take exponential time to backtrack naively, or a recursion
+  // per repeated group: each is decided as exhaustive backtracking decides
+  // it, with the span of the leftmost match.
+  struct Case {
+    std::string pattern;
+    std::string subject;
+    int start;  // -1: no match
+    int end;
+  };
+  const std::string a60(60, 'a'), a40(40, 'a'), huge(200000, 'a');
+  const Case cases[] = {
+      {"(a|aa)*c", a60 + "bc", 61, 62},  // every a-run fails before the c is reached
+      {"^(a|aa)*$", a60 + "b", -1, 0},
+      {"^(a|aa)*$", a60, 0, 60},
+      {"(a+)+b", a40, -1, 0},
+      {"(a+)+b", a40 + "b", 0, 41},
+      {"(a|b)*c", huge + "c", 0, 200001},
+      {"(a|b)*c", huge, -1, 0},
+      {".*.*.*.*.*.*.*.*.*.*.*.*x", "kobalumeta zurin", -1, 0},
+      {".*.*.*.*.*.*.*.*.*.*.*.*x", "kobalumeta zurix", 0, 16},
+      {"(.*.*.*.*.*.*.*.*e)|(x)", "boring old talk" + std::string(400, ' '), -1, 0},
+      {"((a|b|ab)*)*c", "", -1, 0},
+  };
+  for (const Case& c : cases) {
+    ErrorLog log;
+    Regexp r(regcomp(c.pattern.c_str()));
+    if (c.pattern == "((a|b|ab)*)*c") {  // refused: the inner star can match empty
+      EXPECT_EQ(r, nullptr);
+      continue;
+    }
+    ASSERT_NE(r, nullptr) << c.pattern << " " << log.last();
+    const char* s = c.subject.c_str();
+    EXPECT_EQ(regexec(r.get(), s), c.start >= 0 ? 1 : 0) << c.pattern << " on " << c.subject.size() << " chars";
+    if (c.start >= 0) {
+      EXPECT_EQ(r->startp[0] - s, c.start) << c.pattern;
+      EXPECT_EQ(r->endp[0] - s, c.end) << c.pattern;
+    }
+    EXPECT_TRUE(log.texts().empty()) << c.pattern << ": " << log.last();
+  }
+}
 
-  // Recursion per repeated group on a very long subject: refused before the
-  // stack runs out.
-  Regexp deep(regcomp("(a|b)*c"));
-  ASSERT_NE(deep, nullptr);
-  std::string huge(200000, 'a');
-  huge += 'c';
-  EXPECT_EQ(regexec(deep.get(), huge.c_str()), 0);
-
-  // Nested greedy repetitions backtrack through the characters each one
-  // scanned: that work counts, so a short lemma is given up on quickly
-  // instead of after millions of character comparisons.
-  Regexp stars(regcomp(".*.*.*.*.*.*.*.*.*.*.*.*x"));
-  ASSERT_NE(stars, nullptr);
-  EXPECT_EQ(regexec(stars.get(), "kobalumeta zurin"), 0);
-  EXPECT_EQ(log.last(), "regexp too complex");
-  EXPECT_EQ(regexec(stars.get(), "kobalumeta zurix"), 1);
-
-  // The same pattern on subjects of ordinary length still matches, and the
-  // record is usable after a refused match.
-  std::string line(500, 'a');
-  line += 'c';
-  EXPECT_EQ(regexec(deep.get(), line.c_str()), 1);
-  EXPECT_EQ(deep->endp[0] - deep->startp[0], 501);
-  EXPECT_EQ(regexec(expo.get(), "aaac"), 1);
+TEST(Engine, MemoKeepsTheSpansOfTheFirstMatch) {
+  // After a run of a's that fails exponentially often (so the match goes on
+  // with the memo of failed branches), the match that follows has the group
+  // spans of plain backtracking, as without the run, where no memo is needed.
+  Regexp r(regcomp("(a|aa)*b(c|bcd)*(d*)x"));
+  ASSERT_NE(r, nullptr);
+  for (int pad : {0, 30}) {
+    std::string s = std::string(static_cast<size_t>(pad), 'a') + "cabcdx";
+    ASSERT_EQ(regexec(r.get(), s.c_str()), 1) << pad;
+    // By hand: "a" once, "b", "c" once (then neither c nor bcd), "d", "x".
+    const char* m = s.c_str() + pad + 1;
+    EXPECT_EQ(r->startp[0], m);
+    EXPECT_EQ(r->endp[0], m + 5);
+    EXPECT_EQ(r->startp[1], m);
+    EXPECT_EQ(r->endp[1], m + 1);
+    EXPECT_EQ(r->startp[2], m + 2);
+    EXPECT_EQ(r->endp[2], m + 3);
+    EXPECT_EQ(r->startp[3], m + 3);
+    EXPECT_EQ(r->endp[3], m + 4);
+  }
 }
 
 TEST(Engine, NeverReadsPastTheSubject) {

@@ -1,5 +1,5 @@
 // The regular-expression engine of pcgrep: a pattern is compiled into a
-// compact byte program of nodes and matched by recursive backtracking.
+// compact byte program of nodes and matched by backtracking.
 //
 // Syntax (byte-oriented, no case folding):
 //
@@ -69,17 +69,14 @@ enum : int {
 
 inline constexpr long RX_MAX_PROGRAM = 32767;  // a program this big is refused
 
-// Bounds of one regexec call. Backtracking can take exponential time and a
-// recursion per repeated group; past either bound the match fails. The step
-// budget grows with the subject (RX_STEPS_BASE + RX_STEPS_PER_CHAR per
-// character, at most RX_MAX_STEPS), so that a grep over a large index with a
-// pathological pattern still ends within seconds: ordinary patterns need a few
-// steps per character, a budget of 32 leaves room for quadratic ones on short
-// lemmas.
-inline constexpr long RX_STEPS_BASE = 1024;
-inline constexpr long RX_STEPS_PER_CHAR = 32;
-inline constexpr long RX_MAX_STEPS = 2000000;  // nodes visited, over all attempts
-inline constexpr int RX_MAX_DEPTH = 4000;      // nested recursions of the matcher (under 1 MB of stack)
+// Matching is exact: a failed (node, position) pair is remembered within one
+// regexec call and never explored again, so a subject of n characters costs
+// at most a few steps per node and position pair, never exponential time.
+// A match first runs without that memo for up to RX_PLAIN_STEPS_BASE +
+// RX_PLAIN_STEPS_PER_CHAR steps per character (ordinary patterns need far
+// fewer); past that it goes on with the memo. Neither changes a result.
+inline constexpr long RX_PLAIN_STEPS_BASE = 256;
+inline constexpr long RX_PLAIN_STEPS_PER_CHAR = 16;
 
 inline unsigned char op(const char* p) { return static_cast<unsigned char>(*p); }
 inline int next_offset(const char* p) {
