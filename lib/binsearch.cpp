@@ -9,6 +9,9 @@
 // itself.  Both ways run the same bisection and give the same results.
 // A mapping is made again whenever the file's device, inode, size or times
 // differ from those it was made with, and the editing routines drop it.
+// The probes of a mapping run under the SIGBUS guard: a file cut shorter
+// while it is being searched (rewritten in place) finds nothing, the mapping
+// is dropped and the next search maps the file as it is then.
 //
 // Limits and choices:
 // - A line's key is the text before its first blank; a line without a blank
@@ -23,7 +26,6 @@
 //   could never be reached.
 #include "lexora/binsearch.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@
 #define LX_HAVE_FPENDING 1
 #endif
 
+#include "dbfile/dbfile.h"
 #include "lexora/types.h"
 
 namespace {
@@ -75,12 +78,7 @@ size_t memo_nodes_for(long size) {
 // was made through and to the file's identity at that time.
 struct Mapping {
   int fd = -1;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  struct timespec mtime = {};
-  struct timespec ctime = {};
-  const char* data = nullptr;
+  lexora::MappedFile file;
   unsigned long stamp = 0;  // last use, for eviction
   std::unique_ptr<MemoNode[]> memo;  // made once the file has been searched often
   size_t memo_count = 0;
@@ -92,8 +90,7 @@ struct Mapping {
   ~Mapping() { drop(); }
 
   void drop() {
-    if (data != nullptr) munmap(const_cast<char*>(data), static_cast<size_t>(size));
-    data = nullptr;
+    file.reset();
     fd = -1;
     memo.reset();
     memo_count = 0;
@@ -103,16 +100,13 @@ struct Mapping {
   void count_search() {
     constexpr unsigned kMemoAfter = 32;
     if (memo || ++searches < kMemoAfter) return;
-    size_t n = memo_nodes_for(static_cast<long>(size));
+    size_t n = memo_nodes_for(static_cast<long>(file.size()));
     if (n == 0) return;
     memo = std::make_unique<MemoNode[]>(n);
     memo_count = n;
   }
-  bool matches(const struct stat& st) const {
-    return data != nullptr && dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
-           mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec &&
-           ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
-  }
+  bool in_use() const { return file.data() != nullptr; }
+  bool matches(const struct stat& st) const { return in_use() && file.unchanged(st); }
 };
 
 struct BinsearchState {
@@ -172,7 +166,7 @@ int compare_probe(const Probe& p, std::string_view word) {
 class MappedFile {
  public:
   explicit MappedFile(Mapping& m)
-      : data_(m.data), size_(static_cast<long>(m.size)), memo_(m.memo.get()),
+      : data_(m.file.data()), size_(static_cast<long>(m.file.size())), memo_(m.memo.get()),
         memo_count_(m.memo_count) {}
   long size() const { return size_; }
 
@@ -409,7 +403,7 @@ Mapping* mapping_for(FILE* fp) {
   if (slot == nullptr) {
     slot = &s.maps[0];
     for (Mapping& m : s.maps) {
-      if (m.data == nullptr) {
+      if (!m.in_use()) {
         slot = &m;
         break;
       }
@@ -417,15 +411,10 @@ Mapping* mapping_for(FILE* fp) {
     }
   }
   slot->drop();
-  void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) return nullptr;
+  lexora::MappedFile file = lexora::MappedFile::map(fd, nullptr, INT32_MAX);
+  if (file.data() == nullptr) return nullptr;
   slot->fd = fd;
-  slot->dev = st.st_dev;
-  slot->ino = st.st_ino;
-  slot->size = st.st_size;
-  slot->mtime = st.st_mtim;
-  slot->ctime = st.st_ctim;
-  slot->data = static_cast<const char*>(data);
+  slot->file = std::move(file);
   slot->stamp = s.clock;
   return slot;
 }
@@ -444,14 +433,22 @@ long stream_length(FILE* fp) {
 }
 
 // Runs the bisection over the mapping when there is one, else the stream.
-// Returns -1 when the file's length cannot be told, else 1 or 0.
+// Returns -1 when the file's length cannot be told or the file shrank under
+// the mapping while it was read (nothing found then), else 1 or 0.
 template <typename Fn>
 int with_file(FILE* fp, Fn&& fn) {
   sync_stream(fp);
   if (Mapping* m = mapping_for(fp)) {
     m->count_search();
     MappedFile file(*m);
-    return fn(file) ? 1 : 0;
+    int found = 0;
+    // The probes are plain reads of the mapping, so a fault can cut them short.
+    if (!lexora::guarded_read([&] { found = fn(file) ? 1 : 0; })) {
+      m->drop();  // made again, from the file as it is now, by the next search
+      state().line[0] = '\0';
+      return -1;
+    }
+    return found;
   }
   long len = stream_length(fp);
   if (len < 0) return -1;
@@ -529,22 +526,14 @@ bool write_back(FILE* fp, long at, bool end_last, const char* newline, FILE* tai
   return ok;
 }
 
-}  // namespace
-
-char* bin_search(const char* word, FILE* fp) {
-  BinsearchState& s = state();
-  s.line[0] = '\0';
-  if (word == nullptr || fp == nullptr) return nullptr;
-  int r = with_file(fp, [word](auto& file) { return bisect(file, word, false); });
-  return r == 1 ? s.line : nullptr;
-}
-
-int bin_search_key(const char* word, FILE* fp) {
+// bin_search_key with -1 for a file that could not be searched, so that the
+// editing routines never write at an insertion point they did not find.
+int search_key(const char* word, FILE* fp) {
   BinsearchState& s = state();
   s.line[0] = '\0';
   s.offset = 0;
   if (word == nullptr || fp == nullptr) return 0;
-  int r = with_file(fp, [word, &s](auto& file) {
+  return with_file(fp, [word, &s](auto& file) {
     if (file.size() <= 0) {
       s.offset = 0;
       return false;
@@ -568,6 +557,21 @@ int bin_search_key(const char* word, FILE* fp) {
     }
     return bisect(file, word, true);
   });
+}
+
+}  // namespace
+
+char* bin_search(const char* word, FILE* fp) {
+  BinsearchState& s = state();
+  s.line[0] = '\0';
+  if (word == nullptr || fp == nullptr) return nullptr;
+  int r = with_file(fp, [word](auto& file) { return bisect(file, word, false); });
+  return r == 1 ? s.line : nullptr;
+}
+
+int bin_search_key(const char* word, FILE* fp) {
+  int r = search_key(word, fp);
+  if (r < 0) state().offset = 0;
   return r == 1 ? 1 : 0;
 }
 
@@ -580,7 +584,7 @@ void copyfile(FILE* fromfp, FILE* tofp) {
 
 char* replace_line(const char* newline, const char* word, FILE* fp) {
   if (newline == nullptr || word == nullptr || fp == nullptr) return nullptr;
-  if (bin_search_key(word, fp) == 0) return nullptr;
+  if (search_key(word, fp) != 1) return nullptr;
   long at = state().offset;
   if (std::fseek(fp, at, SEEK_SET) != 0) return nullptr;
   long oldlen = read_whole_line(fp);
@@ -600,7 +604,7 @@ char* replace_line(const char* newline, const char* word, FILE* fp) {
 
 char* insert_line(const char* newline, const char* word, FILE* fp) {
   if (newline == nullptr || word == nullptr || fp == nullptr) return nullptr;
-  if (bin_search_key(word, fp) == 1) return nullptr;
+  if (search_key(word, fp) != 0) return nullptr;
   long at = state().offset;
   // When the file's last line lacks its newline and the new line goes after
   // it, that line is ended first.

@@ -15,15 +15,10 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "lexora/types.h"
+#include "lxutil/startup_files.h"
 #include "lxutil/streams.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 constexpr const char* exc_fnames[5] = {nullptr, "noun.exc", "verb.exc", "adj.exc", "adv.exc"};
 
@@ -101,16 +96,9 @@ int16_t do_init(std::string* messages = nullptr) {
   int16_t result = 0;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     if (exc_fnames[pos] == nullptr) continue;
-    char path[LX_MAXSTR + 1];
-    FILE* fp = nullptr;
-    if (lx_dbpath(exc_fnames[pos], path, sizeof path)) fp = std::fopen(path, "r");
-    if (fp == nullptr) {
-      std::string full = std::string(lx_searchdir()) + kSeparator + exc_fnames[pos];
-      std::string line = "Error in opening exception file(" + full + ")\n\n";
-      if (messages != nullptr) *messages += line;
-      else std::fputs(line.c_str(), stderr);
-      result = -1;
-    }
+    FILE* fp = lx_open_db_stream(exc_fnames[pos], "Error in opening exception file(%s)\n\n",
+                                 messages);
+    if (fp == nullptr) result = -1;
     m.exc_fps[pos].reset(fp);
   }
   return result;

@@ -1,12 +1,18 @@
 // Bisection search and editing of sorted files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lexora/binsearch.h"
@@ -430,6 +436,66 @@ TEST(SortedFileProperty, AgreesWithLinearScanBeforeAndAfterEdits) {
       if (step % 10 == 9) check_against_linear(dir, fp.get(), rng);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file rewritten in place while searched (as `cp` over it does: cut to
+// nothing, then written again) must never raise SIGBUS in the reader: each
+// search finds its line or nothing, and searches after the writer stops find
+// every line again.
+TEST(BinSearchRewrite, FileShrinkingUnderTheMappingFindsNothingInsteadOfFaulting) {
+  TempDir t;
+  std::string content;
+  std::vector<std::string> words;
+  for (int i = 0; i < 40000; ++i) {
+    char w[16];
+    std::snprintf(w, sizeof w, "w%06d", i);
+    words.emplace_back(w);
+    content += std::string(w) + " n 1 0 1 0 " + std::string(20, 'x') + "\n";
+  }
+  t.write("noun.idx", content);
+  File fp(std::fopen(t.file("noun.idx").c_str(), "r"));
+  ASSERT_NE(fp, nullptr);
+  ASSERT_NE(bin_search("w000000", fp.get()), nullptr);
+
+  // The truncation itself, without a race: the next search sees it.
+  ASSERT_EQ(truncate(t.file("noun.idx").c_str(), 0), 0);
+  EXPECT_EQ(bin_search("w020000", fp.get()), nullptr);
+  t.write("noun.idx", content);
+
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    std::string path = t.file("noun.idx");
+    while (!stop.load()) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0) break;
+      for (size_t at = 0; at < content.size(); at += 4096)
+        if (::write(fd, content.data() + at, std::min<size_t>(4096, content.size() - at)) < 0) break;
+      ::close(fd);
+    }
+  });
+  std::mt19937 rng(7);
+  int found = 0, missed = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string& w = words[rng() % words.size()];
+    const char* line = bin_search(w.c_str(), fp.get());
+    if (line == nullptr) {
+      ++missed;
+      continue;
+    }
+    ++found;
+    EXPECT_EQ(key_of(line), w);
+  }
+  stop = true;
+  writer.join();
+  t.write("noun.idx", content);
+  for (const char* w : {"w000000", "w020000", "w039999"}) EXPECT_NE(bin_search(w, fp.get()), nullptr) << w;
+  RecordProperty("found", found);
+  RecordProperty("missed", missed);
 }
 
 }  // namespace

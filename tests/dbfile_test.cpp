@@ -2,6 +2,7 @@
 // across a swap, mappings that survive their file shrinking, bounded lines.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -257,7 +258,12 @@ TEST_F(MappedFileTest, UnguardedFaultStillEndsTheProcess) {
         (void)c;
         std::exit(0);
       },
-      testing::KilledBySignal(SIGBUS), "");
+      // SIGBUS itself, or the abort of a sanitizer's own handler, which ours
+      // passes the fault on to.
+      [](int status) {
+        return WIFSIGNALED(status) && (WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT);
+      },
+      "");
 }
 
 // Lines, overlong lines, the budget, a last line without a newline.

@@ -3,9 +3,15 @@
 // process, since a successful start-up is kept for the life of a process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "lxutil/startup_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -153,6 +159,130 @@ TEST(StartupDeathTest, EmptySearchDirWinsOverTheDefault) {
 TEST(StartupDeathTest, OverlongDirectoryFailsWithItsPath) {
   std::string dir = "/tmp/" + std::string(300, 'd');
   expect_startup(dir, 255, "Error: can't open datafile\\(/tmp/d+");
+}
+
+// What takes the place of a database file: nothing of it may block start-up,
+// be read as data or grow memory; start-up names the file and the reason.
+enum class Stand { kFifo, kZero, kUrandom, kDirectory, kSparse3GiB };
+
+void put_in_place(const std::string& path, Stand stand) {
+  std::remove(path.c_str());
+  switch (stand) {
+    case Stand::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Stand::kZero:
+      ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      break;
+    case Stand::kUrandom:
+      ASSERT_EQ(symlink("/dev/urandom", path.c_str()), 0);
+      break;
+    case Stand::kDirectory:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      break;
+    case Stand::kSparse3GiB: {
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+      close(fd);
+      break;
+    }
+  }
+}
+
+std::string regex_escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+TEST(StartupDeathTest, SpecialFilesAreRefusedPromptlyWithTheirReason) {
+  struct Case {
+    const char* file;
+    Stand stand;
+    int status;           // lxinit's result as the platform reports it
+    const char* message;  // start of the line, before "(PATH)"
+    const char* reason;
+    const char* end;      // what closes the message
+  };
+  const char* const kDat = "Error: can't open datafile";
+  const char* const kIdx = "Error: can't open indexfile";
+  const char* const kExc = "Error in opening exception file";
+  const char* const kSpecial = "not a regular file";
+  const Case cases[] = {
+      {"noun.dat", Stand::kFifo, 255, kDat, kSpecial, "\n"},
+      {"noun.idx", Stand::kFifo, 255, kIdx, kSpecial, "\n"},
+      {"verb.dat", Stand::kFifo, 255, kDat, kSpecial, "\n"},
+      {"verb.idx", Stand::kFifo, 255, kIdx, kSpecial, "\n"},
+      {"adj.dat", Stand::kFifo, 255, kDat, kSpecial, "\n"},
+      {"adj.idx", Stand::kFifo, 255, kIdx, kSpecial, "\n"},
+      {"adv.dat", Stand::kFifo, 255, kDat, kSpecial, "\n"},
+      {"adv.idx", Stand::kFifo, 255, kIdx, kSpecial, "\n"},
+      {"sense.idx", Stand::kFifo, 0, "Error: can't open sense index file", kSpecial, "\n"},
+      {"cousin.tps", Stand::kFifo, 255, "Error: can't open cousin tops file", kSpecial, "\n"},
+      {"cousin.exc", Stand::kFifo, 255, "Error: can't open exception file", kSpecial, "\n"},
+      {"noun.exc", Stand::kFifo, 255, kExc, kSpecial, "\n\n"},
+      {"verb.exc", Stand::kFifo, 255, kExc, kSpecial, "\n\n"},
+      {"adj.exc", Stand::kFifo, 255, kExc, kSpecial, "\n\n"},
+      {"adv.exc", Stand::kFifo, 255, kExc, kSpecial, "\n\n"},
+      {"noun.idx", Stand::kZero, 255, kIdx, kSpecial, "\n"},
+      {"noun.idx", Stand::kUrandom, 255, kIdx, kSpecial, "\n"},
+      {"noun.exc", Stand::kZero, 255, kExc, kSpecial, "\n\n"},
+      {"noun.exc", Stand::kUrandom, 255, kExc, kSpecial, "\n\n"},
+      {"noun.dat", Stand::kZero, 255, kDat, kSpecial, "\n"},
+      {"noun.dat", Stand::kUrandom, 255, kDat, kSpecial, "\n"},
+      {"cousin.tps", Stand::kZero, 255, "Error: can't open cousin tops file", kSpecial, "\n"},
+      {"cousin.tps", Stand::kUrandom, 255, "Error: can't open cousin tops file", kSpecial, "\n"},
+      {"noun.idx", Stand::kDirectory, 255, kIdx, "is a directory", "\n"},
+      {"noun.idx", Stand::kSparse3GiB, 255, kIdx, "file too large", "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as case " + std::to_string(&c - cases));
+    TempDir t;
+    write_minimal_database(t.path());
+    put_in_place(t.file(c.file), c.stand);
+    std::string dir = t.path();
+    // A blocked open or an endless read ends the child by its alarm.
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          setenv("LXSEARCHDIR", dir.c_str(), 1);
+          std::exit(lxinit());
+        },
+        testing::ExitedWithCode(c.status),
+        "^" + regex_escape(std::string(c.message) + "(" + t.file(c.file) + "): " + c.reason) +
+            "[^\n]*" + regex_escape(c.end) + "$");
+  }
+}
+
+// Start-up resolves the directory once: a directory exchanged for another
+// after start-up leaves the process reading the version it opened, until it
+// starts up again.
+TEST(StartupDeathTest, SwappedDirectoryKeepsTheVersionOpened) {
+  TempDir t;
+  std::string db = t.file("db"), next = t.file("db.new");
+  write_minimal_database(db);
+  write_minimal_database(next, {"other 0"});
+  for (const auto& [dir, lemma] : {std::pair{db, "old"}, std::pair{next, "new"}}) {
+    std::FILE* f = std::fopen((dir + "/noun.idx").c_str(), "w");
+    std::fprintf(f, "%s n 1 0 1 0 00001800\n", lemma);
+    std::fclose(f);
+  }
+  expect_startup(db, 0, "^$", [db, next] {
+    if (renameat2(AT_FDCWD, next.c_str(), AT_FDCWD, db.c_str(), RENAME_EXCHANGE) != 0) return false;
+    // Also what start-up opens after the swap (as the morphology does).
+    std::FILE* later = lx_open_db_stream("noun.idx", nullptr);
+    bool old_seen = bin_search("old", indexfps[NOUN]) != nullptr &&
+                    bin_search("new", indexfps[NOUN]) == nullptr &&
+                    std::string(lx_filename(0)) == "adj.all" && later != nullptr &&
+                    bin_search("old", later) != nullptr;
+    if (later != nullptr) std::fclose(later);
+    return old_seen && re_lxinit() == 0 && bin_search("new", indexfps[NOUN]) != nullptr &&
+           std::string(lx_filename(0)) == "other";
+  });
 }
 
 }  // namespace

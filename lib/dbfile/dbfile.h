@@ -30,7 +30,7 @@ namespace lexora {
 // Largest database file opened: byte offsets in the formats are signed 32-bit.
 inline constexpr std::int64_t kMaxDbFileBytes = INT32_MAX;
 // Largest file read whole into a table (the cousin tops pairs).
-inline constexpr std::int64_t kMaxTableFileBytes = std::int64_t{64} << 20;
+inline constexpr std::int64_t kMaxTableFileBytes = std::int64_t{16} << 20;
 // Longest line any database file holds, newline included: an index line has
 // at most 8191 characters, a data line fits its 15360-byte buffer.
 inline constexpr std::size_t kMaxLineBytes = LX_DATA_LINE;

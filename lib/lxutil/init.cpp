@@ -2,6 +2,7 @@
 // lexicographer file names from the head of the noun data file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "lexora/lxutil.h"
 #include "lexora/morph.h"
 #include "lxutil/defaultdir.h"
+#include "lxutil/startup_files.h"
 #include "lxutil/streams.h"
 
 FILE* datafps[5] = {};
@@ -44,6 +46,9 @@ struct StartupState {
   bool classic_open = false;
   std::string classic_dir;
   const void* owner = nullptr;
+  // Resolved once per opening: every file is opened relative to it, so one
+  // start-up sees one version of a directory that a writer swaps.
+  lexora::DbDir dir;
 };
 
 StartupState& startup() {
@@ -56,25 +61,42 @@ StartupState& startup() {
 // configured default.
 std::string default_directory() { return lexora::DefaultDatabaseDirectory(); }
 
-// Writes one start-up message: into `sink` when given, else on the error stream.
-void report(std::string* sink, const char* message, const char* path) {
+// Writes one start-up message: into `sink` when given, else on the error
+// stream. A refused file gets its reason before the message's closing
+// newlines.
+void report(std::string* sink, const char* message, const char* path,
+            const lexora::FileError* error = nullptr) {
   char line[2 * LX_MAXSTR + 64];
   std::snprintf(line, sizeof line, message, path);
-  if (sink != nullptr) *sink += line;
-  else std::fputs(line, stderr);
+  std::string text = line;
+  if (error != nullptr && error->refused()) {
+    size_t end = text.find_last_not_of('\n');
+    text.insert(end == std::string::npos ? 0 : end + 1, ": " + error->reason);
+  }
+  if (sink != nullptr) *sink += text;
+  else std::fputs(text.c_str(), stderr);
 }
 
-FILE* open_db_file(const char* name, const char* message, std::string* sink) {
+// The directory file paths are formed in: paths are "DIR/NAME", so an empty
+// directory text means the root.
+std::string directory_of(const char* searchdir) {
+  return searchdir[0] == '\0' ? std::string(1, kSeparator) : std::string(searchdir);
+}
+
+FILE* open_db_file(const char* name, const char* message, std::string* sink,
+                   std::int64_t max_bytes = lexora::kMaxDbFileBytes) {
+  return lx_open_db_stream(name, message, sink, max_bytes);
+}
+
+// The sense index is optional: missing, it is not reported; present but not
+// a file we read, it is reported and left closed, without failing start-up.
+FILE* open_sense_index(std::string* sink) {
   char path[LX_MAXSTR + 1];
-  if (!lx_dbpath(name, path, sizeof path)) {
-    if (message != nullptr) {
-      std::string full = std::string(lx_searchdir()) + kSeparator + name;
-      report(sink, message, full.c_str());
-    }
-    return nullptr;
-  }
-  FILE* fp = std::fopen(path, "r");
-  if (fp == nullptr && message != nullptr) report(sink, message, path);
+  if (!lx_dbpath("sense.idx", path, sizeof path)) return nullptr;
+  lexora::FileError error;
+  FILE* fp = startup().dir.open_stream("sense.idx", &error);
+  if (fp == nullptr && error.refused())
+    report(sink, "Error: can't open sense index file(%s)\n", path, &error);
   return fp;
 }
 
@@ -86,6 +108,7 @@ std::string directory_to_open() {
 int16_t do_init(const std::string& dir, std::string* sink) {
   int16_t result = 0;
   std::snprintf(startup().searchdir, sizeof startup().searchdir, "%s", dir.c_str());
+  startup().dir = lexora::DbDir::open(directory_of(startup().searchdir));
 
   for (int pos = 1; pos <= NUMPARTS; ++pos) {
     std::string dat = std::string(partnames[pos]) + ".dat";
@@ -95,8 +118,10 @@ int16_t do_init(const std::string& dir, std::string* sink) {
     indexfps[pos] = open_db_file(idx.c_str(), "Error: can't open indexfile(%s)\n", sink);
     if (indexfps[pos] == nullptr) result = -1;
   }
-  sensefp = open_db_file("sense.idx", nullptr, sink);  // optional, never reported
-  cousinfp = open_db_file("cousin.tps", "Error: can't open cousin tops file(%s)\n", sink);
+  sensefp = open_sense_index(sink);
+  // The cousin tops pairs are read whole into a table: a small file.
+  cousinfp = open_db_file("cousin.tps", "Error: can't open cousin tops file(%s)\n", sink,
+                          lexora::kMaxTableFileBytes);
   if (cousinfp == nullptr) result = -1;
   cousinexcfp = open_db_file("cousin.exc", "Error: can't open exception file(%s)\n", sink);
   if (cousinexcfp == nullptr) result = -1;
@@ -113,28 +138,22 @@ void free_filenames() {
 
 // Reads the name lines that follow the notice; the table grows past 100 names,
 // and a file that ends before the first synset line ends the list there.
+// `datastart` is 16-bit, so the list lies within the file's first 32767
+// bytes: nothing past them is read, whatever the file holds.
 void readfnames() {
   free_filenames();
   FILE* fp = datafps[NOUN];
   std::vector<std::string> names;
   if (fp != nullptr && std::fseek(fp, LX_NOTICE_BYTES, SEEK_SET) == 0) {
-    for (;;) {
+    lexora::LineReader reader(fp, INT16_MAX - LX_NOTICE_BYTES);
+    std::string line;
+    while (!reader.exhausted()) {
       int c = std::fgetc(fp);
       if (c == EOF) break;
-      if (c == '0') {
-        std::ungetc(c, fp);
-        break;
-      }
       std::ungetc(c, fp);
-      char buf[kNameLine];
-      if (std::fgets(buf, sizeof buf, fp) == nullptr) break;
-      size_t len = std::strlen(buf);
-      bool whole = len > 0 && buf[len - 1] == '\n';
-      if (!whole) {  // skip the rest of an overlong line
-        int d;
-        while ((d = std::fgetc(fp)) != EOF && d != '\n') {}
-      }
-      names.emplace_back(buf, std::strcspn(buf, " \n"));
+      if (c == '0') break;
+      if (!reader.next(line, kNameLine - 1)) break;
+      names.emplace_back(line, 0, std::min(line.find(' '), line.size()));
     }
     long here = std::ftell(fp);
     datastart = static_cast<int16_t>(here < 0 ? 0 : (here > INT16_MAX ? INT16_MAX : here));
@@ -151,6 +170,24 @@ void readfnames() {
 }
 
 }  // namespace
+
+FILE* lx_open_db_stream(const char* name, const char* message, std::string* sink,
+                        std::int64_t max_bytes) {
+  char path[LX_MAXSTR + 1];
+  if (!lx_dbpath(name, path, sizeof path)) {
+    if (message != nullptr) {
+      std::string full = std::string(lx_searchdir()) + kSeparator + name;
+      report(sink, message, full.c_str());
+    }
+    return nullptr;
+  }
+  StartupState& st = startup();
+  if (!st.dir.valid()) st.dir = lexora::DbDir::open(directory_of(lx_searchdir()));
+  lexora::FileError error;
+  FILE* fp = st.dir.open_stream(name, &error, max_bytes);
+  if (fp == nullptr && message != nullptr) report(sink, message, path, &error);
+  return fp;
+}
 
 const char* lx_searchdir() {
   if (startup().searchdir[0] == '\0')

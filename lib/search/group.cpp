@@ -36,6 +36,7 @@
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
+#include "dbfile/dbfile.h"
 #include "lxutil/streams.h"
 #include "search/search_state.h"
 
@@ -294,16 +295,16 @@ void read_cousintops() {
   st.tops_done = true;
   if (cousinfp == nullptr) return;
   std::rewind(cousinfp);
+  // Read within the size of a table file, a line at most a formatted line:
+  // whatever the stream holds, memory and time stay bounded.
+  lexora::LineReader reader(cousinfp, lexora::kMaxTableFileBytes);
   std::string line;
-  int c;
-  for (;;) {
-    line.clear();
-    while ((c = std::fgetc(cousinfp)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  bool cut = false;
+  while (reader.next(line, LX_MAXSTR, &cut)) {
     long long a = 0, b = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
+    if (!cut && std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
         a <= UINT32_MAX && b <= UINT32_MAX)
       st.ctop_offsets.emplace_back(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-    if (c == EOF) break;
   }
 }
 
