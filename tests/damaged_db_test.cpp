@@ -3,6 +3,8 @@
 // the library gives one, otherwise "not found" behaviour.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -232,6 +234,58 @@ TEST_F(DamagedDatabase, HypernymCycle) {
   RunResult r = run_program({testing_support::lx_binary(), "dog", "-hypen"}, {"LXSEARCHDIR=" + dir}, 60);
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("Error Cycle detected\n   thing\n"), std::string::npos) << r.err;
+}
+
+// Something other than a database file in a database file's place: lx never
+// blocks on it, reads it or grows memory; it names the file and the reason
+// and fails, except for the optional sense index, without which it searches.
+TEST_F(DamagedDatabase, SpecialFilesInPlaceOfDatabaseFiles) {
+  enum Stand { kFifo, kZero, kUrandom, kDirectory, kSparse };
+  struct Case {
+    const char* file;
+    Stand stand;
+    const char* reason;
+  };
+  const char* const kSpecial = "not a regular file";
+  std::vector<Case> cases;
+  for (const char* f : {"noun.dat", "noun.idx", "verb.dat", "verb.idx", "adj.dat", "adj.idx",
+                        "adv.dat", "adv.idx", "sense.idx", "cousin.tps", "cousin.exc", "noun.exc",
+                        "verb.exc", "adj.exc", "adv.exc"})
+    cases.push_back({f, kFifo, kSpecial});
+  for (const char* f : {"noun.idx", "noun.exc", "noun.dat", "cousin.tps"}) {
+    cases.push_back({f, kZero, kSpecial});
+    cases.push_back({f, kUrandom, kSpecial});
+  }
+  cases.push_back({"noun.idx", kDirectory, "is a directory"});
+  cases.push_back({"noun.idx", kSparse, "file too large"});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " stand " + std::to_string(c.stand));
+    std::string dir = copy();
+    std::string path = dir + "/" + c.file;
+    fs::remove(path);
+    switch (c.stand) {
+      case kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+      case kZero: fs::create_symlink("/dev/zero", path); break;
+      case kUrandom: fs::create_symlink("/dev/urandom", path); break;
+      case kDirectory: fs::create_directory(path); break;
+      case kSparse: {
+        std::ofstream(path, std::ios::binary).put('\n');
+        fs::resize_file(path, std::uintmax_t{3} << 30);
+        break;
+      }
+    }
+    RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir}, 10);
+    if (std::string(c.file) == "sense.idx") {
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_NE(r.out.find("2 senses of dog"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.err.find("(" + path + "): " + c.reason), std::string::npos) << r.err;
+      EXPECT_EQ(r.status, 255) << r.out << r.err;
+      EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;
+    }
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
