@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +287,77 @@ TEST(LxdbOutput, AWriteErrorOnStandardOutputIsAFailure) {
     std::string name = fs::path(c.program).filename();
     EXPECT_EQ(r.err, name + ": write error: No space left on device\n");
   }
+}
+
+// --- readers during rebuilds ------------------------------------------------------
+
+// Two versions of one lexicon whose files differ throughout: the second has
+// an extra synset first, so every offset moves, and other glosses.
+const char* const kVersionA =
+    "being.n.01: being\n    gloss: anything that lives\n"
+    "hound.n.01: hound, tracking dog\n    @ being.n.01\n    gloss: a hunter that follows a scent\n"
+    "hound.n.02: hound\n    @ being.n.01\n    gloss: a person who will not let go\n";
+const char* const kVersionB =
+    "aardwolf.n.01: aardwolf\n    @ being.n.01\n    gloss: a striped eater of insects\n"
+    "being.n.01: being\n    gloss: whatever is alive, in any form at all\n"
+    "hound.n.01: hound\n    @ being.n.01\n    gloss: a dog kept for the chase\n";
+
+TEST(LxdbPublish, ReadersDuringRebuildsSeeOneVersionWhole) {
+  TempDir a, b, out;
+  a.write("noun.Tops", kVersionA);
+  b.write("noun.Tops", kVersionB);
+  const std::vector<std::vector<std::string>> commands = {
+      {"hound", "-synsn"}, {"hound", "-hypen"}, {"being", "-treen", "-g"}, {"hound"}};
+  // What each version gives, read from databases nobody rebuilds.
+  std::string db = out.file("db");
+  std::vector<std::vector<testing_support::RunResult>> expected(2);
+  for (int v = 0; v < 2; ++v) {
+    std::string fixed = out.file(v == 0 ? "fixed-a" : "fixed-b");
+    ASSERT_EQ(run_program({lxdb_binary(), "build", v == 0 ? a.path() : b.path(), fixed}).status, 0);
+    for (const auto& args : commands) {
+      std::vector<std::string> argv{testing_support::lx_binary()};
+      argv.insert(argv.end(), args.begin(), args.end());
+      expected[static_cast<std::size_t>(v)].push_back(run_program(argv, {"LXSEARCHDIR=" + fixed}));
+    }
+  }
+  ASSERT_NE(expected[0][0].out, expected[1][0].out);
+  ASSERT_EQ(run_program({lxdb_binary(), "build", a.path(), db}).status, 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> builds{0}, reads{0}, mixed{0};
+  std::thread writer([&] {
+    for (int i = 1; !stop; ++i) {
+      auto r = run_program({lxdb_binary(), "build", i % 2 ? b.path() : a.path(), db});
+      if (r.status != 0) ADD_FAILURE() << r.err;
+      ++builds;
+    }
+  });
+  std::vector<std::thread> readers;
+  std::mutex report;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&, t] {
+      for (std::size_t k = static_cast<std::size_t>(t); !stop; ++k) {
+        std::size_t c = k % commands.size();
+        std::vector<std::string> argv{testing_support::lx_binary()};
+        argv.insert(argv.end(), commands[c].begin(), commands[c].end());
+        auto r = run_program(argv, {"LXSEARCHDIR=" + db});
+        ++reads;
+        bool whole = false;
+        for (const auto& version : expected)
+          whole = whole || (r.out == version[c].out && r.err == version[c].err && r.status == version[c].status);
+        if (!whole && mixed++ < 3) {
+          std::lock_guard<std::mutex> lock(report);
+          ADD_FAILURE() << "lx " << testing::PrintToString(commands[c]) << " saw neither version whole (status "
+                        << r.status << "):\n" << r.out << r.err;
+        }
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  stop = true;
+  writer.join();
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads during " << builds << " builds";
+  EXPECT_GE(builds, 4);
 }
 
 }  // namespace

@@ -551,6 +551,92 @@ TEST(LxdbCheck, FindsAMissingInversePointer) {
   EXPECT_NE(r.out.find("the inverse pointer '@' is missing there"), std::string::npos) << r.out;
 }
 
+// A copy of a built database with `edit` applied to one of its files.
+struct EditedCopy {
+  TempDir dir;
+  EditedCopy(const std::string& db, const std::string& file, const std::function<std::string(std::string)>& edit) {
+    for (const auto& e : fs::directory_iterator(db)) fs::copy_file(e.path(), dir.file(e.path().filename()));
+    std::string path = dir.file(file);
+    std::string text = edit(read_file(path));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+};
+
+TEST(LxdbCheck, AcceptsWhatTheFormatsAllowThoughLxdbWritesItOtherwise) {
+  BuiltFixture b;
+  const std::vector<Damage> valid = {
+      {"sense count is a polysemy count, not the number of offsets", "noun.idx",
+       [](const std::string& t) { return replace_once(t, "\ncat n 1 ", "\ncat n 4 "); }, ""},
+      {"notice lines at the head of the sense index", "sense.idx",
+       [](const std::string& t) { return "  a notice of the sense index\n  in two lines\n" + t; }, ""},
+      {"notice lines at the head of an exception list", "noun.exc",
+       [](const std::string& t) { return "  irregular nouns\n" + t; }, ""},
+  };
+  for (const Damage& d : valid) {
+    SCOPED_TRACE(d.name);
+    EditedCopy copy(b.db, d.file, d.edit);
+    auto r = run_program({lxdb_binary(), "check", copy.dir.path()});
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+}
+
+TEST(LxdbCheck, APointerSymbolIsCreditedToEveryWordThatLowersToTheLemma) {
+  // "kairnmefu" and "Kairnmeft" in one synset; the data line is then edited
+  // to hold "kairnmeft" and "Kairnmeft" (same length, offsets stay), the
+  // antonym leaving from the first. The index line of the lemma lists '!'.
+  TempDir src, out;
+  src.write("noun.Tops", "k.n.01: kairnmefu, Kairnmeft\n    ! o.n.01:other from kairnmefu\no.n.01: other\n");
+  std::string db = out.file("db");
+  ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), db}).status, 0);
+  auto drop_lines = [](const std::string& t, const std::string& start) {
+    std::string kept;
+    for (const auto& l : lines_of(t))
+      if (l.rfind(start, 0) != 0) kept += l + "\n";
+    return kept;
+  };
+  std::string dat = replace_once(read_file(db + "/noun.dat"), " kairnmefu 0 ", " kairnmeft 0 ");
+  std::string idx = drop_lines(read_file(db + "/noun.idx"), "kairnmefu ");
+  std::string line = lines_of(idx).back();  // "other" sorts after "kairnmeft"
+  for (const auto& l : lines_of(idx))
+    if (l.rfind("kairnmeft ", 0) == 0) line = l;
+  auto f = fields(line);
+  ASSERT_EQ(f[3], "0") << line;
+  idx = replace_once(idx, line, "kairnmeft n 1 1 ! 1 " + f.back());
+  std::ofstream(db + "/noun.dat", std::ios::binary | std::ios::trunc) << dat;
+  std::ofstream(db + "/noun.idx", std::ios::binary | std::ios::trunc) << idx;
+  std::string sense = drop_lines(read_file(db + "/sense.idx"), "kairnmefu%");
+  std::ofstream(db + "/sense.idx", std::ios::binary | std::ios::trunc) << sense;
+  auto r = run_program({lxdb_binary(), "check", db});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(LxdbCheck, ACycleOfHyponymPointersIsFound) {
+  // "cat" points up to "being" with '@'; as '~' both point down at each
+  // other, a cycle of the hypernym graph.
+  BuiltFixture b;
+  EditedCopy copy(b.db, "noun.dat", [](std::string dat) {
+    std::size_t at = dat.find(" cat 0 ");
+    std::size_t sym = dat.find(" @ ", at);
+    dat[sym + 1] = '~';
+    return dat;
+  });
+  auto r = run_program({lxdb_binary(), "check", copy.dir.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(copy.dir.path() + "/noun.dat:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": hypernym cycle through the synset at "), std::string::npos) << r.out;
+}
+
+TEST(LxdbCheck, MessagesNameFilesByThePathGivenAndAMissingDirectoryIsOneLine) {
+  BuiltFixture b;
+  EditedCopy copy(b.db, "noun.exc", [](const std::string&) { return std::string("tailes tail\nhoundlets houndlet\n"); });
+  auto r = run_program({lxdb_binary(), "check", copy.dir.path()});
+  EXPECT_NE(r.out.find(copy.dir.path() + "/noun.exc:2: 'houndlets' out of order"), std::string::npos) << r.out;
+
+  auto missing = run_program({lxdb_binary(), "check", "/nonexistent/db"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "/nonexistent/db: cannot read: No such file or directory\n");
+}
+
 TEST(LxdbCheck, MissingFilesAndGarbageDoNotCrash) {
   TempDir d;
   d.write("noun.dat", std::string(5000, 'x'));
@@ -599,7 +685,7 @@ TEST(LxdbSynth, SmallDatabaseIsDeterministicAndPassesCheck) {
 TEST(LxdbSynth, NounHierarchyIsDeepUnderAFewRoots) {
   TempDir out;
   std::string db = out.file("db");
-  ASSERT_EQ(run_program({lxdb_binary(), "synth", db, "--seed", "2", "--synsets", "6000"}).status, 0);
+  ASSERT_EQ(run_program({lxdb_binary(), "synth", db, "--seed", "2", "--synsets", "20000"}).status, 0);
   ASSERT_EQ(testing_support::open_database(db), 0);
   // Walk up from every noun synset along first hypernyms.
   std::vector<long> offsets;
@@ -618,9 +704,25 @@ TEST(LxdbSynth, NounHierarchyIsDeepUnderAFewRoots) {
     deepest = std::max(deepest, depth);
     roots += depth == 0;
   }
+  // The longest chain over every hypernym (a synset may have two) stays within
+  // the documented levels too: trees from a root are that deep at most.
+  std::map<long, int> levels;  // offset -> levels from it up to a root
+  std::function<int(long)> up = [&](long off) {
+    auto it = levels.find(off);
+    if (it != levels.end()) return it->second;
+    levels[off] = 1000;  // on the path: a cycle shows as a huge depth
+    SynsetHolder s(read_synset(NOUN, off, ""));
+    int most = 1;
+    for (int i = 0; s && i < s->ptrcount; ++i)
+      if (s->ptrtyp[i] == PTR_HYPERNYM) most = std::max(most, 1 + up(s->ptroff[i]));
+    return levels[off] = most;
+  };
+  int longest = 0;
+  for (long off : offsets) longest = std::max(longest, up(off));
   testing_support::open_database(testing_support::sample_dict());
   EXPECT_GE(deepest, 10);
   EXPECT_LE(deepest, 18);
+  EXPECT_LE(longest, 18);
   EXPECT_LE(roots, 10);
 }
 
@@ -646,6 +748,8 @@ TEST(LxdbCommandLine, WrongArgumentsGiveUsageAndStatus2) {
     EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: lxdb build SOURCE_DIR OUT_DIR"), std::string::npos);
   }
+  auto unknown = run_program({lxdb_binary(), "frobnicate"});
+  EXPECT_EQ(unknown.err.rfind("lxdb: unknown command 'frobnicate'\nusage: lxdb build", 0), 0u) << unknown.err;
   auto missing = run_program({lxdb_binary(), "build", "/nonexistent/lexicon", "/tmp/never-written"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("/nonexistent/lexicon: cannot read: No such file or directory"), std::string::npos)
