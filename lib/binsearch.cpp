@@ -168,6 +168,7 @@ class MappedFile {
   explicit MappedFile(Mapping& m)
       : data_(m.file.data()), size_(static_cast<long>(m.file.size())), memo_(m.memo.get()),
         memo_count_(m.memo_count) {}
+  MappedFile(const char* data, long size) : data_(data), size_(size), memo_(nullptr), memo_count_(0) {}
   long size() const { return size_; }
 
   Probe probe(long mid) const {
@@ -216,6 +217,7 @@ class MappedFile {
     }
     return p;
   }
+  const char* data() const { return data_; }
   long line_end(const Probe& p) const {
     if (p.end >= 0) return p.end;
     long from = p.start + static_cast<long>(p.key.size());
@@ -241,6 +243,18 @@ class MappedFile {
   long size_;
   MemoNode* memo_;
   size_t memo_count_;
+};
+
+// Probing bytes that someone else owns: the line found is handed back as a
+// view of them instead of being copied into the module's buffer.
+class ViewFile : public MappedFile {
+ public:
+  using MappedFile::MappedFile;
+  void keep_line(const Probe& p) { found_ = {data() + p.start, static_cast<size_t>(line_end(p) - p.start)}; }
+  std::string_view found() const { return found_; }
+
+ private:
+  std::string_view found_;
 };
 
 // Probing through the stream: seek, skip to the next line, read it.  The
@@ -623,3 +637,13 @@ char* insert_line(const char* newline, const char* word, FILE* fp) {
   drop_mapping(fp);
   return ok ? const_cast<char*>(newline) : nullptr;
 }
+
+namespace lexora::detail {
+
+std::string_view find_sorted_line(std::string_view bytes, std::string_view key) {
+  if (bytes.empty()) return {};
+  ViewFile file(bytes.data(), static_cast<long>(bytes.size()));
+  return bisect(file, key, false) ? file.found() : std::string_view();
+}
+
+}  // namespace lexora::detail

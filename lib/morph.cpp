@@ -15,12 +15,10 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "lexora/types.h"
-#include "lxutil/startup_files.h"
-#include "lxutil/streams.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
-
-constexpr const char* exc_fnames[5] = {nullptr, "noun.exc", "verb.exc", "adj.exc", "adv.exc"};
 
 // Ending rules: detach sufx[i], append addr[i]. offsets/cnts pick each part
 // of speech's slice; adverbs have none.
@@ -47,39 +45,6 @@ constexpr Preposition prepositions[15] = {
     {"with", 4}, {"into", 4}, {"for", 3},  {"about", 5}, {"between", 7},
 };
 
-struct FileCloser {
-  void operator()(FILE* fp) const { std::fclose(fp); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// Every text handed out points into one of these buffers and stays valid
-// until the next call into the module. Each holds at most LX_MAXSTR
-// characters, as the interface promises.
-struct MorphState {
-  File exc_fps[5];
-  int16_t done = 0;
-  int16_t openerr = 0;
-
-  std::string str;        // normalised copy of the string being reduced
-  std::string searchstr;  // result of the word-by-word reduction
-  std::string line;       // exception line last found
-  std::string copy;       // result of wordbase
-  std::string retval;     // result of morphword
-  std::string prepval;    // result of morphprep
-
-  int16_t svcnt = 0;
-  int16_t svprep = 0;
-  // Cursors into `line`: the exception line is walked one base form at a
-  // time. endlp is npos when there is nothing more to read.
-  size_t beglp = std::string::npos;
-  size_t endlp = std::string::npos;
-};
-
-MorphState& st() {
-  static MorphState state;
-  return state;
-}
-
 std::string limited(std::string_view s) {
   return std::string(s.substr(0, static_cast<size_t>(LX_MAXSTR)));
 }
@@ -91,19 +56,6 @@ void append_limited(std::string& to, std::string_view s) {
 
 char* text(std::string& s) { return s.data(); }
 
-int16_t do_init(std::string* messages = nullptr) {
-  MorphState& m = st();
-  int16_t result = 0;
-  for (int pos = NOUN; pos <= ADV; ++pos) {
-    if (exc_fnames[pos] == nullptr) continue;
-    FILE* fp = lx_open_db_stream(exc_fnames[pos], "Error in opening exception file(%s)\n\n",
-                                 messages);
-    if (fp == nullptr) result = -1;
-    m.exc_fps[pos].reset(fp);
-  }
-  return result;
-}
-
 bool strend(std::string_view str1, std::string_view str2) {
   return str2.size() < str1.size() && str1.substr(str1.size() - str2.size()) == str2;
 }
@@ -112,17 +64,17 @@ bool is_form_end(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\0
 
 // With a word: the first base form its exception line gives; with null: the
 // next base form of that line. Null when there is none.
-char* exc_lookup(const char* word, int pos) {
-  MorphState& m = st();
-  if (pos < NOUN || pos > ADV || !m.exc_fps[pos]) return nullptr;
+char* exc_lookup(Ctx& c, const char* word, int pos) {
+  MorphState& m = c.morph;
+  if (pos < NOUN || pos > ADV || !c.src.has_exceptions(pos)) return nullptr;
   if (word != nullptr) {
     m.endlp = std::string::npos;
     m.line.clear();
     if (*word == '\0') return nullptr;
     std::string key = limited(word);
-    const char* found = bin_search(key.c_str(), m.exc_fps[pos].get());
-    if (found != nullptr) {
-      std::string_view whole(found);
+    std::string& found_line = c.line_scratch;
+    if (c.src.exception_line(pos, key, found_line)) {
+      std::string_view whole(found_line.c_str());
       if (whole.size() > static_cast<size_t>(LX_MAXSTR)) {
         // An overlong line keeps only the base forms that fit whole.
         size_t cut = whole.find_last_of(" \n", LX_MAXSTR);
@@ -154,8 +106,8 @@ char* exc_lookup(const char* word, int pos) {
 }
 
 // `word` with rule `ender` applied; unchanged when it lacks that ending.
-const std::string& wordbase(std::string_view word, int ender) {
-  MorphState& m = st();
+const std::string& wordbase(Ctx& c, std::string_view word, int ender) {
+  MorphState& m = c.morph;
   m.copy = limited(word);
   if (strend(m.copy, sufx[ender])) {
     m.copy.resize(m.copy.size() - std::strlen(sufx[ender]));
@@ -179,11 +131,11 @@ int hasprep(const char* s, int wdcnt) {
   return 0;
 }
 
-bool defined(const std::string& s, int pos) { return is_defined(s.c_str(), pos) != 0; }
+bool defined(Ctx& c, const std::string& s, int pos) { return is_defined(c, s.c_str(), pos) != 0; }
 
 // Base form of a verb phrase holding a preposition, e.g. looking_for_clues.
-char* morphprep(const char* s) {
-  MorphState& m = st();
+char* morphprep(Ctx& c, const char* s) {
+  MorphState& m = c.morph;
   std::string_view phrase(s);
   size_t rest = phrase.find('_');
   size_t last = phrase.rfind('_');
@@ -193,7 +145,7 @@ char* morphprep(const char* s) {
   std::string end;
   if (rest != last) {
     std::string lastword(phrase.substr(last + 1));
-    if (const char* lastwd = morphword(lastword.c_str(), NOUN)) {
+    if (const char* lastwd = morphword(c, lastword.c_str(), NOUN)) {
       have_lastwd = true;
       end = std::string(phrase.substr(rest, last - rest + 1)) + lastwd;
     }
@@ -205,19 +157,19 @@ char* morphprep(const char* s) {
 
   auto accept = [&](const std::string& base) -> char* {
     m.prepval = limited(base + reststr);
-    if (defined(m.prepval, VERB)) return text(m.prepval);
+    if (defined(c, m.prepval, VERB)) return text(m.prepval);
     if (have_lastwd) {
       m.prepval = limited(base + end);
-      if (defined(m.prepval, VERB)) return text(m.prepval);
+      if (defined(c, m.prepval, VERB)) return text(m.prepval);
     }
     return nullptr;
   };
 
-  if (const char* exc_word = exc_lookup(word.c_str(), VERB); exc_word != nullptr && word != exc_word) {
+  if (const char* exc_word = exc_lookup(c, word.c_str(), VERB); exc_word != nullptr && word != exc_word) {
     if (char* r = accept(exc_word)) return r;
   }
   for (int rule = offsets[VERB]; rule < offsets[VERB] + cnts[VERB]; ++rule) {
-    std::string exc_word = wordbase(word, rule);
+    std::string exc_word = wordbase(c, word, rule);
     if (exc_word != word) {
       if (char* r = accept(exc_word)) return r;
     }
@@ -233,44 +185,14 @@ int normal_pos(int pos) { return pos == SATELLITE ? ADJ : pos; }
 
 }  // namespace
 
-int16_t morphinit() {
-  MorphState& m = st();
-  if (m.done) return m.openerr;
-  if (!OpenDB) {
-    m.openerr = -1;
-    return m.openerr;
-  }
-  m.openerr = do_init();
-  if (m.openerr == 0) m.done = 1;
-  return m.openerr;
-}
-
-int16_t re_morphinit() {
-  MorphState& m = st();
-  for (int pos = NOUN; pos <= ADV; ++pos) m.exc_fps[pos].reset();
-  m.line.clear();
-  m.beglp = m.endlp = std::string::npos;
-  return OpenDB ? do_init() : int16_t{-1};
-}
-
-namespace lexora::detail {
-int16_t reopen_exception_lists(std::string* messages) {
-  MorphState& m = st();
-  for (int pos = NOUN; pos <= ADV; ++pos) m.exc_fps[pos].reset();
-  m.line.clear();
-  m.beglp = m.endlp = std::string::npos;
-  return do_init(messages);
-}
-}  // namespace lexora::detail
-
-char* morphword(const char* word, int pos) {
-  MorphState& m = st();
+char* morphword(Ctx& c, const char* word, int pos) {
+  MorphState& m = c.morph;
   m.retval.clear();
   pos = normal_pos(pos);
   if (word == nullptr || pos < NOUN || pos > ADV) return nullptr;
   const std::string w = limited(word);
 
-  if (char* exc = exc_lookup(w.c_str(), pos)) return exc;
+  if (char* exc = exc_lookup(c, w.c_str(), pos)) return exc;
   if (pos == ADV) return nullptr;
 
   std::string tmpbuf;
@@ -286,8 +208,8 @@ char* morphword(const char* word, int pos) {
   if (tmpbuf.empty()) tmpbuf = w;
 
   for (int rule = offsets[pos]; rule < offsets[pos] + cnts[pos]; ++rule) {
-    const std::string& candidate = wordbase(tmpbuf, rule);
-    if (candidate != tmpbuf && defined(candidate, pos)) {
+    const std::string& candidate = wordbase(c, tmpbuf, rule);
+    if (candidate != tmpbuf && defined(c, candidate, pos)) {
       m.retval = limited(candidate + end);
       return text(m.retval);
     }
@@ -295,8 +217,8 @@ char* morphword(const char* word, int pos) {
   return nullptr;
 }
 
-char* morphstr(const char* origstr, int pos) {
-  MorphState& m = st();
+char* morphstr(Ctx& c, const char* origstr, int pos) {
+  MorphState& m = c.morph;
   pos = normal_pos(pos);
   if (pos < NOUN || pos > ADV) return nullptr;
 
@@ -305,9 +227,9 @@ char* morphstr(const char* origstr, int pos) {
       m.svprep = 0;
       return nullptr;  // a verb phrase yields one form at most
     }
-    if (m.svcnt == 1) return exc_lookup(nullptr, pos);
+    if (m.svcnt == 1) return exc_lookup(c, nullptr, pos);
     m.svcnt = 1;
-    char* tmp = exc_lookup(m.str.c_str(), pos);
+    char* tmp = exc_lookup(c, m.str.c_str(), pos);
     return (tmp != nullptr && m.str != tmp) ? tmp : nullptr;
   }
 
@@ -320,17 +242,17 @@ char* morphstr(const char* origstr, int pos) {
   m.svcnt = 0;
   int cnt = cntwords(m.str.c_str(), '_');
 
-  if (char* tmp = exc_lookup(m.str.c_str(), pos); tmp != nullptr && m.str != tmp) {
+  if (char* tmp = exc_lookup(c, m.str.c_str(), pos); tmp != nullptr && m.str != tmp) {
     m.svcnt = 1;
     return tmp;
   }
   if (pos != VERB) {
-    if (char* tmp = morphword(m.str.c_str(), pos); tmp != nullptr && m.str != tmp) return tmp;
+    if (char* tmp = morphword(c, m.str.c_str(), pos); tmp != nullptr && m.str != tmp) return tmp;
   }
   if (pos == VERB && cnt > 1) {
     if (int prep = hasprep(m.str.c_str(), cnt)) {
       m.svprep = static_cast<int16_t>(prep);
-      return morphprep(m.str.c_str());
+      return morphprep(c, m.str.c_str());
     }
   }
 
@@ -339,7 +261,7 @@ char* morphstr(const char* origstr, int pos) {
   m.svcnt = static_cast<int16_t>(cnt);
   size_t st_idx = 0;
   auto append_word = [&](const std::string& word) {
-    const char* tmp = morphword(word.c_str(), pos);
+    const char* tmp = morphword(c, word.c_str(), pos);
     append_limited(m.searchstr, tmp != nullptr ? std::string_view(tmp) : std::string_view(word));
   };
   for (int i = 0; i < cnt - 1; ++i) {
@@ -351,6 +273,35 @@ char* morphstr(const char* origstr, int pos) {
   }
   append_word(m.str.substr(st_idx));
 
-  if (m.searchstr != m.str && defined(m.searchstr, pos)) return text(m.searchstr);
+  if (m.searchstr != m.str && defined(c, m.searchstr, pos)) return text(m.searchstr);
   return nullptr;
+}
+
+}  // namespace lexora::detail
+
+// --- the classic interface -------------------------------------------------------
+
+int16_t morphinit() {
+  static int16_t done = 0;
+  static int16_t openerr = 0;
+  if (done) return openerr;
+  if (!OpenDB) return -1;
+  openerr = lexora::detail::classic_open_exceptions(nullptr);
+  if (openerr == 0) done = 1;
+  return openerr;
+}
+
+int16_t re_morphinit() {
+  lexora::detail::classic_close_exceptions();
+  return OpenDB ? lexora::detail::classic_open_exceptions(nullptr) : int16_t{-1};
+}
+
+char* morphword(const char* word, int pos) {
+  lexora::detail::ClassicCall call;
+  return lexora::detail::morphword(call.ctx(), word, pos);
+}
+
+char* morphstr(const char* origstr, int pos) {
+  lexora::detail::ClassicCall call;
+  return lexora::detail::morphstr(call.ctx(), origstr, pos);
 }

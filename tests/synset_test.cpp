@@ -353,10 +353,21 @@ TEST_F(SynsetFixture, DamagedVerbFrames) {
   }
 }
 
-TEST_F(SynsetFixture, UnknownSynsetTypeEndsTheProgram) {
-  auto off = use_data(NOUN, {"@@@@@@@@ 03 x 01 a 0 0 | g"});
-  EXPECT_EXIT(read_synset(NOUN, off[0], "a"), testing::ExitedWithCode(255),
-              "Error: unknown synset type x");
+TEST_F(SynsetFixture, UnknownSynsetTypeMakesTheRecordUnreadable) {
+  auto off = use_data(NOUN, {"@@@@@@@@ 03 x 01 a 0 0 | g", "@@@@@@@@ 03 n 01 b 0 0 | g"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_synset(NOUN, off[0], "a"), nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error: unknown synset type x"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  SynsetPtr next = read_synset(NOUN, off[1], "b");  // the reader goes on
+  ASSERT_NE(next, nullptr);
+  free_synset(next);
+}
+
+TEST(LetterDeathTest, LetterPassedByTheCallerStillEndsTheProgram) {
+  EXPECT_EXIT(getsstype("x"), testing::ExitedWithCode(255), "Error: unknown synset type x");
+  EXPECT_EXIT(getpos("q"), testing::ExitedWithCode(255), "Error: unknown part of speech q");
 }
 
 char* dup(const char* s) {

@@ -16,7 +16,7 @@
 #include "lexora/morph.h"
 #include "lxutil/defaultdir.h"
 #include "lxutil/startup_files.h"
-#include "lxutil/streams.h"
+#include "search/context.h"
 
 FILE* datafps[5] = {};
 FILE* indexfps[5] = {};
@@ -41,11 +41,6 @@ struct StartupState {
   int16_t done = 0;
   int16_t openerr = 0;
   char searchdir[LX_MAXSTR + 1] = {};
-  // The streams as the classic interface opened them, and on which directory;
-  // a session may hold the streams in between (see streams.h).
-  bool classic_open = false;
-  std::string classic_dir;
-  const void* owner = nullptr;
   // Resolved once per opening: every file is opened relative to it, so one
   // start-up sees one version of a directory that a writer swaps.
   lexora::DbDir dir;
@@ -213,13 +208,7 @@ const char* lx_filename(int fnum) {
 
 int16_t lxinit() {
   StartupState& st = startup();
-  if (st.done) {
-    lexora::detail::restore_classic_streams();
-    return st.openerr;
-  }
-  closefps();  // whatever a session left open
-  st.owner = nullptr;
-  st.classic_open = false;
+  if (st.done) return st.openerr;
   std::string dir = directory_to_open();  // looked up afresh on every attempt
   st.openerr = do_init(dir, nullptr);
   if (st.openerr != 0) return st.openerr;
@@ -227,65 +216,20 @@ int16_t lxinit() {
   OpenDB = 1;
   readfnames();
   st.openerr = morphinit();
-  st.classic_open = st.openerr == 0;
-  st.classic_dir = dir;
   return st.openerr;
 }
 
 int16_t re_lxinit() {
-  StartupState& st = startup();
   closefps();
-  st.owner = nullptr;
-  st.classic_open = false;
   startup().searchdir[0] = '\0';
   std::string dir = directory_to_open();
   int16_t result = do_init(dir, nullptr);
   if (result != 0) return result;
   OpenDB = 1;
   readfnames();
-  result = re_morphinit();
-  st.classic_open = result == 0;
-  st.classic_dir = dir;
-  return result;
+  return re_morphinit();
 }
 
-namespace lexora::detail {
-
-int16_t open_streams(const void* owner, const std::string& dir, std::string* messages) {
-  StartupState& st = startup();
-  closefps();
-  st.owner = owner;
-  int16_t result = do_init(dir, messages);
-  if (result != 0) {
-    closefps();
-    st.owner = nullptr;
-    return result;
-  }
-  readfnames();
-  result = reopen_exception_lists(messages);
-  if (result != 0) {
-    closefps();
-    st.owner = nullptr;
-  }
-  return result;
-}
-
-const void* stream_owner() { return startup().owner; }
-
-void restore_classic_streams() {
-  StartupState& st = startup();
-  if (st.owner == nullptr) return;
-  if (!st.classic_open) return;  // nothing of the classic interface's to bring back
-  closefps();
-  st.owner = nullptr;
-  do_init(st.classic_dir, nullptr);
-  readfnames();
-  reopen_exception_lists(nullptr);
-}
-
-bool classic_streams_open() { return startup().classic_open; }
-
-}  // namespace lexora::detail
 
 void closefps() {
   auto close = [](FILE*& fp) {
@@ -299,5 +243,5 @@ void closefps() {
   close(sensefp);
   close(cousinfp);
   close(cousinexcfp);
-  lexora::detail::forget_cousin_tops();
+  lexora::detail::classic_forget_tables();  // the cousin pairs read from them
 }

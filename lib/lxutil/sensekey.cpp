@@ -16,6 +16,7 @@
 #include "lexora/lxutil.h"
 #include "lexora/morph.h"
 #include "lexora/search.h"
+#include "search/internal.h"
 
 namespace {
 
@@ -205,11 +206,12 @@ char* LXSnsToStr(IndexPtr idx, int sense) {
   if (idx == nullptr || idx->pos == nullptr || idx->wd == nullptr || idx->offset == nullptr ||
       sense < 1 || sense > idx->off_cnt)
     return nullptr;
-  const int pos = getpos(idx->pos);
+  const int pos = lexora::detail::pos_of_letter(idx->pos);
+  if (pos == 0) return nullptr;  // a damaged index line names no sense
   SynsetGuard syn{read_synset(pos, idx->offset[sense - 1], "")};
   if (syn.p == nullptr || syn.p->pos == nullptr) return nullptr;
 
-  const bool satellite = getsstype(syn.p->pos) == SATELLITE;
+  const bool satellite = lexora::detail::sstype_of_letter(syn.p->pos) == SATELLITE;
   if (satellite) {
     for (int i = 0; i < syn.p->ptrcount; ++i) {
       if (syn.p->ptrtyp[i] != PTR_SIMILAR) continue;

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "lexora/types.h"
+#include "dbfile/dbfile.h"
 #include "pcgrep/lxgrep_scan.h"
 
 namespace lexora::grep {
@@ -83,7 +87,9 @@ bool may_match(const char* field, size_t flen, const char* w, size_t wlen) {
 // dropped, and the rest returned as further pieces.
 class PieceReader {
  public:
-  explicit PieceReader(FILE* fp) : fp_(fp), block_(kChunk) {}
+  // `read(buf, n)` fills up to n bytes and returns how many; 0 at the end.
+  using Read = std::function<size_t(char* buf, size_t n)>;
+  explicit PieceReader(Read read) : read_(std::move(read)), block_(kChunk) {}
 
   // Calls fn(piece, len) for every piece until fn returns false or the
   // stream ends.
@@ -91,7 +97,7 @@ class PieceReader {
   void for_each(Fn fn) {
     std::string carry;  // the part of a line begun in an earlier block
     for (;;) {
-      size_t got = std::fread(block_.data(), 1, block_.size(), fp_);
+      size_t got = read_(block_.data(), block_.size());
       if (got == 0) break;
       const char* p = block_.data();
       const char* end = p + got;
@@ -132,21 +138,20 @@ class PieceReader {
     return true;
   }
 
-  FILE* fp_;
+  Read read_;
   std::vector<char> block_;
 };
 
-}  // namespace
-
-bool scan(const char* string, FILE* infile, const MatchSink& sink) {
-  if (string == nullptr || infile == nullptr) return false;
+bool scan_pieces(const char* string, PieceReader::Read read, const std::function<bool()>& stop,
+                 const MatchSink& sink) {
+  if (string == nullptr) return false;
   Pattern prog = compile_pattern(string);
   if (!prog) return false;  // nothing to scan with; an empty result
 
   const bool plain = is_plain(string);
   const size_t wlen = std::strlen(string);
   char field[kLineBuf];
-  PieceReader reader(infile);
+  PieceReader reader(std::move(read));
   reader.for_each([&](const char* piece, size_t n) {
     // The first field: up to the first blank, or the end of the piece (a NUL
     // inside the piece ends the text there).
@@ -159,20 +164,52 @@ bool scan(const char* string, FILE* infile, const MatchSink& sink) {
     tr(field, '_', ' ');
     bool candidate = !plain || may_match(field, flen, string, wlen);
     if (candidate && searchline(field, prog.get())) sink(field, flen);
-    return stopsearch() == 0;
+    return !stop();
   });
   return true;
 }
 
-bool scan_index(const char* string, int pos, const MatchSink& sink) {
-  if (pos < 1 || pos > NUMPARTS || indexfps[pos] == nullptr) return false;
-  FILE* fp = indexfps[pos];
+PieceReader::Read stream_reader(FILE* fp) {
+  return [fp](char* buf, size_t n) { return std::fread(buf, 1, n, fp); };
+}
+
+bool program_says_stop() { return stopsearch() != 0; }
+
+}  // namespace
+
+bool scan(const char* string, FILE* infile, const MatchSink& sink) {
+  if (infile == nullptr) return false;
+  return scan_pieces(string, stream_reader(infile), program_says_stop, sink);
+}
+
+bool scan_stream(const char* string, FILE* fp, const std::function<bool()>& stop,
+                 const MatchSink& sink) {
+  if (fp == nullptr) return false;
   std::rewind(fp);
   std::clearerr(fp);
-  scan(string, fp, sink);
+  scan_pieces(string, stream_reader(fp), stop, sink);
   std::clearerr(fp);
   std::rewind(fp);
   return true;
+}
+
+bool scan_bytes(const char* string, std::string_view bytes, const std::function<bool()>& stop,
+                const MatchSink& sink) {
+  size_t at = 0;
+  // Blocks are copied out of the mapping under the guard: a file that shrinks
+  // meanwhile ends the scan where it faulted.
+  auto read = [&bytes, &at](char* buf, size_t n) -> size_t {
+    size_t k = bytes.size() - at < n ? bytes.size() - at : n;
+    if (k == 0 || !guarded_copy(buf, bytes.data() + at, k)) return 0;
+    at += k;
+    return k;
+  };
+  return scan_pieces(string, read, stop, sink);
+}
+
+bool scan_index(const char* string, int pos, const MatchSink& sink) {
+  if (pos < 1 || pos > NUMPARTS || indexfps[pos] == nullptr) return false;
+  return scan_stream(string, indexfps[pos], program_says_stop, sink);
 }
 
 }  // namespace lexora::grep

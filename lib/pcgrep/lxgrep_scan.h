@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 namespace lexora::grep {
 
@@ -21,6 +22,14 @@ bool scan(const char* string, FILE* infile, const MatchSink& sink);
 // The scan of the index file of part of speech `pos`, rewound before and
 // after with its flags cleared. Returns false when that stream is not open.
 bool scan_index(const char* string, int pos, const MatchSink& sink);
+
+// The same scans with their own stop rule (asked after every piece): of a
+// whole stream (rewound before and after), and of bytes in memory (a mapping,
+// read through the fault guard).
+bool scan_stream(const char* string, FILE* fp, const std::function<bool()>& stop,
+                 const MatchSink& sink);
+bool scan_bytes(const char* string, std::string_view bytes, const std::function<bool()>& stop,
+                const MatchSink& sink);
 
 }  // namespace lexora::grep
 

@@ -9,7 +9,9 @@
 #include "lexora/search.h"
 #include "lexora/types.h"
 #include "pcgrep/lxgrep_scan.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
 
 const char* const freqcats[8] = {
@@ -36,29 +38,50 @@ int familiarity(int cnt) {
 
 }  // namespace
 
-void freq_word(IndexPtr index) {
+void freq_word(Ctx& c, IndexPtr index) {
   if (index == nullptr || index->wd == nullptr || index->pos == nullptr) return;
   int cnt = index->sense_cnt < 0 ? 0 : index->sense_cnt;
-  int pos = getpos(index->pos);
+  int pos = pos_of_letter(index->pos);
+  if (pos == 0) {  // a damaged index line: no familiarity to tell
+    c.error("Error: unknown part of speech " + std::string(index->pos) + " in the index entry of " +
+            index->wd + "\n");
+    return;
+  }
   char line[kLine];
   int n = std::snprintf(line, sizeof line, "%s used as %s is %s (polysemy count = %d)\n", index->wd,
                         a_an[pos], freqcats[familiarity(cnt)], cnt);
   // A line too long for the buffer is cut, but still ends the line.
   if (n < 0) return;
   if (static_cast<size_t>(n) >= sizeof line) line[sizeof line - 2] = '\n';
-  printbuffer(line);
+  printbuffer(c, line);
 }
 
-void lxgrep(const char* string, int dbase) {
+void lxgrep(Ctx& c, const char* string, int dbase) {
   if (string == nullptr) return;
   // wdbuf: the search string, at most 255 characters, matched with blanks.
   std::string wdbuf(string, strnlen(string, kSearchString));
   strsubst(wdbuf.data(), '_', ' ');
   // The matches go straight into the report: no file is shared with anyone.
-  lexora::grep::scan_index(wdbuf.c_str(), dbase, [](const char* field, size_t len) {
+  auto sink = [&c](const char* field, size_t len) {
     char line[kLine];
     int shown = static_cast<int>(len < kGrepLemma ? len : kGrepLemma);
     std::snprintf(line, sizeof line, "\t%.*s\n", shown, field);
-    printbuffer(line);
-  });
+    printbuffer(c, line);
+  };
+  auto stop = [&c] { return c.poll_stop() != 0 || c.overflag != 0; };
+  std::string_view bytes;
+  if (c.src.index_bytes(dbase, bytes)) grep::scan_bytes(wdbuf.c_str(), bytes, stop, sink);
+  else if (FILE* fp = c.src.index_stream(dbase)) grep::scan_stream(wdbuf.c_str(), fp, stop, sink);
+}
+
+}  // namespace lexora::detail
+
+void freq_word(IndexPtr index) {
+  lexora::detail::ClassicCall call;
+  lexora::detail::freq_word(call.ctx(), index);
+}
+
+void lxgrep(const char* string, int dbase) {
+  lexora::detail::ClassicCall call;
+  lexora::detail::lxgrep(call.ctx(), string, dbase);
 }

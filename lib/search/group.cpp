@@ -17,9 +17,11 @@
 // and the hypernym ancestry of each sense is walked once, reading every
 // ancestor once; the cousin test asks about every sense once per top pair.
 //
-// Stopping: stopsearch() is asked at every step of the three tests. Once it has
-// said stop, this module stops asking and unwinds; relatives() then skips the
-// remaining tests and the printing. The group list and every synset read are
+// Stopping: the search's stop rule (the program's stopsearch() for the classic
+// interface, the stop flag of a session) is asked at every step of the three
+// tests. Once it has said stop, this module stops asking and unwinds;
+// relatives() then skips the remaining tests and the printing. Once the report
+// has overflowed, the printing only counts the senses it would have written. The group list and every synset read are
 // released on every path.
 #include <array>
 #include <cstdint>
@@ -36,76 +38,45 @@
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
-#include "dbfile/dbfile.h"
-#include "lxutil/streams.h"
-#include "search/search_state.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
 
 constexpr int kSisterSlots = 4;  // hypernyms per sense taken by the sister test
 constexpr int kMaxTraceDepth = 20;
 constexpr const char* kSeparator = "--------------";
 
-// One group: a flag per sense position (1 = member).
-struct relgrp {
-  std::vector<int16_t> senses;
-};
-
 // Hypernym ancestry of one synset: offsets reached upwards, with the shortest
 // number of hypernym steps that reaches each.
 using Ancestry = std::unordered_map<uint32_t, int>;
 
-struct SynsetFree {
-  void operator()(SynsetPtr p) const { free_synset(p); }
-};
-
-struct GroupState {
-  // Groups of the running search, in order of creation.
-  std::vector<relgrp> rellist;
-  int nsenses = 0;  // sense positions of the running search
-  // Cousin top pairs, read from cousin.tps once per opening of the database.
-  std::vector<std::pair<uint32_t, uint32_t>> ctop_offsets;
-  bool tops_done = false;
-  // Set once stopsearch() has asked to stop the running search.
-  bool stopped = false;
-  // Ancestries computed during the running search, by synset offset.
-  std::unordered_map<uint32_t, Ancestry> ancestry;
-  // Synsets of the senses, each read once per search when first needed.
-  std::vector<std::unique_ptr<Synset, SynsetFree>> sense_synsets;
-  std::vector<char> sense_read;
-};
-
-GroupState& gstate() {
-  static GroupState state;
-  return state;
-}
-
 // True when the search is to stop; asks stopsearch() until it has said so once.
-bool poll_stop() {
-  GroupState& st = gstate();
-  if (!st.stopped && stopsearch() != 0) st.stopped = true;
+bool poll_stop(Ctx& c) {
+  GroupState& st = c.group;
+  if (!st.stopped && c.poll_stop() != 0) st.stopped = true;
   return st.stopped;
 }
 
-relgrp& mkrellist() {
-  GroupState& st = gstate();
+relgrp& mkrellist(Ctx& c) {
+  GroupState& st = c.group;
   st.rellist.push_back(relgrp{std::vector<int16_t>(static_cast<size_t>(st.nsenses), 0)});
   return st.rellist.back();
 }
 
-void free_rellist() {
-  GroupState& st = gstate();
+void free_rellist(Ctx& c) {
+  GroupState& st = c.group;
   st.rellist.clear();
   st.rellist.shrink_to_fit();
 }
 
 // The synset of sense i, read on first use and kept until the search ends:
 // the tests meet every sense many times (the cousin test once per top pair).
-SynsetPtr sense_synset(IndexPtr idx, int i) {
-  GroupState& st = gstate();
+SynsetPtr sense_synset(Ctx& c, IndexPtr idx, int i) {
+  GroupState& st = c.group;
   if (!st.sense_read[i]) {
     st.sense_read[i] = 1;
-    st.sense_synsets[i].reset(read_synset(NOUN, idx->offset[i], ""));
+    st.sense_synsets[i].reset(read_synset(c, NOUN, idx->offset[i], ""));
   }
   return st.sense_synsets[i].get();
 }
@@ -126,12 +97,13 @@ std::string key8(uint32_t off) {
 
 // 1 when the pair of synset offsets is excepted in cousin.exc: the line keyed
 // by the smaller offset lists the larger one.
-int groupexc(uint32_t off1, uint32_t off2) {
-  if (cousinexcfp == nullptr) return 0;
+int groupexc(Ctx& c, uint32_t off1, uint32_t off2) {
+  if (!c.src.has_cousin_exceptions()) return 0;
   uint32_t lo = off1 < off2 ? off1 : off2;
   uint32_t hi = off1 < off2 ? off2 : off1;
-  const char* line = bin_search(key8(lo).c_str(), cousinexcfp);
-  if (line == nullptr) return 0;
+  std::string& found = c.line_scratch;
+  if (!c.src.cousin_exception_line(key8(lo), found)) return 0;
+  const char* line = found.c_str();
   size_t len = std::strlen(line);
   if (len <= 9) return 0;  // nothing after the key and its blank
   std::string rest(line + 9, len - 9);
@@ -148,10 +120,11 @@ int groupexc(uint32_t off1, uint32_t off2) {
 }
 
 // Records that senses rel1 and rel2 belong together.
-void add_relatives(IndexPtr idx, int rel1, int rel2) {
-  if (groupexc(static_cast<uint32_t>(idx->offset[rel1]), static_cast<uint32_t>(idx->offset[rel2])))
+void add_relatives(Ctx& c, IndexPtr idx, int rel1, int rel2) {
+  if (groupexc(c, static_cast<uint32_t>(idx->offset[rel1]),
+               static_cast<uint32_t>(idx->offset[rel2])))
     return;
-  GroupState& st = gstate();
+  GroupState& st = c.group;
   auto holds = [rel1, rel2](const relgrp& g) { return g.senses[rel1] || g.senses[rel2]; };
   relgrp* found = nullptr;
   for (relgrp& g : st.rellist) {
@@ -167,23 +140,23 @@ void add_relatives(IndexPtr idx, int rel1, int rel2) {
     }
   }
   if (found != nullptr) return;
-  relgrp& g = mkrellist();
+  relgrp& g = mkrellist(c);
   g.senses[rel1] = 1;
   g.senses[rel2] = 1;
 }
 
-void findsisters(IndexPtr idx, int) {
-  GroupState& st = gstate();
+void findsisters(Ctx& c, IndexPtr idx, int) {
+  GroupState& st = c.group;
   const int n = st.nsenses;
   std::vector<std::array<uint32_t, kSisterSlots>> hypers(static_cast<size_t>(n));
   for (auto& h : hypers) h.fill(0);
 
   for (int i = 0; i < n; ++i) {
-    SynsetPtr syn = sense_synset(idx, i);
+    SynsetPtr syn = sense_synset(c, idx, i);
     if (syn == nullptr) continue;
     int slot = 0;
     for (int k = 0; k < syn->ptrcount; ++k) {
-      if (poll_stop()) return;
+      if (poll_stop(c)) return;
       if (syn->ptrtyp[k] == PTR_HYPERNYM && slot < kSisterSlots)
         hypers[i][slot++] = static_cast<uint32_t>(syn->ptroff[k]);
     }
@@ -193,8 +166,8 @@ void findsisters(IndexPtr idx, int) {
     for (int j = i + 1; j < n; ++j)
       for (int a = 0; a < kSisterSlots && hypers[i][a] != 0; ++a)
         for (int b = 0; b < kSisterSlots && hypers[j][b] != 0; ++b) {
-          if (poll_stop()) return;
-          if (hypers[i][a] == hypers[j][b]) add_relatives(idx, i, j);
+          if (poll_stop(c)) return;
+          if (hypers[i][a] == hypers[j][b]) add_relatives(c, idx, i, j);
         }
 }
 
@@ -206,16 +179,16 @@ std::vector<std::string> folded_words(SynsetPtr syn) {
   return w;
 }
 
-void findtwins(IndexPtr idx, int) {
-  const int n = gstate().nsenses;
+void findtwins(Ctx& c, IndexPtr idx, int) {
+  const int n = c.group.nsenses;
   for (int i = 0; i + 1 < n; ++i) {
-    if (poll_stop()) return;
-    SynsetPtr si = sense_synset(idx, i);
+    if (poll_stop(c)) return;
+    SynsetPtr si = sense_synset(c, idx, i);
     if (si == nullptr || si->wcount < 3) continue;
     const std::vector<std::string> wi = folded_words(si);
     for (int j = i + 1; j < n; ++j) {
-      if (poll_stop()) return;
-      SynsetPtr sj = sense_synset(idx, j);
+      if (poll_stop(c)) return;
+      SynsetPtr sj = sense_synset(c, idx, j);
       if (sj == nullptr || sj->wcount < 3) continue;
       const std::vector<std::string> wj = folded_words(sj);
       const bool i_shorter = wi.size() <= wj.size();
@@ -224,14 +197,14 @@ void findtwins(IndexPtr idx, int) {
       int common = 0;
       for (const std::string& w : shorter) {
         if (common >= 3) break;
-        if (poll_stop()) return;
+        if (poll_stop(c)) return;
         for (const std::string& v : longer)
           if (w == v) {
             ++common;
             break;
           }
       }
-      if (common >= 3) add_relatives(idx, i, j);
+      if (common >= 3) add_relatives(c, idx, i, j);
     }
   }
 }
@@ -240,8 +213,8 @@ void findtwins(IndexPtr idx, int) {
 // synset and search: a walk that reads each ancestor once, where a plain
 // depth-first walk would read shared ancestors again for every path. Empty when
 // the walk was stopped.
-const Ancestry* ancestry_of(SynsetPtr synptr) {
-  GroupState& st = gstate();
+const Ancestry* ancestry_of(Ctx& c, SynsetPtr synptr) {
+  GroupState& st = c.group;
   const uint32_t key = static_cast<uint32_t>(synptr->hereiam);
   if (auto it = st.ancestry.find(key); it != st.ancestry.end()) return &it->second;
 
@@ -267,8 +240,8 @@ const Ancestry* ancestry_of(SynsetPtr synptr) {
   for (int dist = 2; dist < kMaxTraceDepth && !level.empty(); ++dist) {
     std::vector<Node> next;
     for (const Node& node : level) {
-      if (poll_stop()) return nullptr;
-      std::unique_ptr<Synset, SynsetFree> s(read_synset(node.pos, static_cast<long>(node.off), ""));
+      if (poll_stop(c)) return nullptr;
+      SynsetOwner s(read_synset(c, node.pos, static_cast<long>(node.off), ""));
       if (s) visit(s.get(), dist, next);
     }
     level = std::move(next);
@@ -278,94 +251,73 @@ const Ancestry* ancestry_of(SynsetPtr synptr) {
 
 // Non-zero when `top` is reached by following hypernym pointers upwards from
 // `synptr`, starting at trace depth `depth`; the synset itself does not count.
-int trace_cousin(SynsetPtr synptr, uint32_t top, int depth) {
-  if (poll_stop()) return 0;
+int trace_cousin(Ctx& c, SynsetPtr synptr, uint32_t top, int depth) {
+  if (poll_stop(c)) return 0;
   if (depth >= kMaxTraceDepth) return 0;
-  const Ancestry* anc = ancestry_of(synptr);
+  const Ancestry* anc = ancestry_of(c, synptr);
   if (anc == nullptr) return 0;
   auto it = anc->find(top);
   return it != anc->end() && it->second <= kMaxTraceDepth - depth ? 1 : 0;
 }
 
-// Fills the table of cousin top pairs once per process. Lines that do not hold
-// two offsets are skipped; the table has no fixed size.
-void read_cousintops() {
-  GroupState& st = gstate();
-  if (st.tops_done) return;
-  st.tops_done = true;
-  if (cousinfp == nullptr) return;
-  std::rewind(cousinfp);
-  // Read within the size of a table file, a line at most a formatted line:
-  // whatever the stream holds, memory and time stay bounded.
-  lexora::LineReader reader(cousinfp, lexora::kMaxTableFileBytes);
-  std::string line;
-  bool cut = false;
-  while (reader.next(line, LX_MAXSTR, &cut)) {
-    long long a = 0, b = 0;
-    if (!cut && std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
-        a <= UINT32_MAX && b <= UINT32_MAX)
-      st.ctop_offsets.emplace_back(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-  }
-}
-
-void findcousins(IndexPtr idx, int) {
-  read_cousintops();
-  GroupState& st = gstate();
+void findcousins(Ctx& c, IndexPtr idx, int) {
+  GroupState& st = c.group;
   const int n = st.nsenses;
-  for (const auto& [first, second] : st.ctop_offsets) {
+  for (const auto& [first, second] : c.src.cousin_tops()) {
     if (first == 0) break;  // a zero pair ends the table
-    if (poll_stop()) return;
+    if (poll_stop(c)) return;
     for (int i = 0; i + 1 < n; ++i) {
-      if (poll_stop()) return;
-      SynsetPtr si = sense_synset(idx, i);
+      if (poll_stop(c)) return;
+      SynsetPtr si = sense_synset(c, idx, i);
       if (si == nullptr) continue;
       uint32_t need;
-      if (trace_cousin(si, first, 1)) need = second;
-      else if (trace_cousin(si, second, 1)) need = first;
+      if (trace_cousin(c, si, first, 1)) need = second;
+      else if (trace_cousin(c, si, second, 1)) need = first;
       else continue;
       for (int j = i + 1; j < n; ++j) {
-        if (poll_stop()) return;
-        SynsetPtr sj = sense_synset(idx, j);
-        if (sj != nullptr && trace_cousin(sj, need, 1)) add_relatives(idx, i, j);
+        if (poll_stop(c)) return;
+        SynsetPtr sj = sense_synset(c, idx, j);
+        if (sj != nullptr && trace_cousin(c, sj, need, 1)) add_relatives(c, idx, i, j);
       }
     }
   }
 }
 
-void print_one(IndexPtr idx, int dbase, int i) {
-  SynsetPtr syn = sense_synset(idx, i);
+void print_one(Ctx& c, IndexPtr idx, int dbase, int i) {
+  SynsetPtr syn = sense_synset(c, idx, i);
   if (syn == nullptr) return;
-  printsense(syn, i + 1);
-  printsynset("", syn, "\n", 1, 0, 0);
-  traceptrs(syn, PTR_HYPERNYM, dbase, 0);
+  printsense(c, syn, i + 1);
+  if (c.overflag) return;  // counted; nothing more is shown
+  printsynset(c, "", syn, "\n", 1, 0, 0);
+  traceptrs(c, syn, PTR_HYPERNYM, dbase, 0);
 }
 
-void printrelatives(IndexPtr idx, int dbase) {
-  GroupState& st = gstate();
+void printrelatives(Ctx& c, IndexPtr idx, int dbase) {
+  GroupState& st = c.group;
   std::vector<char> outsenses(static_cast<size_t>(st.nsenses), 0);
-  lexora::search_state().prflag = 1;
+  c.prflag = 1;
   for (const relgrp& g : st.rellist) {
     bool printed = false;
     for (int i = 0; i < st.nsenses; ++i) {
       if (!g.senses[i] || outsenses[i]) continue;
-      print_one(idx, dbase, i);
+      print_one(c, idx, dbase, i);
       outsenses[i] = 1;
       printed = true;
     }
-    if (printed) printstr(kSeparator);
+    if (printed) printstr(c, kSeparator);
   }
   for (int i = 0; i < st.nsenses; ++i) {
     if (outsenses[i]) continue;
-    print_one(idx, dbase, i);
-    printstr(kSeparator);
+    print_one(c, idx, dbase, i);
+    printstr(c, kSeparator);
   }
 }
 
 // Clears the per-search state when the search ends, on every path.
 struct SearchScope {
-  explicit SearchScope(int nsenses) {
-    GroupState& st = gstate();
-    free_rellist();
+  SearchScope(Ctx& c, int nsenses) : c_(c) {
+    GroupState& st = c.group;
+    free_rellist(c);
     st.ancestry.clear();
     st.stopped = false;
     st.nsenses = nsenses;
@@ -374,8 +326,8 @@ struct SearchScope {
     st.sense_read.assign(static_cast<size_t>(nsenses), 0);
   }
   ~SearchScope() {
-    GroupState& st = gstate();
-    free_rellist();
+    GroupState& st = c_.group;
+    free_rellist(c_);
     st.ancestry.clear();
     st.nsenses = 0;
     st.sense_synsets.clear();
@@ -384,28 +336,32 @@ struct SearchScope {
   }
   SearchScope(const SearchScope&) = delete;
   SearchScope& operator=(const SearchScope&) = delete;
+
+ private:
+  Ctx& c_;
 };
 
 }  // namespace
 
-void lexora::detail::forget_cousin_tops() {
-  GroupState& st = gstate();
-  st.ctop_offsets.clear();
-  st.tops_done = false;
-}
-
-void relatives(IndexPtr idx, int dbase) {
+void relatives(Ctx& c, IndexPtr idx, int dbase) {
   if (idx == nullptr || dbase != NOUN || idx->offset == nullptr || idx->off_cnt <= 0) {
-    free_rellist();
+    free_rellist(c);
     return;
   }
-  SearchScope scope(idx->off_cnt);
-  auto halted = [] { return abortsearch != 0 || gstate().stopped; };
-  findsisters(idx, dbase);
+  SearchScope scope(c, idx->off_cnt);
+  auto halted = [&c] { return c.aborted() || c.group.stopped; };
+  findsisters(c, idx, dbase);
   if (halted()) return;
-  findtwins(idx, dbase);
+  findtwins(c, idx, dbase);
   if (halted()) return;
-  findcousins(idx, dbase);
+  findcousins(c, idx, dbase);
   if (halted()) return;
-  printrelatives(idx, dbase);
+  printrelatives(c, idx, dbase);
+}
+
+}  // namespace lexora::detail
+
+void relatives(IndexPtr idx, int dbase) {
+  lexora::detail::ClassicCall call;
+  lexora::detail::relatives(call.ctx(), idx, dbase);
 }

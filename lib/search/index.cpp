@@ -20,23 +20,13 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "search/fields.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
-
-using lexora::copy_text;
-
-struct IndexState {
-  std::vector<std::string_view> fields;  // each one terminated in the line buffer
-};
-
-IndexState& index_state() {
-  static IndexState s;
-  return s;
-}
 
 // Fills `idx` from the fields of one index line.
 void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
-  using lexora::parse_number;
   size_t at = 0;
   auto remaining = [&] { return f.size() - at; };
 
@@ -66,7 +56,7 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
       if (type >= 1 && type < MAXSEARCH) idx->ptruse[n++] = type;
     }
     idx->ptruse_cnt = n;
-    lexora::fit_array(idx->ptruse, static_cast<size_t>(n), want);
+    fit_array(idx->ptruse, static_cast<size_t>(n), want);
   }
 
   if (remaining() == 0) return;
@@ -85,34 +75,34 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
     idx->offset[n++] = static_cast<int32_t>(*off);
   }
   idx->off_cnt = n;
-  lexora::fit_array(idx->offset, static_cast<size_t>(n), offs);
+  fit_array(idx->offset, static_cast<size_t>(n), offs);
 }
 
 }  // namespace
 
-IndexPtr index_lookup(const char* word, int dbase) {
+IndexPtr index_lookup(Ctx& c, const char* word, int dbase) {
   if (dbase < NOUN || dbase > ADV) return nullptr;
-  FILE* fp = indexfps[dbase];
-  if (fp == nullptr) {
-    std::fprintf(stderr, "Error: %s indexfile not open\n", partnames[dbase]);
+  if (!c.src.has_index(dbase)) {
+    c.error(std::string("Error: ") + partnames[dbase] + " indexfile not open\n");
     return nullptr;
   }
   // No lemma is empty; an empty word would only match the blank-keyed lines
   // that may head a file.
   if (word == nullptr || word[0] == '\0') return nullptr;
-  // The line lives in the search's buffer and is parsed there, in place.
-  char* line = bin_search(word, fp);
-  if (line == nullptr) return nullptr;
+  // The line is parsed in place, in a copy the search owns.
+  std::string& text = c.parse_line;
+  if (!c.src.index_line(dbase, word, text)) return nullptr;
+  char* line = text.data();
 
   // A line longer than 8191 characters comes back cut; its last field may
   // be cut in two, so drop it rather than read a wrong number.
-  size_t len = std::strlen(line);
+  size_t len = std::strlen(line);  // a NUL in the line ends it there
   if (len == LX_INDEX_LINE - 1 && line[len - 1] != '\n') {
     const char* blank = std::strrchr(line, ' ');
     len = blank == nullptr ? 0 : static_cast<size_t>(blank - line);
   }
-  std::vector<std::string_view>& fields = index_state().fields;
-  lexora::split_fields_in_place(line, len, fields);
+  std::vector<std::string_view>& fields = c.fields;
+  split_fields_in_place(line, len, fields);
   if (fields.size() < 2) return nullptr;  // without its part of speech it is no entry
 
   IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
@@ -121,7 +111,7 @@ IndexPtr index_lookup(const char* word, int dbase) {
   return idx;
 }
 
-IndexPtr getindex(const char* searchstr, int dbase) {
+IndexPtr getindex(Ctx& c, const char* searchstr, int dbase) {
   // A search string is at most 255 characters; a longer one is refused
   // rather than cut, since a cut string would name another word.
   if (searchstr == nullptr || std::strlen(searchstr) > LX_MAXSTR) return nullptr;
@@ -141,12 +131,26 @@ IndexPtr getindex(const char* searchstr, int dbase) {
   IndexPtr found = nullptr;
   for (int i = kVariants - 1; i >= 0; --i) {
     if (variant[i].empty()) continue;
-    IndexPtr idx = index_lookup(variant[i].c_str(), dbase);
+    IndexPtr idx = index_lookup(c, variant[i].c_str(), dbase);
     if (idx == nullptr) continue;
     free_index(found);  // a lower-numbered variant wins
     found = idx;
   }
   return found;
+}
+
+}  // namespace lexora::detail
+
+// --- the classic interface -------------------------------------------------------
+
+IndexPtr index_lookup(const char* word, int dbase) {
+  lexora::detail::ClassicCall call;
+  return lexora::detail::index_lookup(call.ctx(), word, dbase);
+}
+
+IndexPtr getindex(const char* searchstr, int dbase) {
+  lexora::detail::ClassicCall call;
+  return lexora::detail::getindex(call.ctx(), searchstr, dbase);
 }
 
 void free_index(IndexPtr idx) {

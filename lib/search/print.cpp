@@ -13,28 +13,21 @@
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
-#include "search/search_state.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
-
-using lexora::search_state;
-using lexora::SearchState;
 
 constexpr size_t kWordMax = 255;   // a word being printed
 constexpr size_t kLineMax = 1023;  // a synset line, an antonym list
 
 const char* const markers[4] = {"", "(prenominal)", "(postnominal)", "(predicate)"};
 
-bool lxdebug_set() {
-  const char* v = std::getenv("LXDEBUG");
-  return v != nullptr && *v != '\0';
-}
-
 // Word `i` (0-based) cut to the word limit, marker removed (sets adj_marker).
-std::string plain_word(SynsetPtr synptr, int i) {
+std::string plain_word(Ctx& c, SynsetPtr synptr, int i) {
   std::string w(synptr->words[i] != nullptr ? synptr->words[i] : "");
   if (w.size() > kWordMax) w.resize(kWordMax);
-  deadjify(w.data());
+  deadjify(c, w.data());
   w.resize(std::strlen(w.c_str()));
   return w;
 }
@@ -55,59 +48,57 @@ std::string fill_template(const char* templ, const std::string& word) {
 }
 
 // Starts a line: the lexicographer file name in angle brackets with LXDEBUG.
-std::string start_line(SynsetPtr synptr) {
-  SearchState& st = search_state();
+std::string start_line(Ctx& c, SynsetPtr synptr) {
   std::string line;
-  if (st.lexical_ids >= 0 ? st.lexical_ids != 0 : lxdebug_set()) {
+  if (c.lexical_ids) {
     line = "<";
-    line += lx_filename(synptr->fnum);
+    line += c.src.lexfile_name(synptr->fnum);
     line += ">";
-    st.prsense = 1;
+    c.prsense = 1;
   } else {
-    st.prsense = 0;
+    c.prsense = 0;
   }
   return line;
 }
 
-void append_gloss(std::string& line, SynsetPtr synptr, int definition) {
-  if (definition != 0 && dflag != 0 && synptr->defn != nullptr) {
+void append_gloss(Ctx& c, std::string& line, SynsetPtr synptr, int definition) {
+  if (definition != 0 && c.glosses != 0 && synptr->defn != nullptr) {
     line += " -- ";
     line += synptr->defn;
   }
 }
 
-void finish_line(std::string line, const char* tail) {
+void finish_line(Ctx& c, std::string line, const char* tail) {
   std::string t(tail != nullptr ? tail : "");
   if (t.size() > kLineMax) t.resize(kLineMax);
   if (line.size() + t.size() > kLineMax) line.resize(kLineMax - t.size());
   line += t;
-  printbuffer(line.c_str());
+  printbuffer(c, line.c_str());
 }
 
-bool is_adjective(SynsetPtr synptr) { return synptr->pos != nullptr && getpos(synptr->pos) == ADJ; }
+bool is_adjective(SynsetPtr synptr) {
+  return synptr->pos != nullptr && pos_of_letter(synptr->pos) == ADJ;
+}
 
 }  // namespace
 
-namespace lexora {
-
-void printword(std::string& buf, SynsetPtr synptr, int wdnum, int adjmarker, int antflag) {
+void printword(Ctx& c, std::string& buf, SynsetPtr synptr, int wdnum, int adjmarker, int antflag) {
   if (wdnum < 0 || wdnum >= synptr->wcount) return;  // no such word
-  SearchState& st = search_state();
-  buf += plain_word(synptr, wdnum);
-  if (st.prsense && synptr->lxsense[wdnum] != 0) append_number(buf, synptr->lxsense[wdnum]);
+  buf += plain_word(c, synptr, wdnum);
+  if (c.prsense && synptr->lxsense[wdnum] != 0) append_number(buf, synptr->lxsense[wdnum]);
   if (is_adjective(synptr)) {
-    if (adjmarker != 0 && st.adj_marker != 0) buf += markers[st.adj_marker];
-    if (antflag == 1) buf += printant(ADJ, synptr, wdnum + 1, " (vs. %s)", "");
+    if (adjmarker != 0 && c.adj_marker != 0) buf += markers[c.adj_marker];
+    if (antflag == 1) buf += printant(c, ADJ, synptr, wdnum + 1, " (vs. %s)", "");
   }
 }
 
-std::string printant(int dbase, SynsetPtr synptr, int wdnum, const char* templ, const char* tail) {
-  SearchState& st = search_state();
+std::string printant(Ctx& c, int dbase, SynsetPtr synptr, int wdnum, const char* templ,
+                     const char* tail) {
   std::string result;
   bool first = true;
   for (int i = 0; i < synptr->ptrcount; ++i) {
     if (synptr->ptrtyp[i] != PTR_ANTONYM || synptr->pfrm[i] != wdnum) continue;
-    SynsetPtr ant = read_synset(dbase, synptr->ptroff[i], "");
+    SynsetPtr ant = read_synset(c, dbase, synptr->ptroff[i], "");
     if (ant == nullptr) continue;  // unreadable target: nothing for this pointer
     for (int j = 0; j < ant->ptrcount; ++j) {
       if (ant->ptrtyp[j] != PTR_ANTONYM || ant->pto[j] != wdnum ||
@@ -115,8 +106,8 @@ std::string printant(int dbase, SynsetPtr synptr, int wdnum, const char* templ, 
         continue;
       int k = ant->pfrm[j] == 0 ? 0 : ant->pfrm[j] - 1;
       if (k < 0 || k >= ant->wcount) continue;
-      std::string word = plain_word(ant, k);
-      if (st.prsense && ant->lxsense[k] != 0) append_number(word, ant->lxsense[k]);
+      std::string word = plain_word(c, ant, k);
+      if (c.prsense && ant->lxsense[k] != 0) append_number(word, ant->lxsense[k]);
       if (!first && tail != nullptr) result += tail;
       result += fill_template(templ, word);
       first = false;
@@ -127,32 +118,30 @@ std::string printant(int dbase, SynsetPtr synptr, int wdnum, const char* templ, 
   return result;
 }
 
-}  // namespace lexora
-
-void printsynset(const char* head, SynsetPtr synptr, const char* tail, int definition, int wdnum,
-                 int antflag) {
-  if (synptr == nullptr) return;
-  std::string line = start_line(synptr);
+void printsynset(Ctx& c, const char* head, SynsetPtr synptr, const char* tail, int definition,
+                 int wdnum, int antflag) {
+  if (synptr == nullptr || c.overflag) return;  // nothing more is shown
+  std::string line = start_line(c, synptr);
   if (head != nullptr) line += head;
   if (wdnum != 0) {
-    lexora::printword(line, synptr, wdnum - 1, 1, antflag);
+    printword(c, line, synptr, wdnum - 1, 1, antflag);
   } else {
     for (int i = 0; i < synptr->wcount; ++i) {
-      lexora::printword(line, synptr, i, 1, antflag);
+      printword(c, line, synptr, i, 1, antflag);
       if (i + 1 < synptr->wcount) line += ", ";
     }
   }
-  append_gloss(line, synptr, definition);
-  finish_line(std::move(line), tail);
+  append_gloss(c, line, synptr, definition);
+  finish_line(c, std::move(line), tail);
 }
 
-void printantsynset(SynsetPtr synptr, const char* tail, int /*anttype*/, int definition) {
-  if (synptr == nullptr) return;
-  std::string line = start_line(synptr);
+void printantsynset(Ctx& c, SynsetPtr synptr, const char* tail, int /*anttype*/, int definition) {
+  if (synptr == nullptr || c.overflag) return;
+  std::string line = start_line(c, synptr);
   line += "INDIRECT (VIA ";
   bool any = false;
   for (int i = 0; i < synptr->wcount; ++i) {
-    std::string ants = lexora::printant(ADJ, synptr, i + 1, "%s", ", ");
+    std::string ants = printant(c, ADJ, synptr, i + 1, "%s", ", ");
     if (ants.empty()) continue;
     if (any) line += ", ";
     line += ants;
@@ -160,38 +149,39 @@ void printantsynset(SynsetPtr synptr, const char* tail, int /*anttype*/, int def
   }
   line += ") -> ";
   for (int i = 0; i < synptr->wcount; ++i) {
-    lexora::printword(line, synptr, i, 0, 0);
+    printword(c, line, synptr, i, 0, 0);
     if (i + 1 < synptr->wcount) line += ", ";
   }
-  append_gloss(line, synptr, definition);
-  finish_line(std::move(line), tail);
+  append_gloss(c, line, synptr, definition);
+  finish_line(c, std::move(line), tail);
 }
 
-char* deadjify(char* word) {
-  SearchState& st = search_state();
-  st.adj_marker = 0;
+char* deadjify(Ctx& c, char* word) {
+  c.adj_marker = 0;
   if (word == nullptr) return word;
   char* paren = std::strchr(word, '(');
   if (paren != nullptr) {
     if (std::strncmp(paren, "(a)", 3) == 0)
-      st.adj_marker = 1;
+      c.adj_marker = 1;
     else if (std::strncmp(paren, "(ip)", 4) == 0)
-      st.adj_marker = 2;
+      c.adj_marker = 2;
     else if (std::strncmp(paren, "(p)", 3) == 0)
-      st.adj_marker = 3;
+      c.adj_marker = 3;
     *paren = '\0';
   }
   return word;
 }
 
-int getsearchsense(SynsetPtr synptr, int whichword) {
+int getsearchsense(Ctx& c, SynsetPtr synptr, int whichword) {
   if (synptr == nullptr || whichword < 1 || whichword > synptr->wcount || synptr->pos == nullptr)
     return 0;
   std::string wd(synptr->words[whichword - 1] != nullptr ? synptr->words[whichword - 1] : "");
   if (wd.size() > kWordMax) wd.resize(kWordMax);
   strtolower(wd.data());
   wd.resize(std::strlen(wd.c_str()));
-  IndexPtr idx = index_lookup(wd.c_str(), getpos(synptr->pos));
+  int pos = pos_of_letter(synptr->pos);
+  if (pos == 0) return 0;
+  IndexPtr idx = index_lookup(c, wd.c_str(), pos);
   if (idx == nullptr) return 0;
   int found = 0;
   for (int i = 0; i < idx->off_cnt; ++i) {
@@ -202,4 +192,31 @@ int getsearchsense(SynsetPtr synptr, int whichword) {
   }
   free_index(idx);
   return found;
+}
+
+}  // namespace lexora::detail
+
+// --- the classic interface -------------------------------------------------------
+
+using lexora::detail::ClassicCall;
+
+void printsynset(const char* head, SynsetPtr synptr, const char* tail, int definition, int wdnum,
+                 int antflag) {
+  ClassicCall call;
+  lexora::detail::printsynset(call.ctx(), head, synptr, tail, definition, wdnum, antflag);
+}
+
+void printantsynset(SynsetPtr synptr, const char* tail, int anttype, int definition) {
+  ClassicCall call;
+  lexora::detail::printantsynset(call.ctx(), synptr, tail, anttype, definition);
+}
+
+char* deadjify(char* word) {
+  ClassicCall call;
+  return lexora::detail::deadjify(call.ctx(), word);
+}
+
+int getsearchsense(SynsetPtr synptr, int whichword) {
+  ClassicCall call;
+  return lexora::detail::getsearchsense(call.ctx(), synptr, whichword);
 }

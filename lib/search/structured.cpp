@@ -12,7 +12,7 @@
 #include "lexora/lxassert.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
-#include "search/search_state.h"
+#include "search/internal.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct ChainBuilder {
 // through its first similar-to pointer.
 void fill_head(SynsetPtr synptr) {
   if (synptr->headword != nullptr || synptr->pos == nullptr) return;
-  if (getsstype(synptr->pos) != SATELLITE) return;
+  if (lexora::detail::sstype_of_letter(synptr->pos) != SATELLITE) return;
   for (int i = 0; i < synptr->ptrcount; ++i) {
     if (synptr->ptrtyp[i] != PTR_SIMILAR) continue;
     SynsetPtr head = read_synset(synptr->ppos[i], synptr->ptroff[i], "");
@@ -75,11 +75,11 @@ SynsetPtr findtheinfo_ds(const char* searchstr, int dbase, int ptrtyp, int which
     ptrtyp = -ptrtyp;
     depth = 1;
   }
-  SenseCount = idx->off_cnt;
-  lexora::SearchState& st = lexora::search_state();
+  lexora::detail::ClassicCall call;
+  call.ctx().sense_count = idx->off_cnt;
   ChainBuilder senses;
   for (int s = 0; s < idx->off_cnt; ++s) {
-    st.sense = static_cast<int16_t>(s);
+    call.ctx().sense = static_cast<int16_t>(s);
     if (whichsense != 0 && whichsense != s + 1) continue;
     SynsetPtr cursyn = read_synset(dbase, idx->offset[s], idx->wd);
     if (cursyn != nullptr) {
@@ -94,6 +94,7 @@ SynsetPtr findtheinfo_ds(const char* searchstr, int dbase, int ptrtyp, int which
 }
 
 char* do_trace(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
-  if (synptr != nullptr) traceptrs(synptr, ptrtyp, dbase, depth);
-  return lexora::report_buffer();
+  lexora::detail::ClassicCall call;
+  if (synptr != nullptr) lexora::detail::traceptrs(call.ctx(), synptr, ptrtyp, dbase, depth);
+  return call.ctx().report.data();
 }

@@ -13,10 +13,9 @@
 // malformed, and everything after it stays empty; every array holds exactly
 // what was read and its count says so.  Pointers with a symbol the table does
 // not know and frames with a number outside the frame table are skipped.
-// An unknown part-of-speech letter in a pointer ends the pointers there
-// instead of ending the program: one damaged line should not take the
-// browser down.  An unknown synset type letter ends the program, as getsstype
-// does for every caller.
+// An unknown part-of-speech letter in a pointer ends the pointers there, and
+// an unknown synset type letter makes the line unreadable (one message on the
+// error stream): a damaged line never ends the program.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,29 +29,20 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "search/fields.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
-
-using lexora::copy_text;
 
 constexpr size_t kLineMax = LX_DATA_LINE - 2;  // characters of a data line before its newline
 constexpr int kFrames = 35;                    // frame numbers 1..35 of frametext
 
-struct SynsetState {
-  std::string line;
-  std::vector<std::string_view> fields;
-  std::string scratch;  // a word lowered for comparison, a symbol, a letter
-};
-
-SynsetState& synset_state() {
-  static SynsetState s;
-  return s;
-}
-
 // Reads one line (without its newline) into `out`, keeping at most kLineMax
 // characters; the rest of a longer line is skipped, and so is its last field
 // kept when the limit cut it in two.  False when nothing could be read.
-bool read_line(FILE* fp, std::string& out) {
+}  // namespace
+
+bool read_data_line(FILE* fp, std::string& out) {
   out.clear();
   int c = getc_unlocked(fp);
   if (c == EOF) return false;
@@ -70,6 +60,8 @@ bool read_line(FILE* fp, std::string& out) {
   return true;
 }
 
+namespace {
+
 bool is_pos_letter(std::string_view f) {
   return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
 }
@@ -77,6 +69,7 @@ bool is_pos_letter(std::string_view f) {
 // Reads the fields after the head of a line, in order; `ok` falls to false
 // at the first field missing or malformed, and nothing after it is read.
 struct Parser {
+  Ctx& c_;
   const std::vector<std::string_view>& f;
   SynsetPtr synptr_;
   int dbase_;
@@ -92,7 +85,6 @@ struct Parser {
 };
 
 void Parser::words() {
-  using lexora::parse_number;
   SynsetPtr synptr = synptr_;
   if (remaining() == 0) return void(ok_ = false);
   auto wcount = parse_number(f[at_], 16, 0, INT16_MAX);
@@ -108,7 +100,7 @@ void Parser::words() {
   LX_ASSERT(synptr->words, "search");
   synptr->lxsense = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
   LX_ASSERT(synptr->lxsense, "search");
-  std::string& lowered = synset_state().scratch;
+  std::string& lowered = c_.word_scratch;
   for (int16_t i = 0; static_cast<size_t>(i) < want; ++i) {
     auto lexid = parse_number(f[at_ + 1], 16, 0, INT16_MAX);
     if (!lexid) {
@@ -124,12 +116,11 @@ void Parser::words() {
     synptr->wcount = i + 1;
     at_ += 2;
   }
-  lexora::fit_array(synptr->words, static_cast<size_t>(synptr->wcount), want);
-  lexora::fit_array(synptr->lxsense, static_cast<size_t>(synptr->wcount), want);
+  fit_array(synptr->words, static_cast<size_t>(synptr->wcount), want);
+  fit_array(synptr->lxsense, static_cast<size_t>(synptr->wcount), want);
 }
 
 void Parser::pointers() {
-  using lexora::parse_number;
   SynsetPtr synptr = synptr_;
   if (!ok_) return;
   if (remaining() == 0) return void(ok_ = false);
@@ -152,7 +143,7 @@ void Parser::pointers() {
   LX_ASSERT(synptr->pto, "search");
   synptr->pfrm = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
   LX_ASSERT(synptr->pfrm, "search");
-  std::string& text = synset_state().scratch;
+  std::string& text = c_.word_scratch;
   int16_t n = 0;
   for (size_t i = 0; i < want; ++i, at_ += 4) {
     std::string_view sym = f[at_], srcdst = f[at_ + 3];
@@ -177,22 +168,21 @@ void Parser::pointers() {
     text.assign(f[at_ + 2]);
     synptr->ptrtyp[n] = type;
     synptr->ptroff[n] = static_cast<int32_t>(*off);
-    synptr->ppos[n] = getpos(text.c_str());
+    synptr->ppos[n] = static_cast<int16_t>(pos_of_letter(text.c_str()));
     synptr->pfrm[n] = static_cast<int16_t>(*from);
     synptr->pto[n] = static_cast<int16_t>(*to);
     ++n;
   }
   synptr->ptrcount = n;
   const size_t used = static_cast<size_t>(n);
-  lexora::fit_array(synptr->ptrtyp, used, want);
-  lexora::fit_array(synptr->ptroff, used, want);
-  lexora::fit_array(synptr->ppos, used, want);
-  lexora::fit_array(synptr->pto, used, want);
-  lexora::fit_array(synptr->pfrm, used, want);
+  fit_array(synptr->ptrtyp, used, want);
+  fit_array(synptr->ptroff, used, want);
+  fit_array(synptr->ppos, used, want);
+  fit_array(synptr->pto, used, want);
+  fit_array(synptr->pfrm, used, want);
 }
 
 void Parser::frames() {
-  using lexora::parse_number;
   SynsetPtr synptr = synptr_;
   if (!ok_ || dbase_ != VERB) return;
   if (remaining() == 0) return void(ok_ = false);
@@ -224,15 +214,15 @@ void Parser::frames() {
     ++n;
   }
   synptr->fcount = n;
-  lexora::fit_array(synptr->frmid, static_cast<size_t>(n), want);
-  lexora::fit_array(synptr->frmto, static_cast<size_t>(n), want);
+  fit_array(synptr->frmid, static_cast<size_t>(n), want);
+  fit_array(synptr->frmto, static_cast<size_t>(n), want);
 }
 
 void Parser::gloss() {
   SynsetPtr synptr = synptr_;
   if (!ok_ || remaining() == 0) return;
   ++at_;  // the separator, not checked
-  std::string& text = synset_state().scratch;
+  std::string& text = c_.word_scratch;
   text.clear();
   text.push_back('(');
   for (size_t i = at_; i < f.size(); ++i) {
@@ -247,33 +237,74 @@ void Parser::gloss() {
 
 }  // namespace
 
-SynsetPtr read_synset(int dbase, long boffset, const char* word) {
+
+bool cut_data_line(std::string_view rest, std::string& out) {
+  out.clear();
+  if (rest.empty()) return false;
+  size_t n = rest.size() < kLineMax ? rest.size() : kLineMax;
+  const void* nl = std::memchr(rest.data(), '\n', n);
+  if (nl != nullptr) {
+    out.assign(rest.data(), static_cast<size_t>(static_cast<const char*>(nl) - rest.data()));
+    return true;
+  }
+  out.assign(rest.data(), n);
+  if (n == rest.size() || rest[n] == '\n' || rest[n] == ' ') return true;
+  // The limit cut a field in two: drop it.
+  size_t blank = out.find_last_of(' ');
+  out.resize(blank == std::string::npos ? 0 : blank);
+  return true;
+}
+
+int pos_of_letter(const char* s) {
+  switch (s != nullptr ? *s : '\0') {
+    case 'n': return NOUN;
+    case 'v': return VERB;
+    case 'a':
+    case 's': return ADJ;
+    case 'r': return ADV;
+    default: return 0;
+  }
+}
+
+int sstype_of_letter(const char* s) {
+  switch (s != nullptr ? *s : '\0') {
+    case 'n': return NOUN;
+    case 'v': return VERB;
+    case 'a': return ADJ;
+    case 's': return SATELLITE;
+    case 'r': return ADV;
+    default: return 0;
+  }
+}
+
+SynsetPtr read_synset(Ctx& c, int dbase, long boffset, const char* word) {
   if (dbase == SATELLITE) dbase = ADJ;  // satellites live in the adjective file
   if (dbase < NOUN || dbase > ADV) return nullptr;
-  FILE* fp = datafps[dbase];
-  if (fp == nullptr) {
-    std::fprintf(stderr, "Error: %s datafile not open\n", partnames[dbase]);
+  if (!c.src.has_data(dbase)) {
+    c.error(std::string("Error: ") + partnames[dbase] + " datafile not open\n");
     return nullptr;
   }
   if (boffset < 0) return nullptr;
-  if (std::fseek(fp, boffset, SEEK_SET) != 0) return nullptr;
-  return parse_synset(fp, dbase, word);
+  if (!c.src.data_line(dbase, boffset, c.parse_line)) return nullptr;
+  return parse_synset_line(c, c.parse_line, dbase, word);
 }
 
-SynsetPtr parse_synset(FILE* fp, int dbase, const char* word) {
-  using lexora::parse_number;
-  if (fp == nullptr) return nullptr;
+SynsetPtr parse_synset_line(Ctx& c, std::string_view line, int dbase, const char* word) {
   if (word == nullptr) word = "";
-  SynsetState& st = synset_state();
-  if (!read_line(fp, st.line)) return nullptr;
-  std::vector<std::string_view>& f = st.fields;
-  lexora::split_fields(st.line, f);
+  std::vector<std::string_view>& f = c.fields;
+  split_fields(line, f);
 
   // The head of the line: without it there is no synset.
   if (f.size() < 3) return nullptr;
   auto here = parse_number(f[0], 10, 0, INT32_MAX);
   auto fnum = parse_number(f[1], 10, 0, INT16_MAX);
   if (!here || !fnum) return nullptr;
+  int sstype = sstype_of_letter(std::string(f[2]).c_str());
+  if (sstype == 0) {
+    c.error("Error: unknown synset type " + std::string(f[2]) + " at offset " + std::string(f[0]) +
+            " of " + (dbase >= NOUN && dbase <= ADV ? partnames[dbase] : "the") + " data file\n");
+    return nullptr;
+  }
 
   SynsetPtr synptr = static_cast<SynsetPtr>(std::calloc(1, sizeof(Synset)));
   LX_ASSERT(synptr, "search");
@@ -282,15 +313,34 @@ SynsetPtr parse_synset(FILE* fp, int dbase, const char* word) {
   synptr->fnum = static_cast<int16_t>(*fnum);
   synptr->pos = copy_text(f[2]);
   LX_ASSERT(synptr->pos, "search");
-  if (getsstype(synptr->pos) == SATELLITE) synptr->sstype = ADJ_CLASS_SATELLITE;
+  if (sstype == SATELLITE) synptr->sstype = ADJ_CLASS_SATELLITE;
 
-  Parser parser{f, synptr, dbase, word};
+  Parser parser{c, f, synptr, dbase, word};
   parser.at_ = 3;
   parser.words();
   parser.pointers();
   parser.frames();
   parser.gloss();
   return synptr;
+}
+
+void SynsetFree::operator()(SynsetPtr p) const { free_synset(p); }
+
+}  // namespace lexora::detail
+
+// --- the classic interface -------------------------------------------------------
+
+SynsetPtr read_synset(int dbase, long boffset, const char* word) {
+  lexora::detail::ClassicCall call;
+  return lexora::detail::read_synset(call.ctx(), dbase, boffset, word);
+}
+
+SynsetPtr parse_synset(FILE* fp, int dbase, const char* word) {
+  if (fp == nullptr) return nullptr;
+  lexora::detail::ClassicCall call;
+  lexora::detail::Ctx& c = call.ctx();
+  if (!lexora::detail::read_data_line(fp, c.parse_line)) return nullptr;
+  return lexora::detail::parse_synset_line(c, c.parse_line, dbase, word);
 }
 
 void free_synset(SynsetPtr synptr) {

@@ -5,33 +5,32 @@
 // Every synset read here is freed before the routine moves on; the synset
 // passed in stays with the caller. A pointer whose target cannot be read is
 // skipped and writes nothing.
+//
+// Once the report has overflowed (it will be replaced by the overflow message)
+// or the search is stopped, the walks return at once. After an overflow a walk
+// still finds the first target that would write the sense's header, so that
+// the count of senses written stays what the whole walk would give.
 #include <cstdio>
 #include <string>
 
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
-#include "search/search_state.h"
+#include "search/internal.h"
 
+namespace lexora::detail {
 namespace {
-
-using lexora::search_state;
-using lexora::write_sense_header;
 
 constexpr int kMaxDepth = 20;  // a trace this deep is taken for a cycle
 
 enum { TRACEP = 1, TRACEC = 2, TRACEI = 3 };  // printspaces kinds
 
-// Owns one synset read during a trace.
-struct SynsetHolder {
-  SynsetPtr p;
-  explicit SynsetHolder(SynsetPtr s) : p(s) {}
-  ~SynsetHolder() {
-    if (p != nullptr) free_synset(p);
-  }
-  SynsetHolder(const SynsetHolder&) = delete;
-  SynsetHolder& operator=(const SynsetHolder&) = delete;
-  explicit operator bool() const { return p != nullptr; }
+// The three recursive traces share one walk; they differ in the pointers they
+// follow, where the target is read, the indentation and what each step writes.
+enum class Trace {
+  kPointer,     // pointers of the given type, each target read from its own file
+  kCoordinate,  // hypernyms, each followed by its pointers of the given type
+  kInherit,     // hypernyms, each followed by three part kinds from the given base
 };
 
 // A pointer takes part in a trace of type `type` when it leaves from the whole
@@ -58,155 +57,156 @@ std::string trace_prefix(int type, int dbase, int target_pos) {
   }
 }
 
-}  // namespace
+// Nothing more can be shown or counted for the current sense.
+bool done(Ctx& c) { return c.aborted() || (c.overflag != 0 && c.prflag != 0); }
 
-void traceptrs(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
-  if (synptr == nullptr || abortsearch) return;
+void write_pointer_step(Ctx& c, SynsetPtr synptr, int i, SynsetPtr target, int ptrtyp, int dbase,
+                        int indent) {
+  printspaces(c, TRACEP, indent);
+  std::string prefix = trace_prefix(ptrtyp, dbase, synptr->ppos[i]);
+  if ((ptrtyp == PTR_PERTAINS || ptrtyp == PTR_PARTICIPLE) && synptr->pto[i] != 0) {
+    char tail[20];
+    std::snprintf(tail, sizeof tail, " (Sense %d)\n", getsearchsense(c, target, synptr->pto[i]));
+    printsynset(c, prefix.c_str(), target, tail, 0, synptr->pto[i], 0);
+  } else {
+    printsynset(c, prefix.c_str(), target, "\n", 1, 0, 1);
+  }
+  if (ptrtyp == PTR_PARTICIPLE) {
+    // the verb synset, then its hypernyms one level deep
+    printsynset(c, "      =>", target, "\n", 1, 0, 1);
+    traceptrs(c, target, PTR_HYPERNYM, pos_of_letter(target->pos), 0);
+  }
+}
+
+void walk(Ctx& c, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  if (synptr == nullptr || done(c)) return;
   int extra = 0;
-  if (ptrtyp < 0) {
+  if (kind == Trace::kPointer && ptrtyp < 0) {
     ptrtyp = -ptrtyp;
     extra = 2;
   }
+  const int follow = kind == Trace::kPointer ? ptrtyp : PTR_HYPERNYM;
   for (int i = 0; i < synptr->ptrcount; ++i) {
-    if (abortsearch) return;
-    if (!qualifies(synptr, i, ptrtyp)) continue;
-    if (synptr->ppos[i] < NOUN || synptr->ppos[i] > ADV) continue;
-    SynsetHolder target(read_synset(synptr->ppos[i], synptr->ptroff[i], ""));
-    if (!target) continue;
-
-    write_sense_header(synptr);
-    printspaces(TRACEP, depth + extra);
-    std::string prefix = trace_prefix(ptrtyp, dbase, synptr->ppos[i]);
-    if ((ptrtyp == PTR_PERTAINS || ptrtyp == PTR_PARTICIPLE) && synptr->pto[i] != 0) {
-      char tail[20];
-      std::snprintf(tail, sizeof tail, " (Sense %d)\n", getsearchsense(target.p, synptr->pto[i]));
-      printsynset(prefix.c_str(), target.p, tail, 0, synptr->pto[i], 0);
-    } else {
-      printsynset(prefix.c_str(), target.p, "\n", 1, 0, 1);
+    if (done(c)) return;
+    if (!qualifies(synptr, i, follow)) continue;
+    int pos = dbase;
+    if (kind == Trace::kPointer) {
+      if (synptr->ppos[i] < NOUN || synptr->ppos[i] > ADV) continue;
+      pos = synptr->ppos[i];
     }
-    if (ptrtyp == PTR_PARTICIPLE) {
-      // the verb synset, then its hypernyms one level deep
-      printsynset("      =>", target.p, "\n", 1, 0, 1);
-      traceptrs(target.p, PTR_HYPERNYM, getpos(target.p->pos), 0);
+    SynsetOwner target(read_synset(c, pos, synptr->ptroff[i], ""));
+    if (!target) continue;
+    write_sense_header(c, synptr);
+    if (c.overflag) return;
+    switch (kind) {
+      case Trace::kPointer:
+        write_pointer_step(c, synptr, i, target.get(), ptrtyp, dbase, depth + extra);
+        break;
+      case Trace::kCoordinate:
+        printspaces(c, TRACEC, depth);
+        printsynset(c, "-> ", target.get(), "\n", 1, 0, 0);
+        walk(c, Trace::kPointer, target.get(), ptrtyp, NOUN, depth);
+        break;
+      case Trace::kInherit:
+        printspaces(c, TRACEI, depth);
+        printsynset(c, "=> ", target.get(), "\n", 1, 0, 0);
+        for (int k = 0; k < 3; ++k) walk(c, Trace::kPointer, target.get(), ptrtyp + k, NOUN, depth);
+        break;
     }
     if (depth != 0) {
-      depth = depthcheck(depth, target.p);
-      traceptrs(target.p, ptrtyp, dbase, depth + 1);
+      depth = depthcheck(c, depth, target.get());
+      walk(c, kind, target.get(), ptrtyp, dbase, depth + 1);
     }
   }
 }
 
-int depthcheck(int depth, SynsetPtr synptr) {
-  if (stopsearch()) return -1;
+}  // namespace
+
+void traceptrs(Ctx& c, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  walk(c, Trace::kPointer, synptr, ptrtyp, dbase, depth);
+}
+
+void tracecoords(Ctx& c, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  walk(c, Trace::kCoordinate, synptr, ptrtyp, dbase, depth);
+}
+
+void traceinherit(Ctx& c, SynsetPtr synptr, int ptrbase, int dbase, int depth) {
+  walk(c, Trace::kInherit, synptr, ptrbase, dbase, depth);
+}
+
+int depthcheck(Ctx& c, int depth, SynsetPtr synptr) {
+  if (c.poll_stop()) return -1;
   if (depth >= kMaxDepth) {
-    std::fputs("Error Cycle detected\n", stderr);
     const char* first = synptr != nullptr && synptr->wcount > 0 && synptr->words[0] != nullptr
                             ? synptr->words[0]
                             : "";
-    std::fprintf(stderr, "   %s\n", first);
+    c.error("Error Cycle detected\n   " + std::string(first) + "\n");
     return -1;
   }
   return depth;
 }
 
-void tracecoords(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
-  if (synptr == nullptr || abortsearch) return;
-  for (int i = 0; i < synptr->ptrcount; ++i) {
-    if (abortsearch) return;
-    if (!qualifies(synptr, i, PTR_HYPERNYM)) continue;
-    SynsetHolder hyper(read_synset(dbase, synptr->ptroff[i], ""));
-    if (!hyper) continue;
-    write_sense_header(synptr);
-    printspaces(TRACEC, depth);
-    printsynset("-> ", hyper.p, "\n", 1, 0, 0);
-    traceptrs(hyper.p, ptrtyp, NOUN, depth);
-    if (depth != 0) {
-      depth = depthcheck(depth, hyper.p);
-      tracecoords(hyper.p, ptrtyp, dbase, depth + 1);
-    }
-  }
-}
-
-void traceinherit(SynsetPtr synptr, int ptrbase, int dbase, int depth) {
-  if (synptr == nullptr || abortsearch) return;
-  for (int i = 0; i < synptr->ptrcount; ++i) {
-    if (abortsearch) return;
-    if (!qualifies(synptr, i, PTR_HYPERNYM)) continue;
-    SynsetHolder hyper(read_synset(dbase, synptr->ptroff[i], ""));
-    if (!hyper) continue;
-    write_sense_header(synptr);
-    printspaces(TRACEI, depth);
-    printsynset("=> ", hyper.p, "\n", 1, 0, 0);
-    traceptrs(hyper.p, ptrbase, NOUN, depth);
-    traceptrs(hyper.p, ptrbase + 1, NOUN, depth);
-    traceptrs(hyper.p, ptrbase + 2, NOUN, depth);
-    if (depth != 0) {
-      depth = depthcheck(depth, hyper.p);
-      traceinherit(hyper.p, ptrbase, dbase, depth + 1);
-    }
-  }
-}
-
-void partsall(SynsetPtr synptr, int ptrtyp) {
+void partsall(Ctx& c, SynsetPtr synptr, int ptrtyp) {
   if (synptr == nullptr) return;
   int ptrbase = ptrtyp == SEARCH_TREE_MERONYMS ? PTR_HAS_MEMBER : PTR_MEMBER_OF;
   int kinds = 0;
   for (int k = ptrbase; k < ptrbase + 3; ++k) {
     if (HasPtr(synptr, k)) {
-      traceptrs(synptr, k, NOUN, 1);
+      traceptrs(c, synptr, k, NOUN, 1);
       ++kinds;
     }
   }
-  if (kinds > 0 && ptrtyp == SEARCH_TREE_MERONYMS) traceinherit(synptr, ptrbase, NOUN, 1);
+  if (kinds > 0 && ptrtyp == SEARCH_TREE_MERONYMS) traceinherit(c, synptr, ptrbase, NOUN, 1);
 }
 
-void traceadjant(SynsetPtr synptr) {
-  if (synptr == nullptr || stopsearch()) return;
+void traceadjant(Ctx& c, SynsetPtr synptr) {
+  if (synptr == nullptr || c.poll_stop()) return;
   bool satellite = synptr->sstype == ADJ_CLASS_SATELLITE;
   if (!satellite && synptr->sstype != ADJ_CLASS_HEAD) return;
 
-  printsense(synptr, search_state().sense + 1);
-  printsynset("", synptr, "\n\n", 1, 0, 1);
+  printsense(c, synptr, c.sense + 1);
+  printsynset(c, "", synptr, "\n\n", 1, 0, 1);
+  if (c.overflag) return;
 
   // A satellite takes its (indirect) antonyms from its head synset, the target
   // of its first similar pointer; without one it has none.
-  SynsetHolder head(nullptr);
+  SynsetOwner head;
   SynsetPtr source = synptr;
   if (satellite) {
     for (int i = 0; i < synptr->ptrcount; ++i) {
       if (synptr->ptrtyp[i] == PTR_SIMILAR) {
-        head.p = read_synset(ADJ, synptr->ptroff[i], "");
+        head.reset(read_synset(c, ADJ, synptr->ptroff[i], ""));
         break;
       }
     }
     if (!head) return;
-    source = head.p;
+    source = head.get();
   }
 
   for (int i = 0; i < source->ptrcount; ++i) {
-    if (stopsearch()) return;
+    if (c.poll_stop() || c.overflag) return;
     if (source->ptrtyp[i] != PTR_ANTONYM) continue;
     if (!satellite && source->pfrm[i] != synptr->whichword) continue;
-    SynsetHolder ant(read_synset(ADJ, source->ptroff[i], ""));
+    SynsetOwner ant(read_synset(c, ADJ, source->ptroff[i], ""));
     if (!ant) continue;
     if (satellite) {
-      printantsynset(ant.p, "\n", 2, 1);
+      printantsynset(c, ant.get(), "\n", 2, 1);
       continue;
     }
-    printsynset("", ant.p, "\n", 1, 0, 1);
-    for (int j = 0; j < ant.p->ptrcount; ++j) {
-      if (ant.p->ptrtyp[j] != PTR_SIMILAR) continue;
-      SynsetHolder similar(read_synset(ADJ, ant.p->ptroff[j], ""));
-      if (similar) printsynset("        => ", similar.p, "\n", 1, 0, 0);
+    printsynset(c, "", ant.get(), "\n", 1, 0, 1);
+    for (int j = 0; j < ant->ptrcount; ++j) {
+      if (ant->ptrtyp[j] != PTR_SIMILAR) continue;
+      SynsetOwner similar(read_synset(c, ADJ, ant->ptroff[j], ""));
+      if (similar) printsynset(c, "        => ", similar.get(), "\n", 1, 0, 0);
     }
   }
 }
 
-void printframe(SynsetPtr synptr, int prsynset) {
+void printframe(Ctx& c, SynsetPtr synptr, int prsynset) {
   if (synptr == nullptr) return;
   if (prsynset) {
-    printsense(synptr, search_state().sense + 1);
-    printsynset("", synptr, "\n", 1, 0, 1);
+    printsense(c, synptr, c.sense + 1);
+    printsynset(c, "", synptr, "\n", 1, 0, 1);
   }
   constexpr int kFrames = static_cast<int>(sizeof frametext / sizeof frametext[0]);
   for (int i = 0; i < synptr->fcount; ++i) {
@@ -217,25 +217,84 @@ void printframe(SynsetPtr synptr, int prsynset) {
     std::string line = to == synptr->whichword ? "          => " : "          *> ";
     line += frametext[id];
     line += '\n';
-    printbuffer(line.c_str());
+    printbuffer(c, line.c_str());
   }
 }
 
-void printseealso(SynsetPtr synptr, int dbase) {
+void printseealso(Ctx& c, SynsetPtr synptr, int dbase) {
   if (synptr == nullptr) return;
   const char* prefix = "          Also See-> ";
   bool any = false;
   for (int i = 0; i < synptr->ptrcount; ++i) {
+    if (done(c)) break;
     if (!qualifies(synptr, i, PTR_SEE_ALSO)) continue;
-    SynsetHolder target(read_synset(dbase, synptr->ptroff[i], ""));
+    SynsetOwner target(read_synset(c, dbase, synptr->ptroff[i], ""));
     if (!target) continue;
     // Run as a search of its own, the line belongs under its sense header.
-    write_sense_header(synptr);
-    printsynset(prefix, target.p, "", 0, synptr->pto[i], 0);
+    write_sense_header(c, synptr);
+    printsynset(c, prefix, target.get(), "", 0, synptr->pto[i], 0);
     prefix = ", ";
     any = true;
   }
-  if (any) printbuffer("\n");
+  if (any) printbuffer(c, "\n");
+}
+
+int HasHoloMero(Ctx& c, IndexPtr index, int ptrtyp) {
+  if (index == nullptr) return 0;
+  int ptrbase = ptrtyp == SEARCH_TREE_MERONYMS ? PTR_HAS_MEMBER : PTR_MEMBER_OF;
+  int found = 0;
+  for (int i = 0; i < index->off_cnt; ++i) {
+    SynsetOwner s(read_synset(c, NOUN, index->offset[i], ""));
+    if (!s) continue;
+    for (int k = ptrbase; k < ptrbase + 3; ++k) found += HasPtr(s.get(), k);
+  }
+  return found;
+}
+
+}  // namespace lexora::detail
+
+// --- the classic interface -------------------------------------------------------
+
+using lexora::detail::ClassicCall;
+
+void traceptrs(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  ClassicCall call;
+  lexora::detail::traceptrs(call.ctx(), synptr, ptrtyp, dbase, depth);
+}
+
+void tracecoords(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  ClassicCall call;
+  lexora::detail::tracecoords(call.ctx(), synptr, ptrtyp, dbase, depth);
+}
+
+void traceinherit(SynsetPtr synptr, int ptrbase, int dbase, int depth) {
+  ClassicCall call;
+  lexora::detail::traceinherit(call.ctx(), synptr, ptrbase, dbase, depth);
+}
+
+void traceadjant(SynsetPtr synptr) {
+  ClassicCall call;
+  lexora::detail::traceadjant(call.ctx(), synptr);
+}
+
+void partsall(SynsetPtr synptr, int ptrtyp) {
+  ClassicCall call;
+  lexora::detail::partsall(call.ctx(), synptr, ptrtyp);
+}
+
+void printframe(SynsetPtr synptr, int prsynset) {
+  ClassicCall call;
+  lexora::detail::printframe(call.ctx(), synptr, prsynset);
+}
+
+void printseealso(SynsetPtr synptr, int dbase) {
+  ClassicCall call;
+  lexora::detail::printseealso(call.ctx(), synptr, dbase);
+}
+
+int depthcheck(int depth, SynsetPtr synptr) {
+  ClassicCall call;
+  return lexora::detail::depthcheck(call.ctx(), depth, synptr);
 }
 
 int HasPtr(SynsetPtr synptr, int ptrtyp) {
@@ -246,13 +305,6 @@ int HasPtr(SynsetPtr synptr, int ptrtyp) {
 }
 
 int HasHoloMero(IndexPtr index, int ptrtyp) {
-  if (index == nullptr) return 0;
-  int ptrbase = ptrtyp == SEARCH_TREE_MERONYMS ? PTR_HAS_MEMBER : PTR_MEMBER_OF;
-  int found = 0;
-  for (int i = 0; i < index->off_cnt; ++i) {
-    SynsetHolder s(read_synset(NOUN, index->offset[i], ""));
-    if (!s) continue;
-    for (int k = ptrbase; k < ptrbase + 3; ++k) found += HasPtr(s.p, k);
-  }
-  return found;
+  ClassicCall call;
+  return lexora::detail::HasHoloMero(call.ctx(), index, ptrtyp);
 }

@@ -1,0 +1,183 @@
+// The context of one search: where it reads the database from, what the
+// option flags say, and every piece of state the search code keeps while it
+// runs (result buffer, counters, grouping tables, morphology cursor, parse
+// buffers). The searches of lib/search and lib/morph.cpp take it explicitly,
+// so that any number of them run at once on one database, each with its own.
+#ifndef LEXORA_LIB_SEARCH_CONTEXT_H_
+#define LEXORA_LIB_SEARCH_CONTEXT_H_
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lexora/types.h"
+
+namespace lexora::detail {
+
+// Pairs of synset offsets read from the cousin tops file.
+using CousinTops = std::vector<std::pair<uint32_t, uint32_t>>;
+// The pair of one line of that file (two offsets), or nothing.
+std::optional<std::pair<uint32_t, uint32_t>> parse_cousin_pair(const std::string& line);
+
+// The database files as the search code reads them; every line comes back as
+// a copy in the caller's `out`.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // The line keyed `key` of index file `pos` (1-4), newline kept, cut to
+  // 8191 characters as the sorted-file search gives it. False when absent.
+  virtual bool index_line(int pos, std::string_view key, std::string& out) const = 0;
+  // The data line at `offset` of part of speech `pos` as the synset parser
+  // takes it (cut_data_line). False when nothing can be read there.
+  virtual bool data_line(int pos, long offset, std::string& out) const = 0;
+  // The exception line keyed `key` of part of speech `pos`, newline kept.
+  virtual bool exception_line(int pos, std::string_view key, std::string& out) const = 0;
+  // The cousin exception line keyed `key`, newline kept.
+  virtual bool cousin_exception_line(std::string_view key, std::string& out) const = 0;
+  virtual bool has_index(int pos) const = 0;
+  virtual bool has_data(int pos) const = 0;
+  virtual bool has_exceptions(int pos) const = 0;
+  virtual bool has_cousin_exceptions() const = 0;
+  // Index file `pos` whole: as mapped bytes (read them guarded), or as the
+  // classic interface's stream. False / null when not available that way.
+  virtual bool index_bytes(int pos, std::string_view& bytes) const = 0;
+  virtual FILE* index_stream(int pos) const = 0;
+  // The cousin top pairs, a zero pair ending the table.
+  virtual const CousinTops& cousin_tops() const = 0;
+  // Name of lexicographer file `fnum`; "" when out of range.
+  virtual const char* lexfile_name(int fnum) const = 0;
+};
+
+struct relgrp {
+  std::vector<int16_t> senses;  // a flag per sense position (1 = member)
+};
+
+struct SynsetFree {
+  void operator()(SynsetPtr p) const;
+};
+using SynsetOwner = std::unique_ptr<Synset, SynsetFree>;
+
+// Grouping by similarity (group.cpp).
+struct GroupState {
+  std::vector<relgrp> rellist;
+  int nsenses = 0;
+  bool stopped = false;
+  std::unordered_map<uint32_t, std::unordered_map<uint32_t, int>> ancestry;
+  std::vector<SynsetOwner> sense_synsets;
+  std::vector<char> sense_read;
+};
+
+// Reduction to base forms (morph.cpp). Texts handed out point into these.
+struct MorphState {
+  std::string str;        // normalised copy of the string being reduced
+  std::string searchstr;  // result of the word-by-word reduction
+  std::string line;       // exception line last found
+  std::string copy;       // result of wordbase
+  std::string retval;     // result of morphword
+  std::string prepval;    // result of morphprep
+  int16_t svcnt = 0;
+  int16_t svprep = 0;
+  size_t beglp = std::string::npos;
+  size_t endlp = std::string::npos;
+};
+
+class Ctx {
+ public:
+  // A context reading `source`; `classic` makes it the classic interface's
+  // own: stops come from the program's stopsearch and abortsearch, messages go
+  // to the error stream.
+  Ctx(const Source& source, bool classic) : src(source), classic_(classic) {}
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
+
+  const Source& src;
+
+  // What the option flags say.
+  int glosses = 1;
+  bool file_names = false;
+  bool lexical_ids = false;
+  bool also_see = true;
+  bool frames = false;
+  const std::atomic<bool>* stop = nullptr;
+
+  // Counters.
+  int16_t sense_count = 0;      // SenseCount
+  int16_t out_sense_count = 0;  // OutSenseCount
+
+  // The driver: sense being processed, its header written, the result buffer.
+  int16_t sense = 0;
+  int16_t prflag = 0;
+  std::string report;
+  int32_t bufsize = LX_SEARCHBUF_INIT;
+  int16_t overflag = 0;  // an append was refused; later appends are dropped
+  bool overflowed = false;
+  bool ended_aborted = false;
+
+  // Synset printing.
+  int16_t prsense = 0;
+  int16_t adj_marker = 0;
+
+  GroupState group;
+  MorphState morph;
+
+  // Parse buffers.
+  std::string line_scratch;
+  std::string parse_line;
+  std::string word_scratch;
+  std::vector<std::string_view> fields;
+
+  // What the search wrote to the error stream (a session's context only).
+  std::string err;
+
+  bool classic() const { return classic_; }
+  // True once the search is to be abandoned (abortsearch, or the stop flag).
+  bool aborted();
+  void clear_abort();
+  // Asks whether to stop now (the program's stopsearch, or the stop flag).
+  int poll_stop();
+  // The report has overflowed or the search is abandoned: walks end at once.
+  bool halted() { return overflag != 0 || aborted(); }
+  // Writes a message to the error stream.
+  void error(std::string_view text);
+
+ private:
+  bool classic_;
+  bool aborted_ = false;
+};
+
+// The classic interface's context, reading the open streams (datafps, ...),
+// with the option flags and counters copied from the globals on entry and the
+// counters copied back on exit. Calls nest.
+class ClassicCall {
+ public:
+  ClassicCall();
+  ~ClassicCall();
+  ClassicCall(const ClassicCall&) = delete;
+  ClassicCall& operator=(const ClassicCall&) = delete;
+  Ctx& ctx() { return ctx_; }
+
+ private:
+  Ctx& ctx_;
+};
+
+// The classic interface's source: the exception lists it opens, the cousin
+// pairs it reads, both dropped when the streams close.
+int16_t classic_open_exceptions(std::string* messages);
+void classic_close_exceptions();
+void classic_forget_tables();
+
+// The directory start-up opens: LXSEARCHDIR when set (even empty), else the
+// built-in default (lxutil/init.cpp).
+std::string default_database_directory();
+
+}  // namespace lexora::detail
+
+#endif  // LEXORA_LIB_SEARCH_CONTEXT_H_

@@ -1,0 +1,195 @@
+// A session's files: opened once relative to the directory resolved at Open,
+// mapped read-only, every read of a mapping made under the fault guard and
+// copied out, so that a file shrinking under the session gives "not found".
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "binsearch_view.h"
+#include "lexora/globals.h"
+#include "search/internal.h"
+#include "session/database_impl.h"
+
+namespace lexora::detail {
+namespace {
+
+constexpr size_t kIndexLineMax = LX_INDEX_LINE - 1;  // a found line comes back cut to this
+constexpr size_t kDataLineRead = LX_DATA_LINE - 1;   // what the data line parser looks at
+constexpr size_t kNameLine = 1023;                   // a lexicographer name line is cut here
+
+// Writes one start-up message for the file at `path`; a file refused for what
+// it is gets the reason before the message's closing newlines.
+void report(std::string* messages, const char* message, const std::string& path,
+            const FileError& error) {
+  if (message == nullptr || messages == nullptr) return;
+  char line[2 * LX_MAXSTR + 64];
+  std::snprintf(line, sizeof line, message, path.c_str());
+  std::string text = line;
+  if (error.refused()) {
+    size_t end = text.find_last_not_of('\n');
+    text.insert(end == std::string::npos ? 0 : end + 1, ": " + error.reason);
+  }
+  *messages += text;
+}
+
+// Maps `name` of `dir`; false (the message written through `message`, one
+// "%s" for the path) when it cannot be opened.
+bool map_file(const DbDir& dir, const std::string& path, const char* name, MappedFile& out,
+              const char* message, std::string* messages,
+              std::int64_t max_bytes = kMaxDbFileBytes) {
+  std::string full = (path.empty() ? std::string() : path) + "/" + name;
+  FileError error;
+  UniqueFd fd;
+  if (full.size() <= static_cast<size_t>(LX_MAXSTR)) fd = dir.open_file(name, &error, max_bytes);
+  if (fd.valid()) out = MappedFile::map(fd.get(), &error, max_bytes);
+  if (out.valid()) return true;
+  report(messages, message, full, error);
+  return false;
+}
+
+// The sorted-file search over a mapping, the line copied out (cut as the
+// classic search cuts it).
+bool find_line(const MappedFile& file, std::string_view key, std::string& out) {
+  if (!file.valid() || file.size() == 0) return false;
+  std::string_view found;
+  std::string_view bytes = file.bytes();
+  if (!guarded_read([&] { found = find_sorted_line(bytes, key); }) || found.empty()) return false;
+  size_t n = found.size() < kIndexLineMax ? found.size() : kIndexLineMax;
+  out.resize(n);
+  return guarded_copy(out.data(), found.data(), n);
+}
+
+// The whole of a small mapping as text; empty when it faulted.
+std::string copy_all(const MappedFile& file) {
+  std::string text(file.size(), '\0');
+  if (file.size() > 0 && !guarded_copy(text.data(), file.data(), file.size())) text.clear();
+  return text;
+}
+
+}  // namespace
+
+bool SessionSource::open(const std::string& path, std::string* messages) {
+  dir_ = DbDir::open(path.empty() ? std::string("/") : path);
+  bool ok = true;
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    std::string dat = std::string(partnames[pos]) + ".dat";
+    std::string idx = std::string(partnames[pos]) + ".idx";
+    ok &= map_file(dir_, path, dat.c_str(), data_[pos], "Error: can't open datafile(%s)\n", messages);
+    ok &= map_file(dir_, path, idx.c_str(), index_[pos], "Error: can't open indexfile(%s)\n",
+                   messages);
+  }
+  // The sense index is optional: missing, it is not reported; present but not
+  // a file we read, it is reported and left out, without failing.
+  {
+    FileError error;
+    UniqueFd fd = dir_.open_file("sense.idx", &error);
+    if (fd.valid()) sense_ = MappedFile::map(fd.get(), &error);
+    if (!sense_.valid() && error.refused())
+      report(messages, "Error: can't open sense index file(%s)\n", path + "/sense.idx", error);
+  }
+  ok &= map_file(dir_, path, "cousin.tps", cousin_tops_, "Error: can't open cousin tops file(%s)\n",
+                 messages, kMaxTableFileBytes);
+  ok &= map_file(dir_, path, "cousin.exc", cousin_exceptions_,
+                 "Error: can't open exception file(%s)\n", messages);
+  if (!ok) return false;
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    std::string exc = std::string(partnames[pos]) + ".exc";
+    ok &= map_file(dir_, path, exc.c_str(), exceptions_[pos],
+                   "Error in opening exception file(%s)\n\n", messages);
+  }
+  if (!ok) return false;
+
+  // Cousin pairs: lines that do not hold two offsets, or longer than a
+  // formatted line, are skipped.
+  {
+    std::string text = copy_all(cousin_tops_);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      if (end - at <= static_cast<size_t>(LX_MAXSTR)) {
+        if (auto pair = parse_cousin_pair(text.substr(at, end - at))) tops_.push_back(*pair);
+      }
+      at = end + 1;
+    }
+  }
+
+  // Lexicographer file names: the lines after the notice, up to the first
+  // line beginning with '0'; each name ends at a blank.
+  std::string_view noun = data_[NOUN].bytes();
+  size_t at = LX_NOTICE_BYTES;
+  std::string line;
+  while (at < noun.size()) {
+    size_t n = noun.size() - at < kNameLine ? noun.size() - at : kNameLine;
+    line.resize(n);
+    if (!guarded_copy(line.data(), noun.data() + at, n)) break;
+    if (line[0] == '0') break;
+    size_t nl = line.find('\n');
+    size_t next;
+    if (nl != std::string::npos) {
+      line.resize(nl + 1);
+      next = at + nl + 1;
+    } else {  // an overlong line: the rest of it is skipped
+      const char* end = nullptr;
+      const char* from = noun.data() + at + n;
+      size_t left = noun.size() - at - n;
+      if (!guarded_read([&] { end = static_cast<const char*>(std::memchr(from, '\n', left)); }))
+        break;
+      next = end == nullptr ? noun.size() : static_cast<size_t>(end - noun.data()) + 1;
+    }
+    lexfiles_.emplace_back(line.c_str(), std::strcspn(line.c_str(), " \n"));
+    at = next;
+  }
+  return true;
+}
+
+bool SessionSource::index_line(int pos, std::string_view key, std::string& out) const {
+  return find_line(index_[pos], key, out);
+}
+
+bool SessionSource::exception_line(int pos, std::string_view key, std::string& out) const {
+  return find_line(exceptions_[pos], key, out);
+}
+
+bool SessionSource::cousin_exception_line(std::string_view key, std::string& out) const {
+  return find_line(cousin_exceptions_, key, out);
+}
+
+bool SessionSource::sense_line(std::string_view key, std::string& out) const {
+  return find_line(sense_, key, out);
+}
+
+bool SessionSource::data_line(int pos, long offset, std::string& out) const {
+  const MappedFile& file = data_[pos];
+  if (offset < 0 || static_cast<size_t>(offset) >= file.size()) return false;
+  const char* from = file.data() + offset;
+  size_t left = file.size() - static_cast<size_t>(offset);
+  size_t n = left < kDataLineRead ? left : kDataLineRead;
+  const char* nl = nullptr;
+  if (!guarded_read([&] { nl = static_cast<const char*>(std::memchr(from, '\n', n)); })) return false;
+  // The line and the byte after it (the parser looks at it when the line is cut).
+  size_t take = nl != nullptr ? static_cast<size_t>(nl - from) + 1 : n;
+  std::string& raw = out;
+  raw.resize(take);
+  if (!guarded_copy(raw.data(), from, take)) return false;
+  if (nl != nullptr) {
+    raw.pop_back();
+    return true;
+  }
+  std::string copy;
+  copy.swap(raw);
+  return cut_data_line(copy, out);
+}
+
+bool SessionSource::index_bytes(int pos, std::string_view& bytes) const {
+  if (!index_[pos].valid()) return false;
+  bytes = index_[pos].bytes();
+  return true;
+}
+
+const char* SessionSource::lexfile_name(int fnum) const {
+  if (fnum < 0 || static_cast<size_t>(fnum) >= lexfiles_.size()) return "";
+  return lexfiles_[static_cast<size_t>(fnum)].c_str();
+}
+
+}  // namespace lexora::detail
