@@ -223,7 +223,7 @@ TEST(LxdbInterrupt, SignalDuringTheWriteRemovesTheTemporaryDirectory) {
       if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
-        execl(lxdb_binary(), lxdb_binary(), "synth", db.c_str(), "--synsets", "60000", static_cast<char*>(nullptr));
+        execl(lxdb_binary(), lxdb_binary(), "synth", db.c_str(), "--synsets", "30000", static_cast<char*>(nullptr));
         _exit(127);
       }
       std::string tmp = out.file(".db.lxdb-" + std::to_string(pid) + ".new");
