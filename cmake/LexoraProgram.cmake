@@ -1,0 +1,12 @@
+# lexora_program(TARGET): link settings every delivered command-line program
+# uses. The C and C++ runtimes are linked into the program itself, so that
+# starting it does not load and relocate the shared C++ runtime; the shared
+# library liblexora.so and the window program, which loads Qt, keep the shared
+# runtime. Sanitizer builds keep it too, since their runtimes expect it.
+option(LEXORA_STATIC_RUNTIME "Link the C++ runtime statically into the command-line programs" ON)
+
+function(lexora_program target)
+  if(LEXORA_STATIC_RUNTIME AND NOT LEXORA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
