@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-opts=$(sed -n 's/^    {"\(-[a-z]*\)", .*/\1/p' cli/lxcommand.cpp)
+opts=$(sed -n 's/^    {"\(-[a-z]*\)", .*/\1/p' cli/lxcommand.cpp lib/session/runlx.cpp)
 [ -n "$opts" ] || { echo "no options found" >&2; exit 1; }
 run() {
   # lx's own status carries a count; only valgrind's 99 is a failure.
