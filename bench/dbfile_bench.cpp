@@ -4,6 +4,9 @@
 // search pays once). MemchrLine/GuardedMemchrLine: finding the end of a
 // 40-byte line in a mapped file, bare and inside a region of its own (the
 // worst case: a region per probe instead of one per search).
+// ClassicStartup: re_lxinit on the sample database (closing and opening
+// every file, reading the lexicographer file names), the library's part of
+// a program's start-up.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +17,9 @@
 #include <string>
 
 #include "../lib/dbfile/dbfile.h"
+#include "lexora/lexora.h"
+
+int16_t stopsearch() { return 0; }
 
 namespace {
 
@@ -67,9 +73,23 @@ void GuardedMemchrLine(benchmark::State& state) {
   }
 }
 
+void ClassicStartup(benchmark::State& state) {
+  const char* dir = std::getenv("LEXORA_BENCH_DB");
+  setenv("LXSEARCHDIR", dir != nullptr ? dir : LEXORA_SAMPLE_DICT, 1);
+  if (lxinit() != 0) {
+    state.SkipWithError("the database does not open");
+    return;
+  }
+  for (auto _ : state) {
+    int16_t r = re_lxinit();
+    benchmark::DoNotOptimize(r);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(GuardEnterLeave);
+BENCHMARK(ClassicStartup);
 BENCHMARK(MemchrLine);
 BENCHMARK(GuardedMemchrLine);
 BENCHMARK_MAIN();

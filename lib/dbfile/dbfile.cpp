@@ -78,8 +78,9 @@ UniqueFd open_db_file(int dirfd, const char* name, FileError* error, std::int64_
     return UniqueFd();
   }
   if (!acceptable(st, max_bytes, error)) return UniqueFd();
-  int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // Of the status flags F_SETFL sets, the open asked for O_NONBLOCK alone:
+  // setting none clears it without asking for the others first.
+  if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
     set_errno(error, errno);
     return UniqueFd();
   }
