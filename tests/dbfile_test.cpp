@@ -92,6 +92,16 @@ TEST(DbFileOpen, AcceptsRegularFilesOnlyAndNeverBlocks) {
       EXPECT_EQ(error.refused(), c.err == 0);
       EXPECT_EQ(error.reason.rfind(c.reason, 0), 0u) << error.reason;
     }
+    // Mapping by name makes the same checks.
+    FileError map_error;
+    MappedFile m = dir.map_file(c.name, &map_error);
+    EXPECT_EQ(m.valid(), c.opens);
+    if (c.opens && std::string(c.name) != "limit") {
+      EXPECT_EQ(m.bytes(), "abc\n");
+    } else if (!c.opens) {
+      EXPECT_EQ(map_error.err, c.err);
+      EXPECT_EQ(map_error.reason.rfind(c.reason, 0), 0u) << map_error.reason;
+    }
   }
   // A tighter limit refuses what the general one accepts.
   FileError error;

@@ -128,6 +128,46 @@ FILE* DbDir::open_stream(const char* name, FileError* error, std::int64_t max_by
 
 // --- MappedFile ----------------------------------------------------------------
 
+namespace {
+
+// Maps the file behind `fd`, which `st` describes and acceptable() passed.
+bool map_checked(int fd, const struct stat& st, const char*& data, size_t& size,
+                 FileError* error) {
+  data = nullptr;
+  size = 0;
+  if (st.st_size == 0) return true;
+  void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) {
+    set_errno(error, errno);
+    return false;
+  }
+  data = static_cast<const char*>(p);
+  size = static_cast<size_t>(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+MappedFile DbDir::map_file(const char* name, FileError* error, std::int64_t max_bytes) const {
+  MappedFile m;
+  if (!valid() || name == nullptr) {
+    set_errno(error, valid() ? EINVAL : EBADF);
+    return m;
+  }
+  // Never read through this descriptor: O_NONBLOCK may stay until it closes.
+  UniqueFd fd(::openat(fd_.get(), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+    set_errno(error, errno);
+    return m;
+  }
+  if (!acceptable(st, max_bytes, error)) return m;
+  if (!map_checked(fd.get(), st, m.data_, m.size_, error)) return m;
+  m.st_ = st;
+  m.valid_ = true;
+  return m;
+}
+
 MappedFile MappedFile::map(int fd, FileError* error, std::int64_t max_bytes) {
   MappedFile m;
   struct stat st;
@@ -136,15 +176,7 @@ MappedFile MappedFile::map(int fd, FileError* error, std::int64_t max_bytes) {
     return m;
   }
   if (!acceptable(st, max_bytes, error)) return m;
-  if (st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-      set_errno(error, errno);
-      return m;
-    }
-    m.data_ = static_cast<const char*>(p);
-    m.size_ = static_cast<size_t>(st.st_size);
-  }
+  if (!map_checked(fd, st, m.data_, m.size_, error)) return m;
   m.st_ = st;
   m.valid_ = true;
   return m;

@@ -75,6 +75,8 @@ UniqueFd open_db_file(int dirfd, const char* name, FileError* error,
 // it; null (and the descriptor closed) when that fails.
 FILE* stream_from(UniqueFd fd);
 
+class MappedFile;
+
 // A database directory resolved once. Movable, not copyable.
 class DbDir {
  public:
@@ -93,6 +95,11 @@ class DbDir {
   // open_file as a read-only stream owning its descriptor; null on failure.
   FILE* open_stream(const char* name, FileError* error = nullptr,
                     std::int64_t max_bytes = kMaxDbFileBytes) const;
+  // Maps `name` whole, read-only, with the checks of open_file (regular, at
+  // most `max_bytes`, never blocking) and one fstat; the descriptor is closed
+  // at once. An invalid mapping, with *error filled, on failure.
+  MappedFile map_file(const char* name, FileError* error = nullptr,
+                      std::int64_t max_bytes = kMaxDbFileBytes) const;
 
  private:
   UniqueFd fd_;
@@ -105,6 +112,7 @@ class DbDir {
 class MappedFile {
  public:
   MappedFile() = default;
+  friend class DbDir;
   // Maps the file behind `fd` (regular, at most `max_bytes`). An empty file
   // gives a valid mapping of size 0 with data() null. Invalid, with *error
   // filled, on failure.
