@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,7 @@ struct SynsetRecord {
   std::string type;        // synset type letter: n v a s r
   int adj_class = 0;       // ADJ_CLASS_* or 0
   int lexfile = 0;         // lexicographer file number
+  std::string lexfile_name;  // that file's name as the database lists it, "" if none
   std::vector<SynsetWordRecord> words;
   int which_word = 0;      // 1-based position of the looked-up word, 0 when none
   std::vector<SynsetPointerRecord> pointers;
@@ -150,12 +152,27 @@ class Database {
   // Lemmas beginning with `prefix`, bytewise order, across parts of speech.
   std::vector<std::string> Complete(std::string_view prefix, std::size_t limit = 10) const;
 
+  // For each entry Describe(word, pos) reaches, each sense with the synsets
+  // relation `ptr_type` (1-18) leads to, followed `depth` levels deep
+  // (1..kMaxRelationDepth; a synset already on the path is not followed again).
+  std::vector<RelationEntry> Relations(std::string_view word, int pos, int ptr_type,
+                                       int depth = 1) const;
+
   struct Impl;
   const Impl& impl() const { return *impl_; }
 
  private:
   explicit Database(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+
+  // The lemma table of Suggest, built on first use and shared by all threads.
+  struct SuggestIndex;
+  struct SuggestIndexDeleter {
+    void operator()(SuggestIndex* index) const;
+  };
+  const SuggestIndex& suggest_index() const;
+  mutable std::once_flag suggest_once_;
+  mutable std::unique_ptr<SuggestIndex, SuggestIndexDeleter> suggest_index_;
 };
 
 }  // namespace lexora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lexora {
@@ -62,14 +63,45 @@ struct Suggestion {
   int senses = 0;        // senses across those parts of speech
 };
 
+// One synset reached by following a relation, with what it leads to in turn.
+struct RelationNode {
+  SynsetInfo synset;
+  std::vector<RelationNode> targets;  // file order of the pointers
+  bool cycle = false;  // already on the path from the sense: not followed again
+};
+
+// One sense of an entry and the synsets a relation leads to from it.
+struct RelationSense {
+  int sense = 0;  // 1-based sense number
+  RelationNode root;
+};
+
+// The relation tree of one index entry.
+struct RelationEntry {
+  std::string lemma;  // blanks for underscores
+  int pos = 0;        // 1-4
+  std::vector<RelationSense> senses;
+  bool truncated = false;  // the tree grew too large and was cut short
+};
+
+// Deepest level a relation tree is followed to.
+inline constexpr int kMaxRelationDepth = 20;
+
 // Relation names of pointer types ("antonym", "hypernym", ...); "" when the
 // type has no name. RelationType is the inverse, 0 for an unknown name.
 const char* RelationName(int ptr_type);
 int RelationType(const std::string& name);
+// Every relation name, in pointer type order.
+std::vector<std::string> RelationNames();
 
 // "noun", "verb", "adj", "adv" for 1-4; "" otherwise. PosNumber: the inverse, 0.
 const char* PosName(int pos);
 int PosNumber(const std::string& name);
+
+// A query as lx converts it: blanks to underscores, A-Z lowered, cut at '('.
+std::string QueryLemma(std::string_view word);
+// A lemma as shown: underscores to blanks.
+std::string ShownLemma(std::string_view lemma);
 
 }  // namespace lexora
 

@@ -1,5 +1,7 @@
 // Text and JSON documents of entries, suggestions and completions, shared by
-// the lexora command, the server and the Python module.
+// the lexora command, the server and the Python module. Each JSON document is
+// one line of UTF-8 ended by a newline; bytes that are not valid UTF-8 are
+// written as \u00XX, their Latin-1 reading.
 #ifndef LEXORA_RENDER_H_
 #define LEXORA_RENDER_H_
 
@@ -20,9 +22,17 @@ std::string SuggestJson(std::string_view query, const std::vector<Suggestion>& s
 // {"prefix": Q, "lemmas": [...]}
 std::string CompleteJson(std::string_view prefix, const std::vector<std::string>& lemmas);
 
+// {"query": Q, "relation": R, "entries": [{"lemma", "pos", "senses": [{"sense",
+// synset fields, "targets": [...]}]}]}: the relation trees of `lexora relations`.
+std::string RelationsJson(std::string_view query, int ptr_type,
+                          const std::vector<RelationEntry>& entries);
+
 // The plain text of `lexora define`: per entry the lemma and part of speech,
 // then numbered senses with synonyms and gloss. `color` adds terminal colours.
 std::string DefineText(const std::vector<Entry>& entries, bool color = false);
+// The indented trees of `lexora relations`, one line per synset.
+std::string RelationsText(int ptr_type, const std::vector<RelationEntry>& entries,
+                          bool color = false);
 
 }  // namespace lexora::render
 

@@ -37,6 +37,7 @@ SynsetRecord to_record(const Synset& s, int pos) {
   r.type = s.pos != nullptr ? s.pos : "";
   r.adj_class = s.sstype;
   r.lexfile = s.fnum;
+  r.lexfile_name = lx_filename(s.fnum);
   for (int i = 0; i < s.wcount; ++i)
     r.words.push_back({s.words[i] != nullptr ? s.words[i] : "", s.lxsense[i]});
   r.which_word = s.whichword;

@@ -1,0 +1,326 @@
+// Text and JSON documents of entries, suggestions, completions and relation
+// trees. Documents are built as ordered JSON values (fields in the order a
+// reader expects them) and written out with byte strings kept whole: valid
+// UTF-8 is copied, any other byte becomes \u00XX, its Latin-1 reading.
+#include "lexora/render.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexora/types.h"
+
+namespace lexora::render {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does not
+// start one.
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong forms
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return len;
+}
+
+void WriteString(std::string_view s, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out->push_back('"');
+  std::size_t run = 0;  // start of the valid text not yet written
+  auto flush = [&](std::size_t end) {
+    if (end > run) {
+      std::string quoted = Json(std::string(s.substr(run, end - run))).dump();
+      out->append(quoted, 1, quoted.size() - 2);
+    }
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = Utf8SequenceAt(s, i);
+    if (len > 0) {
+      i += len;
+      continue;
+    }
+    flush(i);
+    const auto c = static_cast<unsigned char>(s[i]);
+    out->append("\\u00");
+    out->push_back(kHex[c >> 4]);
+    out->push_back(kHex[c & 0xF]);
+    run = ++i;
+  }
+  flush(s.size());
+  out->push_back('"');
+}
+
+void Write(const Json& v, std::string* out) {
+  switch (v.type()) {
+    case Json::value_t::object: {
+      out->push_back('{');
+      bool first = true;
+      for (const auto& [key, value] : v.items()) {
+        if (!first) out->append(", ");
+        first = false;
+        WriteString(key, out);
+        out->append(": ");
+        Write(value, out);
+      }
+      out->push_back('}');
+      break;
+    }
+    case Json::value_t::array: {
+      out->push_back('[');
+      bool first = true;
+      for (const Json& value : v) {
+        if (!first) out->append(", ");
+        first = false;
+        Write(value, out);
+      }
+      out->push_back(']');
+      break;
+    }
+    case Json::value_t::string:
+      WriteString(v.get_ref<const std::string&>(), out);
+      break;
+    default:
+      out->append(v.dump());
+      break;
+  }
+}
+
+std::string Document(const Json& v) {
+  std::string out;
+  Write(v, &out);
+  out.push_back('\n');
+  return out;
+}
+
+Json PosJson(int pos) {
+  const char* name = PosName(pos);
+  return *name ? Json(name) : Json(nullptr);
+}
+
+// Adds the fields of a synset to `j`, after whatever it holds already.
+void AddSynsetFields(const SynsetInfo& s, Json& j) {
+  Json words = Json::array();
+  for (const WordForm& w : s.words)
+    words.push_back({{"word", w.word},
+                     {"lexid", w.lexid},
+                     {"marker", w.marker.empty() ? Json(nullptr) : Json(w.marker)}});
+  Json pointers = Json::array();
+  for (const PointerInfo& p : s.pointers)
+    pointers.push_back({{"relation", p.relation},
+                        {"symbol", p.symbol},
+                        {"pos", PosJson(p.pos)},
+                        {"offset", p.offset},
+                        {"source", p.source},
+                        {"target", p.target}});
+  Json frames = Json::array();
+  for (const FrameInfo& f : s.frames)
+    frames.push_back({{"frame", f.frame}, {"word", f.word}, {"text", f.text}});
+  j["offset"] = s.offset;
+  j["lexfile"] = s.lexfile;
+  j["type"] = s.type;
+  j["words"] = std::move(words);
+  j["gloss"] = s.gloss ? Json(*s.gloss) : Json(nullptr);
+  j["pointers"] = std::move(pointers);
+  j["frames"] = std::move(frames);
+}
+
+Json SuggestionsJson(const std::vector<Suggestion>& suggestions) {
+  Json list = Json::array();
+  for (const Suggestion& s : suggestions) {
+    Json pos = Json::array();
+    for (int p : s.pos) pos.push_back(PosJson(p));
+    list.push_back(
+        {{"lemma", s.lemma}, {"distance", s.distance}, {"pos", std::move(pos)}, {"senses", s.senses}});
+  }
+  return list;
+}
+
+// Terminal colours of the text output.
+struct Style {
+  bool on;
+  std::string Wrap(std::string_view text, const char* code) const {
+    if (!on) return std::string(text);
+    return std::string("\033[") + code + "m" + std::string(text) + "\033[0m";
+  }
+  std::string Lemma(std::string_view t) const { return Wrap(t, "1"); }
+  std::string Pos(std::string_view t) const { return Wrap(t, "3;36"); }
+  std::string Number(std::string_view t) const { return Wrap(t, "2"); }
+  std::string Words(std::string_view t) const { return Wrap(t, "32"); }
+  std::string Note(std::string_view t) const { return Wrap(t, "2"); }
+};
+
+const char* MarkerText(const std::string& marker) {
+  if (marker == "a") return "(prenominal)";
+  if (marker == "ip") return "(postnominal)";
+  if (marker == "p") return "(predicate)";
+  return "";
+}
+
+std::string WordList(const SynsetInfo& s) {
+  std::string line;
+  for (std::size_t i = 0; i < s.words.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += s.words[i].word;
+    line += MarkerText(s.words[i].marker);
+  }
+  return line;
+}
+
+// "words -- gloss" of one synset, on one line.
+std::string SynsetLine(const SynsetInfo& s, const Style& style) {
+  std::string line = s.words.empty() ? style.Note("(synset unreadable)") : style.Words(WordList(s));
+  if (s.gloss) line += " -- " + *s.gloss;
+  return line;
+}
+
+void AddRelationNodeFields(const RelationNode& node, Json& j) {
+  j["pos"] = PosJson(node.synset.pos);
+  AddSynsetFields(node.synset, j);
+  j.erase("pointers");
+  j.erase("frames");
+  if (node.cycle) j["cycle"] = true;
+  Json targets = Json::array();
+  for (const RelationNode& t : node.targets) {
+    Json target;
+    AddRelationNodeFields(t, target);
+    targets.push_back(std::move(target));
+  }
+  j["targets"] = std::move(targets);
+}
+
+void RelationNodeText(const RelationNode& node, int level, const Style& style, std::string* out) {
+  for (const RelationNode& t : node.targets) {
+    out->append(static_cast<std::size_t>(2 * level + 2), ' ');
+    out->append("=> ");
+    out->append(SynsetLine(t.synset, style));
+    if (t.cycle) out->append(" " + style.Note("(cycle: not followed again)"));
+    out->push_back('\n');
+    RelationNodeText(t, level + 1, style, out);
+  }
+}
+
+}  // namespace
+
+std::string DefineJson(std::string_view query, const std::vector<Entry>& entries,
+                       const std::vector<Suggestion>* suggestions) {
+  Json list = Json::array();
+  for (const Entry& e : entries) {
+    Json senses = Json::array();
+    for (std::size_t k = 0; k < e.senses.size(); ++k) {
+      Json sense;
+      sense["sense"] = k + 1;
+      AddSynsetFields(e.senses[k], sense);
+      senses.push_back(std::move(sense));
+    }
+    list.push_back({{"lemma", e.lemma},
+                    {"pos", PosJson(e.pos)},
+                    {"sense_count", e.sense_count},
+                    {"senses", std::move(senses)}});
+  }
+  Json doc;
+  doc["query"] = std::string(query);
+  doc["entries"] = std::move(list);
+  if (suggestions) doc["suggestions"] = SuggestionsJson(*suggestions);
+  return Document(doc);
+}
+
+std::string SuggestJson(std::string_view query, const std::vector<Suggestion>& suggestions) {
+  Json doc;
+  doc["query"] = std::string(query);
+  doc["suggestions"] = SuggestionsJson(suggestions);
+  return Document(doc);
+}
+
+std::string CompleteJson(std::string_view prefix, const std::vector<std::string>& lemmas) {
+  Json doc;
+  doc["prefix"] = std::string(prefix);
+  doc["lemmas"] = lemmas;
+  return Document(doc);
+}
+
+std::string DefineText(const std::vector<Entry>& entries, bool color) {
+  const Style style{color};
+  std::string out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (i > 0) out.push_back('\n');
+    out += style.Lemma(e.lemma) + " " + style.Pos(PosName(e.pos)) + "\n";
+    for (std::size_t k = 0; k < e.senses.size(); ++k) {
+      out += "  " + style.Number(std::to_string(k + 1) + ".") + " ";
+      out += SynsetLine(e.senses[k], style);
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+std::string RelationsJson(std::string_view query, int ptr_type,
+                          const std::vector<RelationEntry>& entries) {
+  Json list = Json::array();
+  for (const RelationEntry& e : entries) {
+    Json senses = Json::array();
+    for (const RelationSense& s : e.senses) {
+      Json sense;
+      sense["sense"] = s.sense;
+      AddRelationNodeFields(s.root, sense);
+      senses.push_back(std::move(sense));
+    }
+    Json entry;
+    entry["lemma"] = e.lemma;
+    entry["pos"] = PosJson(e.pos);
+    entry["senses"] = std::move(senses);
+    if (e.truncated) entry["truncated"] = true;
+    list.push_back(std::move(entry));
+  }
+  Json doc;
+  doc["query"] = std::string(query);
+  doc["relation"] = RelationName(ptr_type);
+  doc["entries"] = std::move(list);
+  return Document(doc);
+}
+
+std::string RelationsText(int ptr_type, const std::vector<RelationEntry>& entries, bool color) {
+  const Style style{color};
+  std::string relation = RelationName(ptr_type);
+  for (char& c : relation)
+    if (c == '_') c = ' ';
+  std::string out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const RelationEntry& e = entries[i];
+    if (i > 0) out.push_back('\n');
+    out += style.Lemma(e.lemma) + " " + style.Pos(PosName(e.pos)) + " " +
+           style.Note("(" + relation + ")") + "\n";
+    for (const RelationSense& s : e.senses) {
+      out += "  " + style.Number(std::to_string(s.sense) + ".") + " ";
+      out += SynsetLine(s.root.synset, style);
+      out.push_back('\n');
+      RelationNodeText(s.root, 1, style, &out);
+    }
+    if (e.truncated) out += "  " + style.Note("(tree cut short: too many synsets)") + "\n";
+  }
+  return out;
+}
+
+}  // namespace lexora::render

@@ -1,0 +1,226 @@
+// Describe, SynsetAt and Relations: the entries a word reaches, in readable
+// form.
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lexora/database.h"
+#include "lexora/globals.h"
+#include "lexora/types.h"
+
+namespace lexora {
+namespace {
+
+// Synsets one relation tree may hold; a damaged database with many shared
+// branches must not make the tree grow without end.
+constexpr std::size_t kMaxRelationNodes = 100000;
+
+constexpr int kFrameCount = 35;  // frame texts 1..35
+
+bool ValidPos(int pos) { return pos >= NOUN && pos <= ADV; }
+
+// The index entry lx finds for a search string: the string as given, else the
+// first of its written variants (underscores as hyphens, hyphens as
+// underscores, both removed, periods removed) that the index holds.
+std::optional<IndexEntry> LookupWritten(const Database& db, const std::string& word, int pos) {
+  std::string variant[5];
+  variant[0] = word;
+  for (char c : word) {
+    variant[1].push_back(c == '_' ? '-' : c);
+    variant[2].push_back(c == '-' ? '_' : c);
+    if (c != '_' && c != '-') variant[3].push_back(c);
+    if (c != '.') variant[4].push_back(c);
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (variant[i].empty() || (i > 0 && variant[i] == variant[0])) continue;
+    if (auto entry = db.Lookup(variant[i], pos)) return entry;
+  }
+  return std::nullopt;
+}
+
+// The index entries a word reaches in one part of speech: the word as typed,
+// then each base form, each lemma once.
+std::vector<IndexEntry> ReachedEntries(const Database& db, std::string_view word, int pos) {
+  std::vector<IndexEntry> entries;
+  const std::string typed = QueryLemma(word);
+  if (typed.empty() || typed.size() > static_cast<std::size_t>(LX_MAXSTR)) return entries;
+  auto add = [&](std::optional<IndexEntry> entry) {
+    if (!entry) return;
+    for (const IndexEntry& e : entries)
+      if (e.lemma == entry->lemma) return;
+    entries.push_back(std::move(*entry));
+  };
+  add(LookupWritten(db, typed, pos));
+  for (const std::string& base : db.BaseForms(typed, pos)) add(LookupWritten(db, base, pos));
+  return entries;
+}
+
+// A word as printed: marker cut off at the first parenthesis and named, blanks
+// for underscores.
+WordForm ToWordForm(const SynsetWordRecord& w) {
+  WordForm form;
+  std::string_view text = w.word;
+  std::size_t paren = text.find('(');
+  if (paren != std::string_view::npos) {
+    std::string_view tail = text.substr(paren);
+    if (tail.substr(0, 3) == "(a)")
+      form.marker = "a";
+    else if (tail.substr(0, 4) == "(ip)")
+      form.marker = "ip";
+    else if (tail.substr(0, 3) == "(p)")
+      form.marker = "p";
+    text = text.substr(0, paren);
+  }
+  form.word = ShownLemma(text);
+  form.lexid = w.lexid;
+  return form;
+}
+
+SynsetInfo ToInfo(const SynsetRecord& r) {
+  SynsetInfo info;
+  info.pos = r.pos;
+  info.offset = r.offset;
+  info.type = r.type;
+  info.lexfile = r.lexfile_name;
+  for (const SynsetWordRecord& w : r.words) info.words.push_back(ToWordForm(w));
+  if (r.gloss) {
+    std::string_view g = *r.gloss;
+    if (g.size() >= 2 && g.front() == '(' && g.back() == ')') g = g.substr(1, g.size() - 2);
+    info.gloss = std::string(g);
+  }
+  for (const SynsetPointerRecord& p : r.pointers) {
+    const char* relation = RelationName(p.type);
+    if (*relation == '\0') continue;
+    info.pointers.push_back({relation, ptrtyp[p.type], p.pos, p.offset, p.source, p.target});
+  }
+  if (r.pos == VERB) {
+    for (const SynsetFrameRecord& f : r.frames) {
+      const char* text = f.frame >= 1 && f.frame <= kFrameCount ? frametext[f.frame] : "";
+      info.frames.push_back({f.frame, f.word, text});
+    }
+  }
+  return info;
+}
+
+// A sense whose synset cannot be read keeps its place, with nothing but its
+// address, so that sense numbers stay right.
+SynsetInfo Unreadable(int pos, int32_t offset) {
+  SynsetInfo info;
+  info.pos = pos;
+  info.offset = offset;
+  return info;
+}
+
+// 1-based position of the last word of `r` that is `lemma` in index form.
+int WhichWord(const SynsetRecord& r, const std::string& lemma) {
+  int which = 0;
+  for (std::size_t i = 0; i < r.words.size(); ++i)
+    if (!lemma.empty() && QueryLemma(r.words[i].word) == lemma) which = static_cast<int>(i) + 1;
+  return which;
+}
+
+class RelationWalk {
+ public:
+  RelationWalk(const Database& db, int ptr_type, int depth)
+      : db_(db), type_(ptr_type), depth_(depth) {}
+
+  // The targets of `from` (whose searched word is `which`, 0 for none), and
+  // theirs in turn down to the depth asked for.
+  void Follow(const SynsetRecord& from, int which, int level, RelationNode* node) {
+    path_.insert({from.pos, from.offset});
+    for (const SynsetPointerRecord& p : from.pointers) {
+      if (p.type != type_ || (p.source != 0 && p.source != which)) continue;
+      if (nodes_ >= kMaxRelationNodes) {
+        truncated_ = true;
+        break;
+      }
+      ++nodes_;
+      RelationNode target;
+      std::optional<SynsetRecord> r = db_.ReadSynset(p.pos, p.offset);
+      if (!r) {
+        target.synset = Unreadable(p.pos, p.offset);
+      } else {
+        target.synset = ToInfo(*r);
+        if (path_.count({r->pos, r->offset}))
+          target.cycle = true;
+        else if (level < depth_)
+          Follow(*r, 0, level + 1, &target);
+      }
+      node->targets.push_back(std::move(target));
+    }
+    path_.erase({from.pos, from.offset});
+  }
+
+  bool truncated() const { return truncated_; }
+
+ private:
+  const Database& db_;
+  int type_;
+  int depth_;
+  std::set<std::pair<int, int32_t>> path_;
+  std::size_t nodes_ = 0;
+  bool truncated_ = false;
+};
+
+}  // namespace
+
+std::optional<SynsetInfo> Database::SynsetAt(int pos, int32_t offset) const {
+  std::optional<SynsetRecord> r = ReadSynset(pos, offset);
+  if (!r) return std::nullopt;
+  return ToInfo(*r);
+}
+
+std::vector<Entry> Database::Describe(std::string_view word, int pos) const {
+  std::vector<Entry> entries;
+  if (pos != 0 && !ValidPos(pos)) return entries;
+  for (int p = NOUN; p <= ADV; ++p) {
+    if (pos != 0 && p != pos) continue;
+    for (IndexEntry& idx : ReachedEntries(*this, word, p)) {
+      Entry e;
+      e.lemma = ShownLemma(idx.lemma);
+      e.pos = p;
+      e.sense_count = idx.sense_count;
+      for (int32_t offset : idx.offsets) {
+        std::optional<SynsetInfo> info = SynsetAt(p, offset);
+        e.senses.push_back(info ? std::move(*info) : Unreadable(p, offset));
+      }
+      entries.push_back(std::move(e));
+    }
+  }
+  return entries;
+}
+
+std::vector<RelationEntry> Database::Relations(std::string_view word, int pos, int ptr_type,
+                                               int depth) const {
+  std::vector<RelationEntry> result;
+  if (!ValidPos(pos) || *RelationName(ptr_type) == '\0') return result;
+  if (depth < 1) depth = 1;
+  if (depth > kMaxRelationDepth) depth = kMaxRelationDepth;
+  for (IndexEntry& idx : ReachedEntries(*this, word, pos)) {
+    RelationEntry entry;
+    entry.lemma = ShownLemma(idx.lemma);
+    entry.pos = pos;
+    RelationWalk walk(*this, ptr_type, depth);
+    for (std::size_t k = 0; k < idx.offsets.size(); ++k) {
+      RelationSense sense;
+      sense.sense = static_cast<int>(k) + 1;
+      std::optional<SynsetRecord> r = ReadSynset(pos, idx.offsets[k]);
+      if (!r) {
+        sense.root.synset = Unreadable(pos, idx.offsets[k]);
+      } else {
+        sense.root.synset = ToInfo(*r);
+        walk.Follow(*r, WhichWord(*r, idx.lemma), 1, &sense.root);
+      }
+      entry.senses.push_back(std::move(sense));
+    }
+    entry.truncated = walk.truncated();
+    result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+}  // namespace lexora
