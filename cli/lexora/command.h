@@ -1,0 +1,61 @@
+// The lexora command: shared state of one run and the registration of its
+// subcommands. Each subcommand lives in its own file and is added to the
+// program by one call in main.cpp.
+#ifndef LEXORA_CLI_LEXORA_COMMAND_H_
+#define LEXORA_CLI_LEXORA_COMMAND_H_
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lexora/database.h"
+
+namespace lexora::cli {
+
+// Exit statuses of the command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNotFound = 1;  // nothing found for the query
+inline constexpr int kExitUsage = 2;     // unknown subcommand or option, bad value
+inline constexpr int kExitFailure = 3;   // database unusable, output lost
+
+// What the options of the whole program hold, and the database they name.
+class Context {
+ public:
+  std::string db_option;        // --db, empty when not given
+  std::string color = "auto";   // --color
+  // The subcommand chosen, run once parsing has succeeded.
+  std::function<int()> action;
+
+  // The database directory in use: --db, else LXSEARCHDIR, else the default.
+  std::string DatabaseDirectory() const;
+  // Opens the database once; on failure writes why to the error stream and
+  // returns null.
+  const Database* OpenDatabase();
+  // Whether text output gets terminal colours.
+  bool UseColor() const;
+
+ private:
+  std::unique_ptr<Database> db_;
+};
+
+// Makes `sub` accept the program's own options (--db, --color) too.
+void InheritProgramOptions(CLI::App* sub);
+
+// Writes `text` to standard output; false when it could not be written.
+bool WriteOut(const std::string& text);
+
+// "lexora: no entry for 'WORD'" and "Did you mean: ...?" on the error stream.
+void ReportNoEntry(const Database& db, const std::string& word);
+
+void AddDefineCommand(CLI::App& app, Context& ctx);
+void AddSuggestCommand(CLI::App& app, Context& ctx);
+void AddCompleteCommand(CLI::App& app, Context& ctx);
+void AddRelationsCommand(CLI::App& app, Context& ctx);
+
+// Runs the program on the arguments of main; returns its exit status.
+int Main(int argc, char** argv);
+
+}  // namespace lexora::cli
+
+#endif  // LEXORA_CLI_LEXORA_COMMAND_H_

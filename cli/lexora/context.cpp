@@ -1,0 +1,62 @@
+// Shared state of one run of the lexora command.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "command.h"
+
+namespace lexora::cli {
+
+// How many suggestions the "Did you mean" line names.
+constexpr std::size_t kDidYouMean = 5;
+
+std::string Context::DatabaseDirectory() const {
+  if (!db_option.empty()) return db_option;
+  return Database::DefaultDirectory();
+}
+
+const Database* Context::OpenDatabase() {
+  if (db_) return db_.get();
+  std::string dir = DatabaseDirectory();
+  std::string error;
+  db_ = Database::Open(dir, &error);
+  if (!db_) {
+    std::fputs(error.c_str(), stderr);
+    std::fprintf(stderr, "lexora: cannot open the database in '%s'\n", dir.c_str());
+  }
+  return db_.get();
+}
+
+bool Context::UseColor() const {
+  if (color == "always") return true;
+  if (color == "never") return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string(term) == "dumb") return false;
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+void InheritProgramOptions(CLI::App* sub) { sub->fallthrough(); }
+
+bool WriteOut(const std::string& text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
+  return std::fflush(stdout) == 0;
+}
+
+void ReportNoEntry(const Database& db, const std::string& word) {
+  std::fprintf(stderr, "lexora: no entry for '%s'\n", word.c_str());
+  std::vector<Suggestion> near = db.Suggest(word, kDidYouMean);
+  if (near.empty()) return;
+  std::string line = "Did you mean: ";
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += near[i].lemma;
+  }
+  line += "?\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace lexora::cli
