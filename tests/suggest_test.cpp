@@ -1,0 +1,259 @@
+// Suggest and Complete: misspellings and prefixes on the sample database, and
+// both checked against a plain scan of every lemma on a synthetic database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../lib/session/osa.h"
+#include "lexora/database.h"
+#include "support/test_support.h"
+
+namespace {
+
+using lexora::Database;
+using lexora::Suggestion;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+std::unique_ptr<Database> OpenOrFail(const std::string& dir) {
+  std::string error;
+  auto db = Database::Open(dir, &error);
+  EXPECT_NE(db, nullptr) << error;
+  return db;
+}
+
+const Database& sample() {
+  static std::unique_ptr<Database> db = OpenOrFail(testing_support::sample_dict());
+  return *db;
+}
+
+const std::string& synth_dict() {
+  static TempDir dir;
+  static std::string path = [] {
+    std::string out = dir.file("db");
+    RunResult r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "synth", out, "--synsets", "3000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return out;
+  }();
+  return path;
+}
+
+// Every lemma as shown, with its parts of speech and total senses, read the
+// plain way.
+struct Lemma {
+  std::vector<int> pos;
+  int senses = 0;
+};
+std::map<std::string, Lemma> AllLemmas(const Database& db) {
+  std::map<std::string, Lemma> all;
+  for (int pos = 1; pos <= 4; ++pos) {
+    std::string_view bytes = db.IndexFileBytes(pos);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      std::size_t end = bytes.find('\n', at);
+      std::string line(bytes.substr(at, end - at));
+      at = end + 1;
+      if (line.empty() || line[0] == ' ') continue;
+      std::string lemma = line.substr(0, line.find(' '));
+      std::replace(lemma.begin(), lemma.end(), '_', ' ');
+      Lemma& l = all[lemma];
+      l.pos.push_back(pos);
+      l.senses += std::stoi(line.substr(line.find(' ', line.find(' ') + 1) + 1));
+    }
+  }
+  return all;
+}
+
+std::vector<std::string> Lemmas(const std::vector<Suggestion>& s) {
+  std::vector<std::string> out;
+  for (const auto& x : s) out.push_back(x.lemma);
+  return out;
+}
+
+TEST(OsaDistance, AdjacentTranspositionsCountOnceAndOnlyOnce) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int d;
+  };
+  const Case cases[] = {
+      {"dog", "dog", 0}, {"dog", "dgo", 1},    {"dog", "do", 1},    {"dog", "dogs", 1},
+      {"dog", "dig", 1}, {"dog", "god", 2},    {"", "abc", 3},      {"ca", "abc", 3},
+      {"abcd", "badc", 2}, {"mammal", "mamel", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lexora::OsaDistance(c.a, c.b), c.d) << c.a << " " << c.b;
+    EXPECT_EQ(lexora::OsaDistance(c.b, c.a), c.d) << c.b << " " << c.a;
+  }
+}
+
+TEST(Suggest, MisspellingsFindTheWord) {
+  struct Case {
+    const char* typed;
+    const char* wanted;
+    int distance;
+  };
+  const Case cases[] = {
+      {"mamml", "mammal", 1},        // deletion
+      {"mammmal", "mammal", 1},      // insertion
+      {"mammel", "mammal", 1},       // substitution
+      {"mmamal", "mammal", 1},       // transposition
+      {"mamel", "mammal", 2},        // two edits
+      {"vertbrat", "vertebrate", 2},
+      {"dgo", "dog", 1},             // short words: one edit
+      {"dgos", "dogs", -1},          // dogs is no lemma: nothing for it
+      {"Mammel", "mammal", 1},       // converted as lx converts it
+      {"hot dgo", "hot dog", 1},     // collocations, blanks as typed
+      {"hot_dgo", "hot dog", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<Suggestion> s = sample().Suggest(c.typed, 100);
+    auto it = std::find_if(s.begin(), s.end(), [&](const Suggestion& x) { return x.lemma == c.wanted; });
+    if (c.distance < 0) {
+      EXPECT_EQ(it, s.end()) << c.typed;
+      continue;
+    }
+    ASSERT_NE(it, s.end()) << c.typed;
+    EXPECT_EQ(it->distance, c.distance) << c.typed;
+  }
+}
+
+TEST(Suggest, ShortWordsGetOneEditLongerTwo) {
+  // "dgoo" is two edits from "dog" but has only four bytes.
+  for (const Suggestion& s : sample().Suggest("dgoo", 100)) EXPECT_LE(s.distance, 1) << s.lemma;
+  auto all = AllLemmas(sample());
+  EXPECT_EQ(static_cast<long>(sample().Suggest("dgoo", 100).size()),
+            std::count_if(all.begin(), all.end(),
+                          [](const auto& l) { return lexora::OsaDistance(l.first, "dgoo") <= 1; }));
+  std::vector<std::string> five = Lemmas(sample().Suggest("ddogo", 100));
+  EXPECT_NE(std::find(five.begin(), five.end(), "dog"), five.end());  // two edits, five bytes
+}
+
+TEST(Suggest, OrderDistanceThenSensesThenBytes) {
+  std::vector<Suggestion> s = sample().Suggest("dgo");
+  ASSERT_GE(s.size(), 2u);
+  // go (noun and verb, 11 senses) before dog (8 senses), both one edit away.
+  EXPECT_EQ(s[0].lemma, "go");
+  EXPECT_EQ(s[0].pos, (std::vector<int>{NOUN, VERB}));
+  EXPECT_EQ(s[1].lemma, "dog");
+  EXPECT_EQ(s[1].senses, 8);
+  EXPECT_TRUE(Lemmas(sample().Suggest("dog")) != std::vector<std::string>{});
+  for (const Suggestion& x : sample().Suggest("dog", 1000)) EXPECT_NE(x.lemma, "dog");
+  EXPECT_TRUE(sample().Suggest("dog", 0).empty());
+  EXPECT_EQ(sample().Suggest("mammal", 3).size(), std::min<std::size_t>(3, sample().Suggest("mammal", 100).size()));
+  EXPECT_TRUE(sample().Suggest(std::string(400, 'x')).empty());
+}
+
+// Every answer equals a scan of all lemmas with the plain distance.
+TEST(Suggest, SameAsComparingWithEveryLemma) {
+  auto db = OpenOrFail(synth_dict());
+  ASSERT_NE(db, nullptr);
+  auto all = AllLemmas(*db);
+  std::vector<std::string> queries;
+  std::size_t k = 0;
+  for (const auto& [lemma, info] : all) {
+    if (k++ % 97 != 0) continue;
+    std::string q = lemma;
+    if (q.size() > 3) std::swap(q[1], q[2]);
+    if (q.size() > 6) q.erase(4, 1);
+    queries.push_back(q);
+    queries.push_back(lemma.substr(0, 3));
+  }
+  for (const std::string& q : queries) {
+    std::vector<Suggestion> want;
+    const int max = q.size() <= 4 ? 1 : 2;
+    for (const auto& [lemma, info] : all) {
+      int d = lexora::OsaDistance(lemma, q);
+      if (d <= max && lemma != q) want.push_back({lemma, d, info.pos, info.senses});
+    }
+    std::sort(want.begin(), want.end(), [](const Suggestion& a, const Suggestion& b) {
+      if (a.distance != b.distance) return a.distance < b.distance;
+      if (a.senses != b.senses) return a.senses > b.senses;
+      return a.lemma < b.lemma;
+    });
+    std::vector<Suggestion> got = db->Suggest(q, 10000);
+    ASSERT_EQ(Lemmas(got), Lemmas(want)) << q;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].distance, want[i].distance) << q;
+      EXPECT_EQ(got[i].pos, want[i].pos) << q;
+      EXPECT_EQ(got[i].senses, want[i].senses) << q;
+    }
+  }
+}
+
+TEST(Suggest, ThreadsShareOneTableBuiltOnFirstUse) {
+  auto db = OpenOrFail(synth_dict());
+  ASSERT_NE(db, nullptr);
+  std::string word = AllLemmas(*db).begin()->first + "x";
+  std::vector<std::vector<std::string>> results(8);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&] { r = Lemmas(db->Suggest(word)); });
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(results[0].empty());
+  for (const auto& r : results) EXPECT_EQ(r, results[0]);
+}
+
+// The lemmas a plain scan finds for a prefix, sorted as shown.
+std::vector<std::string> PrefixScan(const std::map<std::string, Lemma>& all, std::string prefix,
+                                    std::size_t limit) {
+  std::replace(prefix.begin(), prefix.end(), '_', ' ');
+  std::vector<std::string> out;
+  for (const auto& [lemma, info] : all)  // std::map: bytewise order
+    if (lemma.compare(0, prefix.size(), prefix) == 0 && out.size() < limit) out.push_back(lemma);
+  return out;
+}
+
+TEST(Complete, PrefixesAcrossPartsOfSpeechAndAtTheEndsOfTheFiles) {
+  auto all = AllLemmas(sample());
+  // The first and last lemma of every index file, and prefixes around them.
+  std::vector<std::string> prefixes = {"", "do", "dog", "dog ", "hot d", "HOT D", "big(a)", "zzzz",
+                                       "~", "\x7f", "a", "dog-"};
+  for (int pos = 1; pos <= 4; ++pos) {
+    std::string_view bytes = sample().IndexFileBytes(pos);
+    std::size_t first = 0;
+    while (bytes[first] == ' ') first = bytes.find('\n', first) + 1;
+    std::size_t last = bytes.rfind('\n', bytes.size() - 2) + 1;
+    for (std::size_t at : {first, last}) {
+      std::string lemma(bytes.substr(at, bytes.find(' ', at) - at));
+      prefixes.push_back(lemma);
+      prefixes.push_back(lemma.substr(0, 1));
+      prefixes.push_back(lemma + "a");
+    }
+  }
+  for (const std::string& p : prefixes) {
+    std::string typed = p;
+    std::transform(typed.begin(), typed.end(), typed.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    typed = typed.substr(0, typed.find('('));
+    for (std::size_t limit : {1u, 10u, 1000u})
+      EXPECT_EQ(sample().Complete(p, limit), PrefixScan(all, typed, limit)) << p << " " << limit;
+  }
+  // dog is a noun and a verb, listed once; dog days sorts before dog-and-pony show.
+  EXPECT_EQ(sample().Complete("dog", 4),
+            (std::vector<std::string>{"dog", "dog days", "dog-and-pony show", "dog-eat-dog"}));
+  EXPECT_TRUE(sample().Complete("dog", 0).empty());
+}
+
+TEST(Complete, SameAsAPlainScanOnASyntheticDatabase) {
+  auto db = OpenOrFail(synth_dict());
+  ASSERT_NE(db, nullptr);
+  auto all = AllLemmas(*db);
+  std::size_t k = 0;
+  for (const auto& [lemma, info] : all) {
+    if (k++ % 61 != 0) continue;
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, lemma.size() / 2, lemma.size()}) {
+      std::string p = lemma.substr(0, n);
+      std::replace(p.begin(), p.end(), ' ', '_');
+      EXPECT_EQ(db->Complete(p, 10), PrefixScan(all, p, 10)) << p;
+    }
+  }
+}
+
+}  // namespace
