@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lexora/database.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,6 +31,26 @@ const char* const kOptions[] = {
     "-sprtn", "-smemn", "-ssubn", "-hmern", "-hholn", "-coorn", "-attrn", "-grepn", "-antsv",
     "-synsv", "-famlv", "-hypev", "-treev", "-hypov", "-entav", "-framv", "-causv", "-grepv",
     "-synsr", "-antsr", "-pertr", "-famlr", "-grepr",
+};
+
+// The searches of those options as (part of speech, search type), for running
+// them through the library directly.
+struct SearchKind {
+  int pos;
+  int type;
+};
+const SearchKind kSearches[] = {
+    {ADJ, PTR_SIMILAR}, {ADJ, PTR_ANTONYM}, {ADJ, PTR_PERTAINS}, {ADJ, SEARCH_FAMILIARITY},
+    {ADJ, PTR_ATTRIBUTE}, {ADJ, SEARCH_GREP}, {NOUN, PTR_ANTONYM}, {NOUN, -PTR_HYPERNYM},
+    {NOUN, PTR_HYPONYM}, {NOUN, PTR_ALL_MERONYMS}, {NOUN, PTR_ALL_HOLONYMS}, {NOUN, -PTR_HYPONYM},
+    {NOUN, SEARCH_FAMILIARITY}, {NOUN, PTR_HYPERNYM}, {NOUN, SEARCH_GROUPED},
+    {NOUN, PTR_HAS_SUBSTANCE}, {NOUN, PTR_HAS_PART}, {NOUN, PTR_HAS_MEMBER}, {NOUN, PTR_PART_OF},
+    {NOUN, PTR_MEMBER_OF}, {NOUN, PTR_SUBSTANCE_OF}, {NOUN, -SEARCH_TREE_MERONYMS},
+    {NOUN, -SEARCH_TREE_HOLONYMS}, {NOUN, SEARCH_COORDINATES}, {NOUN, PTR_ATTRIBUTE},
+    {NOUN, SEARCH_GREP}, {VERB, PTR_ANTONYM}, {VERB, PTR_HYPERNYM}, {VERB, SEARCH_FAMILIARITY},
+    {VERB, -PTR_HYPERNYM}, {VERB, -PTR_HYPONYM}, {VERB, PTR_HYPONYM}, {VERB, PTR_ENTAILS},
+    {VERB, SEARCH_FRAMES}, {VERB, PTR_CAUSES}, {VERB, SEARCH_GREP}, {ADV, SEARCH_SYNONYMS},
+    {ADV, PTR_ANTONYM}, {ADV, PTR_PERTAINS}, {ADV, SEARCH_FAMILIARITY}, {ADV, SEARCH_GREP},
 };
 
 // A small lexicon with a noun hierarchy, parts and members, a verb with frames,
@@ -112,11 +133,38 @@ class DamagedDatabase : public testing::Test {
       RunResult summary = run_program({testing_support::lx_binary(), word}, {"LXSEARCHDIR=" + dir}, 60);
       EXPECT_LT(summary.status, 128) << word << summary.err;
     }
+    expect_readers_agree(dir, words);
+  }
+
+  // The two readers of the library, the classic interface's streams and a
+  // session's mappings, give the same report and count for every search.
+  static void expect_readers_agree(const std::string& dir, const std::vector<std::string>& words) {
+    std::string error;
+    std::unique_ptr<lexora::Database> db = lexora::Database::Open(dir, &error);
+    int16_t classic = testing_support::open_database(dir);
+    ASSERT_EQ(db != nullptr, classic == 0) << error;
+    if (db == nullptr) return;
+    dflag = 1;
+    testing::internal::CaptureStderr();
+    for (const std::string& word : words)
+      for (const SearchKind& k : kSearches) {
+        std::string expected = findtheinfo(word.c_str(), k.pos, k.type, 0);
+        int count = OutSenseCount;
+        lexora::SearchResult r = db->Search(word, k.pos, k.type);
+        EXPECT_EQ(r.text, expected) << word << " " << k.pos << " " << k.type;
+        EXPECT_EQ(r.senses_written, count) << word << " " << k.pos << " " << k.type;
+      }
+    testing::internal::GetCapturedStderr();
   }
 
   static TempDir* source_;
   static TempDir* built_;
   TempDir work_;
+
+ public:
+  static void check_readers(const std::string& dir, const std::vector<std::string>& words) {
+    expect_readers_agree(dir, words);
+  }
 };
 
 TempDir* DamagedDatabase::source_ = nullptr;
@@ -286,6 +334,34 @@ TEST_F(DamagedDatabase, SpecialFilesInPlaceOfDatabaseFiles) {
     }
     fs::remove_all(dir);
   }
+}
+
+TEST_F(DamagedDatabase, UnknownSynsetTypeLetterLeavesThatSenseOut) {
+  std::string dir = copy();
+  edit(dir, "noun.dat", "( [0-9]{2}) n (0[0-9] dog [0-9] cad)", "$1 x $2");
+  RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("1 of 2 senses of dog"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Error: unknown synset type x"), std::string::npos) << r.err;
+  expect_survives(dir);
+}
+
+// A noun data file of one synset whose hyponym pointers all lead back to it:
+// the tree trace must end promptly (the report overflows long before the walk
+// would) and say what the bounded walk says.
+TEST(DamagedTree, SelfLoopWithFanOutThreeEndsPromptly) {
+  TempDir t;
+  testing_support::write_minimal_database(t.path(), {});
+  std::string off = "00001738";
+  std::string line = off + " 03 n 01 loop 0 003 ~ " + off + " n 0000 ~ " + off + " n 0000 ~ " + off +
+                     " n 0000 | a loop\n";
+  t.write("noun.dat", testing_support::notice_1738() + line);
+  t.write("noun.idx", "loop n 1 1 ~ 1 " + off + "\n");
+  RunResult r = run_program({testing_support::lx_binary(), "loop", "-treen"}, {"LXSEARCHDIR=" + t.path()},
+                            10);
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 500);
+  EXPECT_EQ(r.out, "Hyponyms of noun loop\nSearch too large.  Narrow search and try again\n");
+  DamagedDatabase::check_readers(t.path(), {"loop"});
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -172,6 +175,120 @@ TEST(DatabaseReaders, TypedRecordsCarryTheFields) {
   ASSERT_EQ(forms, std::vector<std::string>{"dog"});
   EXPECT_NE(db->Available("dog", NOUN), 0u);
   EXPECT_EQ(db->Available("no such word", NOUN), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct Job {
+  const Database* db;
+  std::string word;
+  int pos;
+  int type;
+  bool base_forms;  // BaseForms instead of a search
+};
+
+std::string run_job(const Job& j) {
+  if (j.base_forms) {
+    std::string all;
+    for (const std::string& f : j.db->BaseForms(j.word, j.pos)) all += f + "\n";
+    return all;
+  }
+  lexora::SearchOptions options;
+  lexora::SearchResult r = j.db->Search(j.word, j.pos, j.type, options);
+  return r.text + "|" + std::to_string(r.senses_written) + "|" + r.err;
+}
+
+TEST(DatabaseThreads, MixedSearchesOnOneAndTwoDatabasesMatchTheSameSearchAlone) {
+  auto sample = open_or_fail(testing_support::sample_dict());
+  auto synth = open_or_fail(synth_dict());
+  ASSERT_TRUE(sample && synth);
+  std::string w = first_noun(*synth);
+  std::vector<Job> jobs = {
+      {sample.get(), "dog", NOUN, PTR_HYPERNYM, false},
+      {sample.get(), "dog", NOUN, -PTR_HYPONYM, false},
+      {sample.get(), "dog", NOUN, SEARCH_GROUPED, false},
+      {sample.get(), "dog", NOUN, SEARCH_GREP, false},
+      {sample.get(), "dogs", NOUN, 0, true},
+      {sample.get(), "running", VERB, 0, true},
+      {sample.get(), "good", ADJ, PTR_ANTONYM, false},
+      {sample.get(), "dog", NOUN, -SEARCH_TREE_MERONYMS, false},
+      {synth.get(), w, NOUN, PTR_HYPERNYM, false},
+      {synth.get(), w, NOUN, -PTR_HYPERNYM, false},
+      {synth.get(), w, NOUN, SEARCH_GROUPED, false},
+      {synth.get(), w.substr(0, 3), NOUN, SEARCH_GREP, false},
+  };
+  std::vector<std::string> alone;
+  for (const Job& j : jobs) alone.push_back(run_job(j));
+
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 12;
+  std::vector<std::vector<int>> wrong(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round)
+        for (size_t k = 0; k < jobs.size(); ++k) {
+          size_t i = (k + static_cast<size_t>(t) * 5 + static_cast<size_t>(round)) % jobs.size();
+          if (run_job(jobs[i]) != alone[i]) wrong[t].push_back(static_cast<int>(i));
+        }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(wrong[t].empty()) << "thread " << t << " job " << wrong[t][0];
+}
+
+TEST(DatabaseThreads, StopFlagAbandonsASearch) {
+  auto db = open_or_fail(testing_support::sample_dict());
+  ASSERT_NE(db, nullptr);
+  std::atomic<bool> stop{true};
+  lexora::SearchOptions options;
+  options.stop = &stop;
+  lexora::SearchResult r = db->Search("dog", NOUN, -PTR_HYPONYM, options);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.text, "Search Aborted...");
+  stop = false;
+  EXPECT_FALSE(db->Search("dog", NOUN, -PTR_HYPONYM, options).aborted);
+}
+
+// Two databases that differ only in their cousin tops file group the senses of
+// a noun differently, in sessions side by side and through the classic
+// interface after re_lxinit.
+TEST(DatabaseSessions, CousinPairsBelongToTheirDatabase) {
+  TempDir src, a, b;
+  src.write("noun.Tops",
+            "top1.n.01: alpha\n    gloss: one top\n"
+            "top2.n.01: beta\n    gloss: another top\n");
+  src.write("noun.animal",
+            "bat.n.01: bat\n    @ top1.n.01\n    gloss: a flying animal\n"
+            "bat.n.02: bat, club\n    @ top2.n.01\n    gloss: a stick for hitting\n");
+  src.write("cousin.tps", "top1.n.01 top2.n.01\n");
+  src.write("cousin.exc", "");
+  RunResult r = run_program({testing_support::lxdb_binary(), "build", src.path(), a.file("db")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_program({testing_support::lxdb_binary(), "build", src.path(), b.file("db")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ofstream(b.file("db/cousin.tps"), std::ios::trunc).flush();  // no pairs
+
+  auto with = open_or_fail(a.file("db"));
+  auto without = open_or_fail(b.file("db"));
+  ASSERT_TRUE(with && without);
+  std::string grouped = with->Search("bat", NOUN, SEARCH_GROUPED).text;
+  std::string apart = without->Search("bat", NOUN, SEARCH_GROUPED).text;
+  // Joined: one separator after both senses; apart: one after each.
+  auto separators = [](const std::string& s) {
+    size_t n = 0;
+    for (size_t at = 0; (at = s.find("--------------", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(separators(grouped), 1u) << grouped;
+  EXPECT_EQ(separators(apart), 2u) << apart;
+
+  ASSERT_EQ(testing_support::open_database(a.file("db")), 0);
+  EXPECT_EQ(findtheinfo("bat", NOUN, SEARCH_GROUPED, 0), grouped);
+  ASSERT_EQ(testing_support::open_database(b.file("db")), 0);
+  EXPECT_EQ(findtheinfo("bat", NOUN, SEARCH_GROUPED, 0), apart);
 }
 
 }  // namespace
