@@ -1,0 +1,151 @@
+// Database sessions: the whole lx command in-process on one session from 1, 2,
+// 4 and 8 threads, and an index lookup (session and classic) beside a plain
+// bisection over a mapping of the same index.
+//
+// The database is made by `lxdb synth DIR --seed 1` in a temporary directory,
+// or taken from LEXORA_BENCH_DB.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexora/database.h"
+#include "lexora/lexora.h"
+
+int16_t stopsearch() { return 0; }
+
+namespace {
+
+struct Fixture {
+  std::string dir;
+  std::string temp;
+  std::unique_ptr<lexora::Database> db;
+  std::vector<std::string> words;  // noun lemmas, shuffled
+  std::string error;
+
+  Fixture() {
+    if (const char* env = std::getenv("LEXORA_BENCH_DB")) {
+      dir = env;
+    } else {
+      temp = std::filesystem::temp_directory_path() / ("lexora-session-bench-" + std::to_string(getpid()));
+      dir = temp + "/db";
+      std::filesystem::create_directories(temp);
+      std::string cmd = std::string(LXDB_BINARY) + " synth " + dir + " --seed 1 >/dev/null";
+      if (std::system(cmd.c_str()) != 0) {
+        error = "lxdb synth failed";
+        return;
+      }
+    }
+    db = lexora::Database::Open(dir, &error);
+    if (!db) return;
+    std::string_view bytes = db->IndexFileBytes(NOUN);
+    for (size_t at = 0; at < bytes.size();) {
+      size_t nl = bytes.find('\n', at);
+      if (nl == std::string_view::npos) nl = bytes.size();
+      std::string_view line = bytes.substr(at, nl - at);
+      if (!line.empty() && line[0] != ' ') words.emplace_back(line.substr(0, line.find(' ')));
+      at = nl + 1;
+    }
+    std::shuffle(words.begin(), words.end(), std::mt19937(1));
+    if (words.size() > 8192) words.resize(8192);
+    setenv("LXSEARCHDIR", dir.c_str(), 1);
+    if (lxinit() != 0) error = "lxinit failed";
+  }
+  ~Fixture() {
+    db.reset();
+    if (!temp.empty()) std::filesystem::remove_all(temp);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+bool ready(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (f.db && f.error.empty() && !f.words.empty()) return true;
+  state.SkipWithError(f.error.empty() ? "no database" : f.error.c_str());
+  return false;
+}
+
+void RunLxSynsn(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = static_cast<size_t>(state.thread_index()) * 997;
+  for (auto _ : state) {
+    lexora::LxOutput out = f.db->RunLx({f.words[i++ % f.words.size()], "-synsn"});
+    benchmark::DoNotOptimize(out.out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RunLxSynsn)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+
+// The textbook bisection over the lines of a mapping: probe the middle, skip
+// to the next line start, compare its key.
+std::string_view plain_bisect(std::string_view bytes, std::string_view key) {
+  size_t lo = 0, hi = bytes.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    size_t start = mid == 0 ? 0 : bytes.find('\n', mid - 1);
+    if (start == std::string_view::npos) {
+      hi = mid;
+      continue;
+    }
+    if (mid != 0) ++start;
+    if (start >= bytes.size()) {
+      hi = mid;
+      continue;
+    }
+    size_t end = bytes.find(' ', start);
+    std::string_view k = bytes.substr(start, end - start);
+    int c = k.compare(key);
+    if (c == 0) return bytes.substr(start, bytes.find('\n', start) - start);
+    if (c < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return {};
+}
+
+void PlainBisection(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(plain_bisect(bytes, f.words[i++ % f.words.size()]).data());
+}
+BENCHMARK(PlainBisection);
+
+void SessionLookup(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.db->Lookup(f.words[i++ % f.words.size()], NOUN));
+}
+BENCHMARK(SessionLookup);
+
+void ClassicIndexLookup(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = 0;
+  for (auto _ : state) {
+    IndexPtr idx = index_lookup(f.words[i++ % f.words.size()].c_str(), NOUN);
+    benchmark::DoNotOptimize(idx);
+    free_index(idx);
+  }
+}
+BENCHMARK(ClassicIndexLookup);
+
+}  // namespace
+
+BENCHMARK_MAIN();
