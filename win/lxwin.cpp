@@ -13,6 +13,7 @@
 #include "lexora/lexora.h"
 #include "menu.h"
 #include "misc.h"
+#include "text.h"
 
 namespace lxwin {
 
@@ -26,6 +27,7 @@ Platform& platform() {
 
 void LXResetState() {
   Platform* p = lxstate.platform;
+  end_search();
   WinData = AppData{};
   lxstate = WinState{};
   lxstate.platform = p;
@@ -75,6 +77,22 @@ Geometry layout_geometry(const FontMetrics& tm, const TextWidths& widths, int16_
 
 int16_t sense_field_end(const Layout& r) { return i16(r.sensew.x + r.sensew.l); }
 
+int16_t one_line_width(const Layout& r) { return i16(sense_field_end(r) + r.button.l + 4); }
+
+RowPlacement row_placement(const Layout& r, int16_t w) {
+  RowPlacement p;
+  // Wrapping helps only while the first line itself fits.
+  int16_t first_line = i16(r.searchw.x + r.searchw.l + 4);
+  p.wrapped = w < one_line_width(r) && w >= first_line;
+  int16_t rows = p.wrapped ? 2 : 1;
+  p.second_y = i16(r.height + r.y);
+  p.frame_h = i16(rows * r.height);
+  p.status_y = p.frame_h;
+  p.links_y = i16(p.status_y + r.buttonh);
+  p.pane_y = p.wrapped ? i16(r.height + (7 * r.height) / 4) : i16((7 * r.height) / 4);
+  return p;
+}
+
 int16_t resize_button_x(const Layout& r, int16_t w) {
   int16_t e = sense_field_end(r);
   int16_t bx = i16((w - 2 + e) / 2 - r.button.l / 2);
@@ -87,6 +105,8 @@ int LXInitWindows() {
   if (WinData.w == 0) return 0;
 
   Size client = p.client_size(WinData.w);
+  WinData.client_w = client.w;
+  WinData.client_h = client.h;
   FontMetrics tm = p.font_metrics(WinData.w);
   TextWidths widths{p.text_width(WinData.w, kSearchLabel), p.text_width(WinData.w, kSenseLabel),
                     p.text_width(WinData.w, kFindText)};
@@ -109,6 +129,9 @@ int LXInitWindows() {
     WinData.w = 0;
     return 0;
   };
+
+  // Every control of the first line stays reachable; the rest wraps.
+  p.set_min_client_size(r.searchw.x + r.searchw.l + 4, (7 * r.height) / 4 + r.height);
 
   WinData.ed = p.create_child(WinData.w, WindowKind::Edit, ID_EDIT,
                               kStyleBorder | kStyleVScroll | kStyleHScroll | kStyleMultiline |
@@ -150,6 +173,11 @@ int LXInitWindows() {
                              r.buttonh);
     if (ch.c->w == 0) return fail();
   }
+  // The "Did you mean" line, shown only when there is something to offer.
+  lxstate.links = p.create_child(WinData.w, WindowKind::Links, ID_LINKS, kStyleNone, "", 0,
+                                 g.pane.y, g.pane.w, r.buttonh);
+  if (lxstate.links == 0) return fail();
+  if (client.w < one_line_width(r)) place_controls(client.w, client.h);
   return 1;
 }
 
@@ -159,9 +187,18 @@ int LXInitApp(int i, int sh) {
   if (!p.register_class(WinData.class_, MainWProc, "LXICON", LXMENU())) return 0;
   if (LXInitWindows() == 0) return 0;
 
-  // Log file name: LXLOG when set, cut to 255 characters.
+  // Log file name: LXLOG when set (a name too long for the log is refused,
+  // never cut to another file's name), else in the user's data directory.
   const char* env = std::getenv("LXLOG");
-  std::snprintf(lxstate.logfile, sizeof lxstate.logfile, "%s", env ? env : "lxoutput.log");
+  if (env != nullptr) {
+    lxstate.logfile = env;
+    lxstate.log_refused = lxstate.logfile.size() > kMaxLogName;
+  } else {
+    std::string dir = p.data_directory();
+    lxstate.logfile = dir.empty() ? kLogName : dir + "/" + kLogName;
+    lxstate.log_refused = lxstate.logfile.size() > kMaxLogName;
+  }
+  restore_settings();
 
   p.show(WinData.w, sh);
   p.update(WinData.w);
@@ -171,11 +208,15 @@ int LXInitApp(int i, int sh) {
 int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
   if (hp != 0) return 0;  // only one instance runs
   lxstate.platform = &plat;
+  lxstate.ui_thread = std::this_thread::get_id();
   lx_set_assert_handler(_assert);
 
   if (LXInitApp(hc, hshow) == 0) return 0;
 
-  if (lxinit() < 0) {
+  std::string error;
+  lxstate.db = lexora::Database::Open(lexora::Database::DefaultDirectory(), &error);
+  if (lxstate.db == nullptr) {
+    std::fputs(error.c_str(), stderr);
     plat.message_box(kNoDatabaseText, kAppTitle, BoxIcon::Stop);
     plat.destroy(WinData.w);
     return 1;
@@ -186,34 +227,77 @@ int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
     // Enter in the search word field updates the menus.
     if (msg.kind == MessageKind::Char && msg.wparam == 13 && msg.hwnd == WinData.r.searchw.w &&
         msg.hwnd != 0) {
-      UpdateLXMenus();
+      if (!lxstate.searching) UpdateLXMenus();
+      continue;
+    }
+    // The Stop rule looks at the button's mouse messages while a search runs.
+    if (lxstate.searching && is_mouse(msg.kind) && msg.hwnd == WinData.r.button.w) {
+      stop_rule(msg);
+      continue;
+    }
+    if (msg.kind == MessageKind::Action) {
+      on_action(msg);
+      continue;
+    }
+    if (msg.kind == MessageKind::Done) {
+      finish_search();
       continue;
     }
     plat.dispatch(msg);
   }
+  // Closing the window or quitting during a search stops it.
+  end_search();
+  lxstate.db.reset();
   return static_cast<int>(msg.wparam);
+}
+
+void place_controls(int16_t w, int16_t hc) {
+  Platform& p = platform();
+  Layout& r = WinData.r;
+  RowPlacement rp = row_placement(r, w);
+  int16_t links_h = lxstate.links_shown ? r.buttonh : int16_t{0};
+  int16_t top = i16(rp.pane_y + links_h);
+  p.move(WinData.ed, 0, top, w, std::max(0, hc - top));
+  p.move(r.rw1, 0, 0, w, rp.frame_h);
+  if (rp.wrapped) {
+    // Second line: the sense label and field from the left, the button
+    // centred in what is left.
+    int16_t sx = r.searchw_lab.x;
+    p.move(r.sensew_lab.w, sx, rp.second_y, r.sensew_lab.l, r.buttonh);
+    p.move(r.sensew.w, sx + r.sensew_lab.l, rp.second_y, r.sensew.l, r.buttonh);
+    int16_t e = i16(sx + r.sensew_lab.l + r.sensew.l);
+    int16_t bx = i16(std::max<int>(e + 2, (w + e) / 2 - r.button.l / 2));
+    p.move(r.button.w, bx, rp.second_y, r.button.l, r.buttonh);
+    WinData.wrapped = true;
+  } else {
+    if (WinData.wrapped) {
+      p.move(r.sensew_lab.w, r.sensew_lab.x, r.y, r.sensew_lab.l, r.buttonh);
+      p.move(r.sensew.w, r.sensew.x, r.y, r.sensew.l, r.buttonh);
+      p.move(r.button.w, r.button.x, r.y, r.button.l, r.buttonh);
+      WinData.wrapped = false;
+    }
+    int16_t bx = resize_button_x(r, w);
+    if (bx >= 0) {
+      r.button.x = bx;
+      p.move(r.button.w, bx, r.y, r.button.l, r.buttonh);
+    }
+  }
+  p.move(WinData.infow, 0, rp.status_y, w, r.buttonh);
+  if (lxstate.links != 0) p.move(lxstate.links, 0, rp.pane_y, w, r.buttonh);
 }
 
 namespace {
 
 void on_size(uint32_t lp) {
-  Platform& p = platform();
-  Layout& r = WinData.r;
   // The two words are unsigned; a size past the signed 16-bit range counts
   // as the largest the layout can hold, and a pane never gets a negative height.
   auto extent = [](uint32_t word) { return i16(std::min<uint32_t>(word & 0xFFFF, INT16_MAX)); };
   int16_t w = extent(lp);
   int16_t hc = extent(lp >> 16);
-  int16_t top = i16((7 * r.height) / 4);
-  p.move(WinData.ed, 0, top, w, std::max(0, hc - top));
-  p.move(r.rw1, 0, 0, w, r.height);
-  int16_t bx = resize_button_x(r, w);
-  if (bx >= 0) {
-    r.button.x = bx;
-    p.move(r.button.w, bx, r.y, r.button.l, r.buttonh);
-  }
-  p.move(WinData.infow, 0, r.height, w, r.buttonh);
-  p.set_text(WinData.infow, WinData.info_txt);
+  WinData.client_w = w;
+  WinData.client_h = hc;
+  place_controls(w, hc);
+  platform().set_text(WinData.infow, WinData.info_txt);
 }
 
 void on_command(uint32_t wp, uint32_t lp) {
@@ -242,11 +326,13 @@ void on_command(uint32_t wp, uint32_t lp) {
       LXDoAbout();
       return;
     case ID_SEARCHW:
-      if (((lp >> 16) & 0xFFFF) == kEditChanged && lxstate.newword == 0) {
+      if (((lp >> 16) & 0xFFFF) != kEditChanged) return;
+      if (lxstate.newword == 0) {
         lxstate.newword = 1;
         p.enable(WinData.r.button.w, true);
         p.set_text(WinData.r.sensew.w, "");
       }
+      if (!lxstate.setting_word) offer_completions();
       return;
     case ID_BUTTON:
       // The Stop click of a running search arrives here too; the search must

@@ -3,8 +3,14 @@
 #define LEXORA_WIN_LXWIN_H_
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
+#include "lexora/database.h"
 #include "platform/platform.h"
 
 namespace lxwin {
@@ -19,6 +25,7 @@ enum : int {
   ID_SEARCHW_LAB = 147,
   ID_BUTTON = 148,     // Find / Stop
   ID_EDIT = 149,       // output pane
+  ID_LINKS = 150,      // "Did you mean" line under the status line
 };
 
 // Menu commands outside the part-of-speech menus.
@@ -41,6 +48,10 @@ inline constexpr const char* kSenseLabel = "   Sense Number: ";
 inline constexpr const char* kFindText = "Find";
 inline constexpr const char* kStopText = "Stop";
 inline constexpr const char* kNoWordText = "<No Search Word: Enter search word.>";
+inline constexpr const char* kDidYouMean = "Did you mean:";
+inline constexpr const char* kLogName = "lxoutput.log";
+// Longest log file name; a longer LXLOG is refused, never cut.
+inline constexpr size_t kMaxLogName = 255;
 inline constexpr const char* kNoDatabaseText =
     "\tUnable to open Database!\r\nCheck Lexora Documentation on how to setup `Lexora for "
     "Windows'.";
@@ -72,6 +83,9 @@ struct AppData {
   Handle infow = 0;  // status line
   char info_txt[256] = "<No Search Word: Enter search word.>";
   int hinst = 0;
+  int16_t client_w = 0;  // client area of the last resize
+  int16_t client_h = 0;
+  bool wrapped = false;  // the top row is on two lines
 };
 
 extern AppData WinData;
@@ -96,17 +110,47 @@ struct Geometry {
 };
 
 Geometry layout_geometry(const FontMetrics& tm, const TextWidths& widths, int16_t cw, int16_t ch);
+
+// The top row in a window of width w: on one line when the button fits right
+// of the sense field, else the sense label, its field and the button move to a
+// second line so that every control stays reachable.
+struct RowPlacement {
+  bool wrapped = false;
+  int16_t second_y = 0;   // top of the second line's controls
+  int16_t frame_h = 0;    // height of the frame behind the rows
+  int16_t status_y = 0;   // top of the status line
+  int16_t links_y = 0;    // top of the "Did you mean" line
+  int16_t pane_y = 0;     // top of the pane without the links line
+};
+RowPlacement row_placement(const Layout& r, int16_t w);
+// Width the one-line row needs.
+int16_t one_line_width(const Layout& r);
 // Right end of the sense number field.
 int16_t sense_field_end(const Layout& r);
 // The button's new left edge after a resize to width w, or -1 when it stays.
 int16_t resize_button_x(const Layout& r, int16_t w);
 
+struct SearchJob;
+
 // Program state outside WinData.
 struct WinState {
   Platform* platform = nullptr;
   int16_t newword = 0;      // the search word changed since the last menu update
-  char logfile[256] = {};   // log file name
+  std::string logfile;      // log file name
+  bool log_refused = false; // LXLOG named a file longer than kMaxLogName
   bool searching = false;   // a menu search is running
+  bool setting_word = false;  // the program itself is writing the search word field
+  bool links_shown = false;   // the "Did you mean" line is showing
+  Handle links = 0;           // the "Did you mean" line
+  std::thread::id ui_thread;  // the thread of the message loop
+  std::unique_ptr<lexora::Database> db;
+  std::unique_ptr<SearchJob> job;  // the running menu search
+  // Run on the worker before a search begins (tests hold a search with it).
+  std::function<void()> before_search;
+  // Lemmas that complete a prefix, and lemmas near a word that has no entry.
+  using WordSource = std::function<std::vector<std::string>(std::string_view, size_t)>;
+  WordSource complete;
+  WordSource suggest;
 };
 
 extern WinState lxstate;
@@ -117,6 +161,8 @@ int WinMain(Platform& p, int hc, int hp, const char* cmd, int hshow);
 int LXInitApp(int i, int sh);
 int LXInitWindows();
 long MainWProc(Handle hw, MessageKind m, uint32_t wp, uint32_t lp);
+// Puts every window where a client area of w by hc wants it.
+void place_controls(int16_t w, int16_t hc);
 
 // Puts the program back in its start-up state (for programs that run the
 // browser more than once in one process, such as tests).

@@ -2,14 +2,17 @@
 // the searches they start, and the Options commands.
 #include "menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "lexora/lexora.h"
 #include "lxwin.h"
 #include "misc.h"
+#include "text.h"
 
 namespace lxwin {
 
@@ -124,9 +127,9 @@ const MenuSpec& LXMENU() {
     }
     m.push_back({"&Options",
                  false,
-                 {{IDM_HELP, "Show &Help"},
-                  {IDM_GLOSS, "Textual &Gloss", true},
-                  {IDM_LOG, "Log Ou&tput"},
+                 {{IDM_HELP, "Show &Help", false, true},
+                  {IDM_GLOSS, "Textual &Gloss", true, true},
+                  {IDM_LOG, "Log Ou&tput", false, true},
                   {IDM_LICENSE, "&Display License"}}});
     return m;
   }();
@@ -149,6 +152,12 @@ void show_pane() { platform().set_text(WinData.ed, menustate.pane); }
 
 uint32_t word_mask(const char* word, int p) {
   if (word[0] == '\0') return 0;
+  if (lxstate.db != nullptr) {
+    const lexora::Database& db = *lxstate.db;
+    uint32_t mask = db.Available(word, p);
+    for (const std::string& base : db.BaseForms(word, p)) mask |= db.Available(base, p);
+    return mask;
+  }
   uint32_t mask = is_defined(word, p);
   // morphstr's text lives until its next call; is_defined does not call it.
   for (char* b = morphstr(word, p); b != nullptr; b = morphstr(nullptr, p)) {
@@ -158,37 +167,133 @@ uint32_t word_mask(const char* word, int p) {
   return mask;
 }
 
+namespace {
+
+// The search word of a field text: blanks as underscores, lower case.
+void set_word(const std::string& text) {
+  std::snprintf(menustate.word, sizeof menustate.word, "%s", cut_text(text, LX_MAXSTR).c_str());
+  strsubst(menustate.word, ' ', '_');
+  strtolower(menustate.word);
+}
+
+bool any_mask(const uint32_t (&masks)[5]) {
+  return std::any_of(masks + NOUN, masks + ADV + 1, [](uint32_t m) { return m != 0; });
+}
+
+// Writes the four part-of-speech menus for `word` from its masks.
+void apply_menus(const char* word, const uint32_t (&masks)[5]) {
+  Platform& p = platform();
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    uint32_t mask = masks[pos];
+    if (mask == 0) {
+      p.enable_popup(pos + 1, false);
+      continue;
+    }
+    p.enable_popup(pos + 1, true);
+    const Menu* table = pos_menus[pos];
+    p.set_item(menu_id(pos, 0), format_label(table[0].labels, word), true);
+    for (int j = 1; table[j].labels != nullptr; ++j) {
+      int bit = std::abs(table[j].searchtype);
+      bool on = (mask & (uint32_t{1} << bit)) != 0;
+      p.set_item(menu_id(pos, j), format_label(table[j].labels, word), on);
+    }
+  }
+}
+
+// Shows the "Did you mean" line for `words` (none: hidden), moving the pane.
+void show_suggestions(const std::vector<std::string>& words) {
+  menustate.suggestions = words;
+  if (lxstate.links == 0) return;
+  bool shown = !words.empty();
+  platform().show_links(lxstate.links, kDidYouMean, words);
+  if (shown != lxstate.links_shown) {
+    lxstate.links_shown = shown;
+    place_controls(WinData.client_w, WinData.client_h);
+  }
+}
+
+std::vector<std::string> suggestions_for(const char* word) {
+  std::vector<std::string> out;
+  if (!lxstate.suggest || word[0] == '\0') return out;
+  return lxstate.suggest(word, kSuggestions);
+}
+
+HistoryStep current_step() {
+  Platform& p = platform();
+  HistoryStep step;
+  step.field = p.get_text(WinData.r.searchw.w);
+  step.senses = p.get_text(WinData.r.sensew.w);
+  step.word = menustate.word;
+  std::copy(std::begin(menustate.masks), std::end(menustate.masks), step.masks);
+  step.pane = menustate.pane;
+  step.info = WinData.info_txt;
+  step.suggestions = menustate.suggestions;
+  return step;
+}
+
+void note_step() {
+  menustate.history.push(current_step());
+  platform().set_history(menustate.history.can_back(), menustate.history.can_forward());
+}
+
+}  // namespace
+
+thread_local const std::atomic<bool>* worker_stop = nullptr;
+
+void set_word_field(const std::string& text) {
+  lxstate.setting_word = true;
+  platform().set_text(WinData.r.searchw.w, text);
+  lxstate.setting_word = false;
+}
+
+void History::push(HistoryStep step) {
+  if (!steps_.empty()) steps_.resize(at_ + 1);
+  steps_.push_back(std::move(step));
+  if (steps_.size() > kMaxSteps) steps_.erase(steps_.begin());
+  at_ = steps_.size() - 1;
+}
+
+const HistoryStep* History::back() {
+  if (!can_back()) return nullptr;
+  return &steps_[--at_];
+}
+
+const HistoryStep* History::forward() {
+  if (!can_forward()) return nullptr;
+  return &steps_[++at_];
+}
+
 void UpdateLXMenus() {
   if (lxstate.newword == 0) return;
   Platform& p = platform();
 
+  // The text as the user sees it (UTF-8); when the database holds no entry
+  // for it and it has a Latin-1 form, that form is tried too.
   std::string text = p.get_text(WinData.r.searchw.w);
-  if (text.size() > LX_MAXSTR) text.resize(LX_MAXSTR);
-  std::snprintf(menustate.word, sizeof menustate.word, "%s", text.c_str());
-  strsubst(menustate.word, ' ', '_');
-  strtolower(menustate.word);
+  set_word(text);
 
   LX_ASSERT(p.has_menu(), "menu");
   p.wait_cursor(true);
   p.capture(WinData.w);
 
-  bool found = false;
-  for (int pos = NOUN; pos <= ADV; ++pos) {
-    uint32_t mask = word_mask(menustate.word, pos);
-    if (mask == 0) {
-      p.enable_popup(pos + 1, false);
-      continue;
-    }
-    found = true;
-    p.enable_popup(pos + 1, true);
-    const Menu* table = pos_menus[pos];
-    p.set_item(menu_id(pos, 0), format_label(table[0].labels, menustate.word), true);
-    for (int j = 1; table[j].labels != nullptr; ++j) {
-      int bit = std::abs(table[j].searchtype);
-      bool on = (mask & (uint32_t{1} << bit)) != 0;
-      p.set_item(menu_id(pos, j), format_label(table[j].labels, menustate.word), on);
+  uint32_t masks[5] = {};
+  for (int pos = NOUN; pos <= ADV; ++pos) masks[pos] = word_mask(menustate.word, pos);
+  if (!any_mask(masks)) {
+    if (std::optional<std::string> latin1 = latin1_form(cut_text(text, LX_MAXSTR))) {
+      char utf8_word[sizeof menustate.word];
+      std::memcpy(utf8_word, menustate.word, sizeof utf8_word);
+      set_word(*latin1);
+      uint32_t other[5] = {};
+      for (int pos = NOUN; pos <= ADV; ++pos) other[pos] = word_mask(menustate.word, pos);
+      if (any_mask(other))
+        std::copy(std::begin(other), std::end(other), masks);
+      else
+        std::memcpy(menustate.word, utf8_word, sizeof utf8_word);
     }
   }
+  std::copy(std::begin(masks), std::end(masks), menustate.masks);
+  bool found = any_mask(masks);
+  apply_menus(menustate.word, masks);
 
   p.wait_cursor(false);
   p.release_capture();
@@ -201,25 +306,68 @@ void UpdateLXMenus() {
 
   lxstate.newword = 0;
   p.enable(WinData.r.button.w, false);
+  p.show_completions(WinData.r.searchw.w, {});
+  show_suggestions(found ? std::vector<std::string>{} : suggestions_for(menustate.word));
+  note_step();
+}
+
+void show_step(const HistoryStep& step) {
+  Platform& p = platform();
+  set_word_field(step.field);
+  p.set_text(WinData.r.sensew.w, step.senses);
+  std::snprintf(menustate.word, sizeof menustate.word, "%s", step.word.c_str());
+  std::copy(std::begin(step.masks), std::end(step.masks), menustate.masks);
+  apply_menus(menustate.word, step.masks);
+  p.draw_menu_bar();
+  menustate.pane = step.pane;
+  show_pane();
+  set_info(step.info);
+  show_suggestions(step.suggestions);
+  // The word shown is the word of the menus: nothing to update.
+  lxstate.newword = 0;
+  p.enable(WinData.r.button.w, false);
+  p.show_completions(WinData.r.searchw.w, {});
+  p.set_history(menustate.history.can_back(), menustate.history.can_forward());
+}
+
+void offer_completions() {
+  Platform& p = platform();
+  std::string text = p.get_text(WinData.r.searchw.w);
+  size_t chars = shown_chars(text).size();
+  std::vector<std::string> words;
+  if (chars >= kCompleteFrom && lxstate.complete && !lxstate.searching) {
+    char prefix[sizeof menustate.word];
+    std::snprintf(prefix, sizeof prefix, "%s", cut_text(text, LX_MAXSTR).c_str());
+    strsubst(prefix, ' ', '_');
+    strtolower(prefix);
+    for (std::string w : lxstate.complete(prefix, kCompletions)) {
+      std::replace(w.begin(), w.end(), '_', ' ');
+      words.push_back(std::move(w));
+    }
+    // Nothing to offer when the only completion is what is typed.
+    if (words.size() == 1 && words[0] == text) words.clear();
+  }
+  p.show_completions(WinData.r.searchw.w, words);
 }
 
 void LXOptionsMenu(int menuid) {
   Platform& p = platform();
   LX_ASSERT(p.has_menu(), "menu");
-  auto toggle = [&](int16_t& flag) {
+  auto toggle = [&](int16_t& flag, const char* key) {
     flag = flag ? 0 : 1;
     p.check_item(menuid, flag != 0);
     p.draw_menu_bar();
+    p.store_setting(key, flag ? "1" : "0");
   };
   switch (menuid) {
     case IDM_HELP:
-      toggle(menustate.hflag);
+      toggle(menustate.hflag, kHelpSetting);
       break;
     case IDM_GLOSS:
-      toggle(dflag);
+      toggle(dflag, kGlossSetting);
       break;
     case IDM_LOG:
-      toggle(menustate.logflag);
+      toggle(menustate.logflag, kLogSetting);
       break;
     case IDM_LICENSE:
       menustate.pane.clear();
@@ -232,7 +380,48 @@ void LXOptionsMenu(int menuid) {
   }
 }
 
+void restore_settings() {
+  Platform& p = platform();
+  auto restore = [&](int16_t& flag, const char* key, int id) {
+    std::optional<std::string> v = p.setting(key);
+    if (!v || (*v != "0" && *v != "1")) return;
+    flag = *v == "1" ? 1 : 0;
+    p.check_item(id, flag != 0);
+  };
+  restore(menustate.hflag, kHelpSetting, IDM_HELP);
+  restore(dflag, kGlossSetting, IDM_GLOSS);
+  restore(menustate.logflag, kLogSetting, IDM_LOG);
+  if (std::optional<std::string> z = p.setting(kZoomSetting)) {
+    int steps = std::atoi(z->c_str());
+    menustate.zoom = std::clamp(steps, kZoomMin, kZoomMax);
+    if (menustate.zoom != 0) p.zoom(WinData.ed, menustate.zoom);
+  }
+}
+
+lexora::SearchOptions search_options() {
+  lexora::SearchOptions o;
+  o.glosses = dflag;
+  o.file_names = fnflag != 0;
+  o.also_see = saflag != 0;
+  o.frames = frflag != 0;
+  const char* debug = std::getenv("LXDEBUG");
+  o.lexical_ids = debug != nullptr && *debug != '\0';
+  return o;
+}
+
+TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
+                    int searchtype, int whichsense, const lexora::SearchOptions& options) {
+  lexora::SearchOptions o = options;
+  o.sense = whichsense;
+  LXWINstrcat(h, db.Search(word, pos, searchtype, o).text.c_str());
+  for (const std::string& base : db.BaseForms(word, pos))
+    LXWINstrcat(h, db.Search(base, pos, searchtype, o).text.c_str());
+  return h;
+}
+
 TextBlock& dosearch(TextBlock& h, int pos, int searchtype, int whichsense) {
+  if (lxstate.db != nullptr)
+    return dosearch(*lxstate.db, menustate.word, h, pos, searchtype, whichsense, search_options());
   LXWINstrcat(h, findtheinfo(menustate.word, pos, searchtype, whichsense));
   for (char* b = morphstr(menustate.word, pos); b != nullptr; b = morphstr(nullptr, pos)) {
     // findtheinfo may run the morphology itself; keep the base form.
@@ -274,13 +463,21 @@ void DoLXMenuSearch(int menuid) {
   int pos = menu_pos(menuid);
   int j = menu_entry(menuid);
   if (pos < NOUN || pos > ADV || j < 0 || j >= menu_entries(pos)) return;
+  // A search request while one runs is ignored, as the button is.
+  if (lxstate.searching || lxstate.db == nullptr) return;
   int searchtype = pos_menus[pos][j].searchtype;
 
   std::string senses = p.get_text(WinData.r.sensew.w);
   if (senses.size() > LX_MAXSTR) senses.resize(LX_MAXSTR);
 
-  TextBlock& block = menustate.pane;
-  block.clear();
+  auto job = std::make_unique<SearchJob>();
+  job->word = menustate.word;
+  job->pos = pos;
+  job->searchtype = searchtype;
+  job->options = search_options();
+  job->options.stop = &job->stop;
+  // The pane is emptied now and shown again when the search has ended.
+  menustate.pane.clear();
 
   Handle button = WinData.r.button.w;
   p.wait_cursor(true);
@@ -288,12 +485,13 @@ void DoLXMenuSearch(int menuid) {
   p.enable(button, true);
   p.capture(button);
   menustate.newsearch = 0;
+  stoppoll = StopPoll{};
   lxstate.searching = true;
 
   if (menustate.hflag == 1) {
     const char* help = j < lxhelp_counts[pos] ? helptext[pos][j] : "";
-    LXWINstrcat(block, help != nullptr ? help : "");
-    LXWINstrcat(block, "\r\n\r\n");
+    LXWINstrcat(job->block, help != nullptr ? help : "");
+    LXWINstrcat(job->block, "\r\n\r\n");
   }
 
   if (!senses.empty() && validsenses(senses.c_str())) {
@@ -301,12 +499,53 @@ void DoLXMenuSearch(int menuid) {
     std::vector<char> list(senses.begin(), senses.end());
     list.push_back('\0');
     list.push_back('\0');
-    for (int n = nextsense(list.data()); n != 0; n = nextsense(list.data()))
-      dosearch(block, pos, searchtype, n);
+    for (int n = nextsense(list.data()); n != 0; n = nextsense(list.data())) job->senses.push_back(n);
   } else {
-    dosearch(block, pos, searchtype, 0);
+    job->senses.push_back(0);
   }
 
+  // The search runs beside the message loop, which keeps the window alive
+  // and takes Stop; the worker reports its end through the queue.
+  SearchJob* run = job.get();
+  Handle main = WinData.w;
+  job->thread = std::thread([run, &p, main, db = lxstate.db.get()] {
+    worker_stop = &run->stop;
+    if (lxstate.before_search) lxstate.before_search();
+    try {
+      for (int n : run->senses)
+        dosearch(*db, run->word, run->block, run->pos, run->searchtype, n, run->options);
+    } catch (const std::bad_alloc&) {
+      run->block.clear();
+      run->out_of_memory = true;
+    }
+    Message done;
+    done.hwnd = main;
+    done.kind = MessageKind::Done;
+    p.post_from_worker(done);
+  });
+  lxstate.job = std::move(job);
+}
+
+void end_search() {
+  if (lxstate.job == nullptr) return;
+  lxstate.job->stop = true;
+  if (lxstate.job->thread.joinable()) lxstate.job->thread.join();
+  lxstate.job.reset();
+  lxstate.searching = false;
+}
+
+void finish_search() {
+  if (lxstate.job == nullptr) return;
+  Platform& p = platform();
+  SearchJob& job = *lxstate.job;
+  if (job.thread.joinable()) job.thread.join();
+  if (job.out_of_memory) OutofMemory();
+  menustate.pane = std::move(job.block);
+  int pos = job.pos;
+  int searchtype = job.searchtype;
+  lxstate.job.reset();
+
+  Handle button = WinData.r.button.w;
   lxstate.searching = false;
   p.release_capture();
   p.set_text(button, kFindText);
@@ -316,8 +555,74 @@ void DoLXMenuSearch(int menuid) {
   set_info(std::string(searchlabels[std::abs(searchtype)]) + " of " + partlabels[pos] + " " +
            menustate.word);
 
-  if (menustate.logflag == 1) logoutput(block);
+  if (menustate.logflag == 1) logoutput(menustate.pane);
   show_pane();
+  // The step keeps the status text of the search, not a log message.
+  note_step();
+}
+
+void on_action(const Message& msg) {
+  Platform& p = platform();
+  auto action = static_cast<Action>(msg.wparam);
+  if (lxstate.searching) {
+    // While a search runs only stopping and quitting are taken.
+    if (action == Action::Stop && lxstate.job != nullptr) lxstate.job->stop = true;
+    if (action == Action::Quit) p.post_quit(0);
+    return;
+  }
+  switch (action) {
+    case Action::Stop:
+      return;
+    case Action::Quit:
+      p.post_quit(0);
+      return;
+    case Action::FocusWord:
+      p.set_focus(WinData.r.searchw.w);
+      return;
+    case Action::ZoomIn:
+    case Action::ZoomOut:
+    case Action::ZoomReset: {
+      int z = action == Action::ZoomReset ? 0 : menustate.zoom + (action == Action::ZoomIn ? 1 : -1);
+      z = std::clamp(z, kZoomMin, kZoomMax);
+      if (z == menustate.zoom && action != Action::ZoomReset) return;
+      menustate.zoom = z;
+      p.zoom(WinData.ed, z);
+      p.store_setting(kZoomSetting, std::to_string(z));
+      return;
+    }
+    case Action::Back:
+    case Action::Forward: {
+      const HistoryStep* step =
+          action == Action::Back ? menustate.history.back() : menustate.history.forward();
+      if (step != nullptr) show_step(*step);
+      return;
+    }
+    case Action::LookUp: {
+      std::string word = paste_line(msg.text);
+      if (word.empty()) return;
+      // As if typed and entered.
+      set_word_field(word);
+      lxstate.newword = 1;
+      UpdateLXMenus();
+      return;
+    }
+    case Action::Paste: {
+      auto field = static_cast<Handle>(msg.lparam);
+      if (field == WinData.r.searchw.w) {
+        LXPaste();
+      } else if (field == WinData.r.sensew.w && p.open_clipboard()) {
+        std::optional<std::string> clip = p.clipboard_text();
+        p.close_clipboard();
+        if (clip) p.set_text(field, paste_line(*clip));
+      }
+      return;
+    }
+    case Action::Completed:
+      set_word_field(cut_text(msg.text, LX_MAXSTR));
+      p.show_completions(WinData.r.searchw.w, {});
+      p.set_focus(WinData.r.searchw.w);
+      return;
+  }
 }
 
 }  // namespace lxwin

@@ -14,6 +14,7 @@
 #include "lexora/lexora.h"
 #include "lxwin.h"
 #include "menu.h"
+#include "text.h"
 
 namespace lxwin {
 
@@ -85,7 +86,7 @@ std::FILE* open_log(const char* name) {
 
 void logoutput(const TextBlock& h) {
   Platform& p = platform();
-  std::FILE* fp = open_log(lxstate.logfile);
+  std::FILE* fp = lxstate.log_refused ? nullptr : open_log(lxstate.logfile.c_str());
   if (fp == nullptr) {
     p.set_text(WinData.infow, std::string("Cannot open logfile \"") + lxstate.logfile + "\"!");
     return;
@@ -133,17 +134,18 @@ void LXPaste() {
     return;
   }
   std::string first = paste_line(*data);
-  p.empty_clipboard();
+  // The desktop's clipboard is shared: it keeps what another program put there.
   p.close_clipboard();
-  p.set_text(WinData.r.searchw.w, first);
+  set_word_field(first);
 }
 
 std::string paste_line(const std::string& clip) {
   const char* s = clip.c_str();
   while (*s != '\0' && std::isspace(static_cast<unsigned char>(*s))) ++s;
   std::string first;
-  for (; *s != '\0' && *s != '\r' && *s != '\n' && first.size() < LX_MAXSTR; ++s) first += *s;
-  return first;
+  for (; *s != '\0' && *s != '\r' && *s != '\n'; ++s) first += *s;
+  // At most 255 bytes, never half a character.
+  return cut_text(first, LX_MAXSTR);
 }
 
 long LXPasteEnable() {
@@ -170,13 +172,11 @@ void _assert(const char* /*exp*/, const char* /*file*/, int /*line*/) { OutofMem
 
 }  // namespace lxwin
 
-int16_t stopsearch() {
-  using namespace lxwin;
-  if (lxstate.platform == nullptr) return 0;
-  Platform& p = *lxstate.platform;
+namespace lxwin {
+
+bool stop_rule(const Message& msg) {
+  Platform& p = platform();
   Handle button = WinData.r.button.w;
-  Message msg;
-  if (!p.peek_mouse(button, msg)) return 0;
   if (menustate.newsearch == 0) {
     stoppoll.r = p.screen_rect(button);
     menustate.newsearch = 1;
@@ -187,7 +187,26 @@ int16_t stopsearch() {
     stoppoll.fl = 1;
   } else if (msg.kind == MessageKind::LButtonUp && stoppoll.fl == 1) {
     p.dispatch(msg);
-    abortsearch = 1;
+    if (lxstate.job != nullptr) lxstate.job->stop = true;
+    return true;
   }
+  return false;
+}
+
+}  // namespace lxwin
+
+int16_t stopsearch() {
+  using namespace lxwin;
+  // A search on a worker stops when its flag is set.
+  if (worker_stop != nullptr) {
+    if (worker_stop->load()) abortsearch = 1;
+    return worker_stop->load() ? 1 : 0;
+  }
+  if (lxstate.platform == nullptr || std::this_thread::get_id() != lxstate.ui_thread) return 0;
+  Platform& p = *lxstate.platform;
+  Handle button = WinData.r.button.w;
+  Message msg;
+  if (!p.peek_mouse(button, msg)) return 0;
+  if (stop_rule(msg)) abortsearch = 1;
   return abortsearch;
 }

@@ -51,6 +51,10 @@ struct StopPoll {
 
 extern StopPoll stoppoll;
 
+// The Stop rule for one mouse message of the button during a search: a press
+// inside it, then a release anywhere. True when it stops the search.
+bool stop_rule(const Message& msg);
+
 }  // namespace lxwin
 
 // The library's callback: polls the Stop button.

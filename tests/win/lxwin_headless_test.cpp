@@ -2,8 +2,11 @@
 // on the headless platform.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,8 @@ class Browser : public ::testing::Test {
   void SetUp() override {
     LXResetState();
     unsetenv("LXLOG");
+    // The expected texts come from the classic interface.
+    ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
   }
   void TearDown() override { unsetenv("LXLOG"); }
 
@@ -301,22 +306,45 @@ TEST(BrowserDeath, FailedAssertionShowsOutOfMemoryBoxAndExitsWithZero) {
       ::testing::ExitedWithCode(0), "box \\[Lexora for Windows\\] \tOut of memory!\r\nQuit one or more applications and try again\\.");
 }
 
-TEST_F(Browser, NarrowWindowKeepsButtonWhereItWas) {
+TEST_F(Browser, NarrowWindowWrapsTheRowSoEveryControlStaysReachable) {
+  // Headless metrics: rows of 32, controls of 24; the one-line row needs 461.
+  auto inside = [&](int id, int w) {
+    Rect r = ui.rect(id);
+    EXPECT_GE(r.left, 0) << id;
+    EXPECT_LE(r.right, w) << id;
+  };
   ui.resize(800, 300);
   ui.then([&] {
     EXPECT_EQ(ui.rect(ID_BUTTON).left, 571);
-    EXPECT_EQ(ui.rect(ID_EDIT).right, 800);
+    EXPECT_EQ(ui.rect(ID_EDIT).top, 56);
     EXPECT_EQ(ui.rect(ID_EDIT).bottom, 300);
     EXPECT_EQ(ui.rect(ID_INFOW).right, 800);
   });
   ui.resize(300, 200);
   ui.then([&] {
-    EXPECT_EQ(ui.rect(ID_BUTTON).left, 571);
-    EXPECT_EQ(ui.rect(ID_EDIT).right, 300);
-    EXPECT_EQ(ui.rect(ID_RW1).right, 300);
-    EXPECT_EQ(ui.rect(ID_SENSEW).left, 353);  // labels and fields never move
+    for (int id : {ID_SEARCHW_LAB, ID_SEARCHW, ID_SENSEW_LAB, ID_SENSEW, ID_BUTTON}) inside(id, 300);
+    // The sense label, its field and the button form a second line.
+    EXPECT_EQ(ui.rect(ID_SEARCHW).top, 4);
+    EXPECT_EQ(ui.rect(ID_SENSEW).top, 36);
+    EXPECT_EQ(ui.rect(ID_BUTTON).top, 36);
+    EXPECT_GE(ui.rect(ID_BUTTON).left, ui.rect(ID_SENSEW).right);
+    EXPECT_EQ(ui.rect(ID_RW1).bottom, 64);
+    EXPECT_EQ(ui.rect(ID_INFOW).top, 64);
+    EXPECT_EQ(ui.rect(ID_EDIT).top, 88);
+    EXPECT_EQ(ui.rect(ID_EDIT).bottom, 200);
+  });
+  ui.resize(700, 300);
+  ui.then([&] {
+    // One line again, the fields where they were made.
+    EXPECT_EQ(ui.rect(ID_SENSEW).left, 353);
+    EXPECT_EQ(ui.rect(ID_SENSEW).top, 4);
+    EXPECT_EQ(ui.rect(ID_BUTTON).top, 4);
+    EXPECT_GT(ui.rect(ID_BUTTON).left, 401);
+    EXPECT_EQ(ui.rect(ID_EDIT).top, 56);
   });
   EXPECT_EQ(run(), 0);
+  // The window is never made narrower than the first line.
+  EXPECT_EQ(ui.min_client().w, 238);
 }
 
 TEST_F(Browser, EditingEnablesFindAndEmptiesSenseField) {
@@ -584,11 +612,32 @@ TEST_F(Browser, FailedLogWriteShowsMessage) {
   EXPECT_FALSE(ui.text(ID_EDIT).empty());
 }
 
-TEST_F(Browser, LongLogNameIsCut) {
-  std::string name(400, 'l');
+TEST_F(Browser, LongLogNameIsRefusedNeverCut) {
+  // Cut to 255 characters, the name would be that of an unrelated file.
+  TempDir dir;
+  std::string other = dir.path() + "/";
+  other += std::string(255 - other.size(), 'l');
+  { std::ofstream(other) << "keep"; }
+  std::string name = other + "/x.log";
   setenv("LXLOG", name.c_str(), 1);
+  look_up("dog");
+  ui.command(IDM_LOG);
+  ui.command(menu_id(NOUN, 0));
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(std::string(lxstate.logfile), name.substr(0, 255));
+  EXPECT_EQ(ui.text(ID_INFOW), "Cannot open logfile \"" + name + "\"!");
+  EXPECT_EQ(testing_support::read_file(other), "keep");
+  EXPECT_EQ(ui.text(ID_EDIT), expected_report("dog", NOUN, PTR_HYPERNYM, 0));
+}
+
+TEST_F(Browser, LogGoesToTheDataDirectoryUnlessLxlogNamesOne) {
+  TempDir dir;
+  ui.data_dir = dir.path();
+  look_up("dog");
+  ui.command(IDM_LOG);
+  ui.command(menu_id(NOUN, 2));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(testing_support::read_file(dir.file("lxoutput.log")),
+            log_record(WinData.info_txt, ui.text(ID_EDIT)));
 }
 
 // --- clipboard ----------------------------------------------------------------------------
@@ -617,19 +666,21 @@ TEST_F(Browser, CopyNeedsASelection) {
   EXPECT_EQ(ui.text(ID_INFOW), "Copy failed! Another application is using the clipboard.");
 }
 
-TEST_F(Browser, PasteTakesFirstLineAndEmptiesClipboard) {
+TEST_F(Browser, PasteTakesFirstLineAndLeavesClipboard) {
   ui.then([&] { ui.clipboard = "  \t" + std::string(300, 'w') + "\r\nsecond"; });
   ui.command(IDM_PASTE);
   ui.then([&] {
     EXPECT_EQ(ui.text(ID_SEARCHW), std::string(255, 'w'));
-    EXPECT_FALSE(ui.clipboard.has_value());
+    EXPECT_EQ(ui.clipboard, "  \t" + std::string(300, 'w') + "\r\nsecond");
     EXPECT_TRUE(ui.enabled(ID_BUTTON));  // the change is reported as for typing
     ui.clipboard = "dog\ncat\nbird";
   });
-  ui.command(IDM_PASTE);
+  // The desktop's paste key in the field does the same.
+  ui.paste_key();
   ui.then([&] {
     EXPECT_EQ(ui.text(ID_SEARCHW), "dog");
-    EXPECT_FALSE(ui.clipboard.has_value());
+    EXPECT_EQ(ui.clipboard, "dog\ncat\nbird");
+    ui.clipboard.reset();
   });
   ui.command(IDM_PASTE);  // empty clipboard: nothing happens
   ui.then([&] {
@@ -710,6 +761,11 @@ TEST_F(StopPolling, KeyboardInputWaits) {
 TEST_F(Browser, StopDuringLongSearchAbortsIt) {
   bool checked = false;
   std::function<void()> check;
+  // The search begins only once the stop is asked for, however fast it is.
+  lxstate.before_search = [] {
+    for (int i = 0; i < 5000 && !worker_stop->load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   look_up("entity");
   ui.type("x");  // edited before the search: the Stop click must not update the menus
   ui.then([&] {

@@ -287,9 +287,9 @@ TEST_F(Hostile, UnusableLogFilesAreReportedAndSearchesGoOn) {
     std::string lxlog;
     std::string message;
   } cases[] = {
-      {"overlong path", long_missing,
-       "Cannot open logfile \"" + long_missing.substr(0, 255) + "\"!"},
-      {"path beyond any limit", deep, "Cannot open logfile \"" + deep.substr(0, 255) + "\"!"},
+      // A name longer than a log name may be is refused as it is, never cut.
+      {"overlong path", long_missing, "Cannot open logfile \"" + long_missing + "\"!"},
+      {"path beyond any limit", deep, "Cannot open logfile \"" + deep + "\"!"},
       {"a directory", dir.path(), "Cannot open logfile \"" + dir.path() + "\"!"},
       {"empty name", "", "Cannot open logfile \"\"!"},
       {"a pipe nobody reads", fifo, "Cannot open logfile \"" + fifo + "\"!"},
@@ -418,6 +418,8 @@ TEST_F(Hostile, ClipboardContentsOfEveryShape) {
       {"CR alone ends the line", "dog\rcat", "dog", true},
       {"embedded zero", std::string("dog\0cat", 7), "dog", true},
       {"255 then more", std::string(255, 'a') + "b", std::string(255, 'a')},
+      {"no half character at the cut", std::string(254, 'a') + "\xc3\xa9", std::string(254, 'a')},
+      {"characters beyond Latin-1 kept", "\xe6\x97\xa5\xe6\x9c\xac\n", "\xe6\x97\xa5\xe6\x9c\xac"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,7 +433,7 @@ TEST_F(Hostile, ClipboardContentsOfEveryShape) {
     });
     ASSERT_EQ(s.code, 0);
     EXPECT_EQ(s.ui.text(ID_SEARCHW), c.field);
-    EXPECT_FALSE(s.ui.clipboard.has_value()) << "emptied by the paste";
+    EXPECT_EQ(s.ui.clipboard, c.clip) << "the desktop's clipboard is left as it was";
     EXPECT_EQ(s.ui.text(ID_INFOW),
               status((c.found ? "Search word: " : "Not Found: ") + as_word(c.field)));
   }
@@ -476,7 +478,12 @@ TEST_F(Hostile, StrayMessagesChangeNothing) {
                         150u, 0xFFFFu, 0xFFFFFFFFu})
       ui.post_main(MessageKind::Command, id, 0);
     ui.key('\0');
-    ui.post(Message{0, MessageKind::Char, 0xFFFFFFFFu, 0, {}});
+    ui.post(Message{0, MessageKind::Char, 0xFFFFFFFFu, 0, {}, {}});
+    // Actions the platform never sends, and a worker's end without a search.
+    ui.post_main(MessageKind::Action, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    ui.action(Action::Paste, {}, 0xFFFFFFFFu);
+    ui.action(Action::Completed, std::string(1000, 'x') + "\n");
+    ui.post_main(MessageKind::Done, 7, 0);
     ui.release({0, 0});
     ui.press({-100000, 100000});
     ui.release({0, 0});
@@ -484,7 +491,7 @@ TEST_F(Hostile, StrayMessagesChangeNothing) {
   ASSERT_EQ(s.code, 0);
   EXPECT_EQ(s.ui.text(ID_INFOW), "Search word: dog");
   EXPECT_EQ(s.ui.text(ID_EDIT), "");
-  EXPECT_EQ(s.ui.text(ID_SEARCHW), "dog");
+  EXPECT_EQ(s.ui.text(ID_SEARCHW), std::string(255, 'x'));
   EXPECT_TRUE(s.ui.boxes().empty());
 }
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -22,8 +23,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -46,6 +50,14 @@ using testing_support::TempDir;
 QApplication& app() {
   // The widgets need no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Settings and data of this program's own, never the user's.
+  static TempDir home;
+  static bool homed = [] {
+    setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+    return true;
+  }();
+  (void)homed;
   static int argc = 1;
   static char name[] = "lxwin_qt_test";
   static char* argv[] = {name, nullptr};
@@ -73,6 +85,8 @@ class Session {
   int run(std::vector<Step> steps, std::function<void(QtPlatform&)> during_search = {},
           int interval_ms = 15) {
     app();
+    // Each run starts as a first run unless a test keeps what the last one stored.
+    if (!keep_settings) QSettings(QStringLiteral("lexora"), QStringLiteral("lxwin")).clear();
     LXResetState();
     size_t next = 0;
     QTimer timer;
@@ -93,6 +107,7 @@ class Session {
   }
 
   QtPlatform platform;
+  bool keep_settings = false;
 };
 
 template <typename T>
@@ -136,8 +151,11 @@ TEST_F(QtWindow, WindowTitleMenusAndLayoutFromFontMetrics) {
                       EXPECT_TRUE(status->alignment() & Qt::AlignHCenter);
                       auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
                       EXPECT_TRUE(pane->isReadOnly());
-                      EXPECT_TRUE(pane->font().fixedPitch() ||
-                                  QFontInfo(pane->font()).fixedPitch());
+                      // Fixed pitch as the user sees it, whatever the face says of itself.
+                      QFontMetrics pm(pane->font());
+                      EXPECT_EQ(pm.horizontalAdvance(QLatin1Char('i')),
+                                pm.horizontalAdvance(QLatin1Char('W')))
+                          << QFontInfo(pane->font()).family().toStdString();
                       auto* button = w<QPushButton>(p, ID_BUTTON);
                       EXPECT_EQ(button->text().toStdString(), "Find");
                       EXPECT_FALSE(button->isEnabled());
@@ -194,17 +212,23 @@ TEST_F(QtWindow, TypingEnterAndMenuSearchShowReport) {
                                 "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
                       EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
                       EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-                      // Copy a selection: the clipboard gets the pane's CR LF text.
+                      // Copy a selection: the clipboard gets the desktop's line ends,
+                      // the same text as the pane's own copy key gives.
                       QTextCursor c = pane->textCursor();
                       c.setPosition(0);
                       c.setPosition(pane->toPlainText().indexOf('\n') + 3, QTextCursor::KeepAnchor);
                       pane->setTextCursor(c);
+                      QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+                      want = QGuiApplication::clipboard()->text().toStdString();
+                      QGuiApplication::clipboard()->clear();
                       p.action(IDM_COPY)->trigger();
                     },
                     [&](QtPlatform& p) {
                       std::string clip = QGuiApplication::clipboard()->text().toStdString();
-                      EXPECT_EQ(clip, p.get_text(WinData.ed).substr(0, clip.size()));
-                      EXPECT_NE(clip.find("\r\n"), std::string::npos);
+                      EXPECT_EQ(clip, want);
+                      EXPECT_EQ(clip, shown(p.get_text(WinData.ed)).substr(0, clip.size()));
+                      EXPECT_EQ(clip.find('\r'), std::string::npos);
+                      EXPECT_NE(clip.find('\n'), std::string::npos);
                       EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
                                 "Selected text copied to clipboard...");
                       QGuiApplication::clipboard()->setText("  Wet\r\nsecond line");
@@ -218,7 +242,9 @@ TEST_F(QtWindow, TypingEnterAndMenuSearchShowReport) {
                     [&](QtPlatform& p) {
                       EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "Wet");
                       EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
-                      EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+                      // The desktop's clipboard is left as it was.
+                      EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                                "  Wet\r\nsecond line");
                       // The button runs the menu update.
                       QTest::mouseClick(w<QPushButton>(p, ID_BUTTON), Qt::LeftButton);
                     },
@@ -282,29 +308,127 @@ std::string root_noun(const std::string& dict) {
   return {};
 }
 
+// Long searches: the full hyponym tree of a root of a synthetic hierarchy,
+// held at its start until the test has acted (or the search is stopped), so
+// that the window is seen during the search however fast the machine is.
 class QtStop : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    dict_ = new TempDir;
+    auto made = testing_support::run_program({testing_support::lxdb_binary(), "synth",
+                                              dict_->path(), "--seed", "7", "--synsets", "5000"});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  static void TearDownTestSuite() {
+    delete dict_;
+    dict_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(testing_support::open_database(dict_->path()), 0);
+    root = root_noun(dict_->path());
+    ASSERT_FALSE(root.empty());
+  }
   void TearDown() override {
     ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
   }
+  // Holds every search until `go` or its stop; bounded so a fault cannot hang.
+  void hold_searches() {
+    lxstate.before_search = [this] {
+      held = true;
+      for (int i = 0; i < 10000 && !go && !worker_stop->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+
+  static TempDir* dict_;
+  std::string root;
+  std::atomic<bool> held{false};
+  std::atomic<bool> go{false};
 };
 
-TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
-  // The full hyponym tree of a root of a large synthetic hierarchy.
-  TempDir dict;
-  auto made = testing_support::run_program({testing_support::lxdb_binary(), "synth", dict.path(),
-                                            "--seed", "7", "--synsets", "20000"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  ASSERT_EQ(testing_support::open_database(dict.path()), 0);
-  std::string root = root_noun(dict.path());
-  ASSERT_FALSE(root.empty());
+TempDir* QtStop::dict_ = nullptr;
 
+TEST_F(QtStop, WindowResizesAndEscStopsDuringLongSearch) {
+  Session s;
+  bool resized = false;
+  bool escaped = false;
+  int pane_width = 0;
+  int code = s.run(
+      {[&](QtPlatform& p) {
+         hold_searches();
+         type_word(p, root.c_str());
+       },
+       [&](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); },
+       [&](QtPlatform& p) {
+         EXPECT_TRUE(escaped);
+         std::string pane = p.get_text(WinData.ed);
+         EXPECT_EQ(pane.rfind("Search Aborted...", 0), 0u) << pane.substr(0, 200);
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Hyponyms of Noun " + root);
+         EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
+         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+         quit(p);
+       }},
+      [&](QtPlatform& p) {
+        if (!held) return;
+        QMainWindow* mw = p.main_window();
+        auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+        if (!resized) {
+          resized = true;
+          EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Stop");
+          pane_width = pane->width();
+          mw->resize(mw->width() + 150, mw->height() + 40);
+        } else if (!escaped) {
+          // The window followed the resize while the search ran.
+          EXPECT_EQ(pane->width(), pane_width + 150);
+          EXPECT_EQ(pane->width(), mw->centralWidget()->width());
+          escaped = true;
+          QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Escape);
+        }
+      },
+      5);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(resized);
+}
+
+TEST_F(QtStop, ClosingDuringSearchStopsItAndEnds) {
+  Session s;
+  bool closed = false;
+  std::chrono::steady_clock::time_point at;
+  int code = s.run(
+      {[&](QtPlatform& p) {
+         // Held until stopped: only the close can end it.
+         lxstate.before_search = [this] {
+           held = true;
+           for (int i = 0; i < 10000 && !worker_stop->load(); ++i)
+             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         };
+         type_word(p, root.c_str());
+       },
+       [&](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); }},
+      [&](QtPlatform& p) {
+        if (!held || closed) return;
+        closed = true;
+        at = std::chrono::steady_clock::now();
+        p.main_window()->close();
+      },
+      5);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(lxstate.job, nullptr) << "the search was waited for";
+  std::printf("closed during a search: ended after %lld ms\n", static_cast<long long>(took.count()));
+}
+
+TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
   Session s;
   bool pressed = false;
   bool released = false;
   bool typed_during = false;
   int code = s.run(
-      {[&](QtPlatform& p) { type_word(p, root.c_str()); },
+      {[&](QtPlatform& p) {
+         hold_searches();
+         type_word(p, root.c_str());
+       },
        [&](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); },
        [&](QtPlatform& p) {
          EXPECT_TRUE(pressed);
@@ -319,6 +443,7 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
          quit(p);
        }},
       [&](QtPlatform& p) {
+        if (!held) return;
         auto* b = w<QPushButton>(p, ID_BUTTON);
         QPoint inside = b->mapToGlobal(b->rect().center());
         // One event at a time: a mouse event's points are shared with the next

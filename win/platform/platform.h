@@ -1,6 +1,10 @@
 // The window-system services the browser's logic needs, in its own words.
 // The logic (lxwin.cpp, menu.cpp, misc.cpp) knows nothing else about the
 // desktop: a headless implementation serves the tests, a Qt one the program.
+//
+// Texts are bytes. A platform shows a valid UTF-8 sequence as its character
+// and any other byte as its Latin-1 character (the database holds both), and
+// hands back what the user typed or pasted as UTF-8.
 #ifndef LEXORA_WIN_PLATFORM_PLATFORM_H_
 #define LEXORA_WIN_PLATFORM_PLATFORM_H_
 
@@ -14,7 +18,13 @@ namespace lxwin {
 // A window: the main window or one of its children. 0 is "no window".
 using Handle = int;
 
-enum class WindowKind { Main, Edit, Static, Button };
+enum class WindowKind {
+  Main,
+  Edit,
+  Static,
+  Button,
+  Links,  // a line of words, each a link (show_links); empty: hidden
+};
 
 // Window styles beyond "child and visible".
 enum WindowStyle : unsigned {
@@ -68,6 +78,24 @@ enum class MessageKind {
   LButtonUp,
   MouseMove,
   Quit,         // wparam: exit code
+  Action,       // wparam: an Action the user asked for; text: its word (LookUp, Completed)
+  Done,         // posted by a worker thread: wparam the work's number
+};
+
+// What the user asked for through a key, a mouse button or a link; the
+// platform maps the desktop's gestures to these, the logic decides what they do.
+enum class Action : uint32_t {
+  Stop,       // Esc
+  Quit,       // Ctrl+Q
+  FocusWord,  // Ctrl+L
+  ZoomIn,     // Ctrl+= (Ctrl++)
+  ZoomOut,    // Ctrl+-
+  ZoomReset,  // Ctrl+0
+  Back,       // Alt+Left, the mouse's back button, the pane's menu
+  Forward,    // Alt+Right, the mouse's forward button, the pane's menu
+  LookUp,     // a double-clicked word or selection of the pane, a clicked link
+  Paste,      // the desktop's paste key in the search word field
+  Completed,  // a completion was taken for the field
 };
 
 inline bool is_mouse(MessageKind k) {
@@ -81,6 +109,7 @@ struct Message {
   uint32_t wparam = 0;
   uint32_t lparam = 0;
   Point pt;
+  std::string text;
 };
 
 // Notification code of an edit field whose text changed (high word of lparam).
@@ -91,11 +120,13 @@ using WindowProc = long (*)(Handle hw, MessageKind m, uint32_t wp, uint32_t lp);
 
 enum class BoxIcon { None, Stop, Information };
 
-// One item of a popup; id 0 with no text is a separator.
+// One item of a popup; id 0 with no text is a separator. A checkable item
+// shows the check mark the program sets (check_item), never one of its own.
 struct MenuItemSpec {
   int id = 0;
   const char* text = nullptr;
   bool checked = false;
+  bool checkable = false;
 };
 
 struct PopupSpec {
@@ -126,6 +157,7 @@ class Platform {
   // The main window (default position and size) with the class's menu bar.
   virtual Handle create_main(const char* class_name, const char* title) = 0;
   // A child of `parent` at (x, y), w by h in the parent's client coordinates.
+  // A button reports its click as a Command with its `id`.
   virtual Handle create_child(Handle parent, WindowKind kind, int id, unsigned style,
                               const char* text, int x, int y, int w, int h) = 0;
   virtual void destroy(Handle w) = 0;
@@ -138,6 +170,8 @@ class Platform {
   virtual int16_t text_width(Handle w, const char* text) = 0;
 
   virtual void move(Handle w, int x, int y, int width, int height) = 0;
+  // The main window's client area is never made smaller than width by height.
+  virtual void set_min_client_size(int width, int height) = 0;
   // Sets the text; an edit field then reports kEditChanged to its parent.
   virtual void set_text(Handle w, const std::string& text) = 0;
   virtual std::string get_text(Handle w) = 0;
@@ -164,7 +198,8 @@ class Platform {
   // Modal box owned by the main window.
   virtual void message_box(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
 
-  // The clipboard, held by the main window between open and close.
+  // The clipboard, held by the main window between open and close. Text is
+  // handed over with CR LF line ends; the desktop gets its own form.
   virtual bool open_clipboard() = 0;
   virtual void close_clipboard() = 0;
   virtual void empty_clipboard() = 0;
@@ -179,6 +214,29 @@ class Platform {
   virtual void post_quit(int code) = 0;
   // Takes, without waiting, the next pending mouse message addressed to `w`.
   virtual bool peek_mouse(Handle w, Message& msg) = 0;
+
+  // Thread-safe: queues `msg` for the main window from any thread and wakes
+  // get_message.
+  virtual void post_from_worker(const Message& msg) = 0;
+
+  // A list under the edit field `field` offering `words` to complete it (empty:
+  // hidden). Taking one posts Action::Completed with the word.
+  virtual void show_completions(Handle field, const std::vector<std::string>& words) = 0;
+  // Fills a Links window: `lead` as plain text, then each word as a link whose
+  // click posts Action::LookUp with the word. No words: the line is hidden.
+  virtual void show_links(Handle links, const std::string& lead,
+                          const std::vector<std::string>& words) = 0;
+  // Whether the pane's Back and Forward commands can be chosen.
+  virtual void set_history(bool back, bool forward) = 0;
+  // The pane's font `steps` sizes above (below, when negative) its default.
+  virtual void zoom(Handle pane, int steps) = 0;
+
+  // Values kept for the user between runs; nothing when never stored.
+  virtual std::optional<std::string> setting(const std::string& key) = 0;
+  virtual void store_setting(const std::string& key, const std::string& value) = 0;
+  // The directory for the user's files of this program, created when missing;
+  // empty when there is none.
+  virtual std::string data_directory() = 0;
 
   // Ends the program at once.
   [[noreturn]] virtual void end_program(int code) = 0;

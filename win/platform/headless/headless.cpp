@@ -64,6 +64,46 @@ void HeadlessPlatform::post_main(MessageKind kind, uint32_t wparam, uint32_t lpa
   queue_.push_back({m, nullptr});
 }
 
+void HeadlessPlatform::action(Action a, const std::string& text, uint32_t lparam) {
+  Message m;
+  m.hwnd = kToMain;
+  m.kind = MessageKind::Action;
+  m.wparam = static_cast<uint32_t>(a);
+  m.lparam = lparam;
+  m.text = text;
+  queue_.push_back({m, nullptr});
+}
+
+void HeadlessPlatform::paste_key(int id) {
+  Message m;
+  m.hwnd = kToMain;
+  m.kind = MessageKind::Action;
+  m.wparam = static_cast<uint32_t>(Action::Paste);
+  queue_.push_back({m, nullptr, id});
+}
+
+void HeadlessPlatform::close() { post_main(MessageKind::Destroy, 0, 0); }
+
+const std::vector<std::string>& HeadlessPlatform::links(int id) const {
+  static const std::vector<std::string> none;
+  auto it = links_.find(handle_of(id));
+  return it == links_.end() ? none : it->second;
+}
+
+void HeadlessPlatform::show_links(Handle links, const std::string& lead,
+                                  const std::vector<std::string>& words) {
+  Window& w = win(links);
+  w.text = words.empty() ? std::string() : lead;
+  w.visible = !words.empty();
+  links_[links] = words;
+}
+
+std::optional<std::string> HeadlessPlatform::setting(const std::string& key) {
+  auto it = settings.find(key);
+  if (it == settings.end()) return std::nullopt;
+  return it->second;
+}
+
 void HeadlessPlatform::open_menu_bar() {
   Message m;
   m.hwnd = kToMain;
@@ -73,6 +113,11 @@ void HeadlessPlatform::open_menu_bar() {
 }
 
 // --- what the window shows -----------------------------------------------------
+
+WindowKind HeadlessPlatform::win_kind(Handle w) const {
+  if (w <= 0 || static_cast<size_t>(w) > windows_.size()) return WindowKind::Main;
+  return windows_[w - 1].kind;
+}
 
 Handle HeadlessPlatform::handle_of(int id) const {
   for (size_t i = 0; i < windows_.size(); ++i)
@@ -277,23 +322,68 @@ Handle HeadlessPlatform::target_of(const Message& m) const {
   return capture_ != 0 ? capture_ : hit(m.pt);
 }
 
+// A search holds the button's capture while it runs.
+bool HeadlessPlatform::searching() const {
+  return capture_ != 0 && capture_ != main_ && win_kind(capture_) == WindowKind::Button;
+}
+
+bool HeadlessPlatform::passes_during_search(const Message& m) const {
+  if (is_mouse(m.kind) || m.kind == MessageKind::Size || m.kind == MessageKind::Destroy) return true;
+  if (m.kind != MessageKind::Action) return false;
+  auto a = static_cast<Action>(m.wparam);
+  return a == Action::Stop || a == Action::Quit;
+}
+
+void HeadlessPlatform::post_from_worker(const Message& msg) {
+  std::lock_guard<std::mutex> lock(worker_mutex_);
+  from_workers_.push_back(msg);
+  worker_ready_.notify_all();
+}
+
 bool HeadlessPlatform::get_message(Message& msg) {
-  while (!queue_.empty() && queue_.front().fn) {
-    std::function<void()> fn = std::move(queue_.front().fn);
-    queue_.pop_front();
-    fn();
-  }
-  if (queue_.empty()) {
+  auto quit = [&] {
     if (!quit_) ran_dry_ = true;
     msg = Message{};
     msg.kind = MessageKind::Quit;
     msg.wparam = static_cast<uint32_t>(quit_code_);
     return false;
+  };
+  auto take = [&] {
+    Entry e = std::move(queue_.front());
+    queue_.pop_front();
+    msg = std::move(e.m);
+    msg.hwnd = target_of(msg);
+    if (e.lparam_id != 0) msg.lparam = static_cast<uint32_t>(handle_of(e.lparam_id));
+    return true;
+  };
+  auto from_worker = [&] {
+    std::lock_guard<std::mutex> lock(worker_mutex_);
+    if (from_workers_.empty()) return false;
+    msg = from_workers_.front();
+    from_workers_.pop_front();
+    return true;
+  };
+  for (;;) {
+    if (searching()) {
+      if (on_poll) on_poll();
+      if (from_worker()) return true;
+      // What is queued before the first entry that must wait goes on, in order.
+      if (!queue_.empty() && !queue_.front().fn && passes_during_search(queue_.front().m)) return take();
+      if (queue_.empty() && quit_) return quit();
+      std::unique_lock<std::mutex> lock(worker_mutex_);
+      worker_ready_.wait(lock, [&] { return !from_workers_.empty(); });
+      continue;
+    }
+    if (from_worker()) return true;
+    if (!queue_.empty() && queue_.front().fn) {
+      std::function<void()> fn = std::move(queue_.front().fn);
+      queue_.pop_front();
+      fn();
+      continue;
+    }
+    if (queue_.empty()) return quit();
+    return take();
   }
-  msg = queue_.front().m;
-  queue_.pop_front();
-  msg.hwnd = target_of(msg);
-  return true;
 }
 
 void HeadlessPlatform::dispatch(const Message& msg) {

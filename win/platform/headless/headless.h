@@ -5,8 +5,11 @@
 #ifndef LEXORA_WIN_PLATFORM_HEADLESS_HEADLESS_H_
 #define LEXORA_WIN_PLATFORM_HEADLESS_HEADLESS_H_
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,8 +62,12 @@ class HeadlessPlatform : public Platform {
   bool fail_child_id_enabled = false;
   int fail_child_id = 0;       // creation of this child fails when enabled
   std::optional<std::string> clipboard;
-  // Called at every stop poll of a running search, before the queue is looked at.
+  // Called whenever the program looks for input while a search runs (at each
+  // stop poll and each turn of the message loop), before the queue is looked at.
   std::function<void()> on_poll;
+  // Values kept between runs, and the user's data directory.
+  std::map<std::string, std::string> settings;
+  std::string data_dir;
 
   // --- input ---------------------------------------------------------------
   void type(const std::string& text, int id = 146);  // characters to a field
@@ -81,8 +88,16 @@ class HeadlessPlatform : public Platform {
   void post(const Message& m) { queue_.push_back({m, nullptr}); }
   // A message of any content for the main window, as another program could send.
   void post_main(MessageKind kind, uint32_t wparam, uint32_t lparam);
-  // Runs `fn` when the message loop reaches this point of the queue.
+  // Runs `fn` when the message loop reaches this point of the queue. While a
+  // search runs, only the mouse, sizes, a close and the actions that stop or
+  // quit are taken; everything else waits for its end, as typed keys do.
   void then(std::function<void()> fn) { queue_.push_back({Message{}, std::move(fn)}); }
+  // A key the desktop maps to an action, or a double click / link with a word.
+  void action(Action a, const std::string& text = {}, uint32_t lparam = 0);
+  // The desktop's paste key in field `id`.
+  void paste_key(int id = 146);
+  // The user closes the main window.
+  void close();
 
   // --- what the window shows ----------------------------------------------
   Handle handle_of(int id) const;
@@ -106,6 +121,16 @@ class HeadlessPlatform : public Platform {
   const std::vector<std::string>& button_history() const { return button_; }
   size_t pending() const { return queue_.size(); }
   bool ran_dry() const { return ran_dry_; }
+  // The completion list under the search field, as last shown (empty: hidden).
+  const std::vector<std::string>& completions() const { return completions_; }
+  // The words of a Links window and its lead text.
+  const std::vector<std::string>& links(int id) const;
+  const std::string& links_lead(int id) const { return window(id).text; }
+  bool history_back() const { return history_.first; }
+  bool history_forward() const { return history_.second; }
+  int zoom_steps() const { return zoom_; }
+  Size min_client() const { return min_client_; }
+  Handle focus() const { return focus_; }
 
   // --- Platform ------------------------------------------------------------
   bool other_instance() override { return previous_instance; }
@@ -148,6 +173,22 @@ class HeadlessPlatform : public Platform {
   void dispatch(const Message& msg) override;
   void post_quit(int code) override;
   bool peek_mouse(Handle w, Message& msg) override;
+  void post_from_worker(const Message& msg) override;
+  void show_completions(Handle, const std::vector<std::string>& words) override {
+    completions_ = words;
+  }
+  void show_links(Handle links, const std::string& lead,
+                  const std::vector<std::string>& words) override;
+  void set_history(bool back, bool forward) override { history_ = {back, forward}; }
+  void zoom(Handle, int steps) override { zoom_ = steps; }
+  void set_min_client_size(int w, int h) override {
+    min_client_ = {static_cast<int16_t>(w), static_cast<int16_t>(h)};
+  }
+  std::optional<std::string> setting(const std::string& key) override;
+  void store_setting(const std::string& key, const std::string& value) override {
+    settings[key] = value;
+  }
+  std::string data_directory() override { return data_dir; }
   [[noreturn]] void end_program(int code) override;
 
  private:
@@ -155,6 +196,9 @@ class HeadlessPlatform : public Platform {
   Item* find_item(int id);
   Handle hit(Point screen) const;
   Handle target_of(const Message& m) const;
+  bool searching() const;
+  WindowKind win_kind(Handle w) const;
+  bool passes_during_search(const Message& m) const;
   void note_button(Handle w);
   long send(MessageKind m, uint32_t wp, uint32_t lp);
 
@@ -164,6 +208,7 @@ class HeadlessPlatform : public Platform {
   struct Entry {
     Message m;
     std::function<void()> fn;
+    int lparam_id = 0;  // lparam becomes this child's handle when taken
   };
   std::deque<Entry> queue_;
   std::vector<std::string> status_;
@@ -181,6 +226,14 @@ class HeadlessPlatform : public Platform {
   int quit_code_ = 0;
   bool ran_dry_ = false;
   int redraws_ = 0;
+  std::vector<std::string> completions_;
+  std::map<Handle, std::vector<std::string>> links_;
+  std::pair<bool, bool> history_{false, false};
+  int zoom_ = 0;
+  Size min_client_;
+  std::mutex worker_mutex_;
+  std::condition_variable worker_ready_;
+  std::deque<Message> from_workers_;
 };
 
 }  // namespace lxwin

@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
@@ -16,6 +20,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,12 +29,20 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringListModel>
 #include <QTextCursor>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "text.h"
 
 // The icon lives in the resources of this library.
 static void init_resources() { Q_INIT_RESOURCE(lxwin); }
@@ -37,18 +51,30 @@ namespace lxwin {
 
 namespace {
 
-QString latin1(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+// What the bytes show as: UTF-8 where valid, Latin-1 elsewhere.
+QString shown(const std::string& s) {
+  std::u32string codes;
+  for (const ShownChar& c : shown_chars(s)) codes += c.code;
+  return QString::fromUcs4(codes.data(), static_cast<qsizetype>(codes.size()));
 }
 
 std::string bytes(const QString& s) {
-  QByteArray b = s.toLatin1();
+  QByteArray b = s.toUtf8();
   return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// Text in the desktop's form: bare line feeds, as the pane shows it.
+QString desktop_text(const std::string& s) {
+  std::string t;
+  t.reserve(s.size());
+  for (char c : s)
+    if (c != '\r') t += c;
+  return shown(t);
 }
 
 // Box texts carry CR LF line ends; the desktop wants bare line feeds.
 QString box_text(const std::string& s) {
-  QString q = latin1(s);
+  QString q = shown(s);
   q.remove(QLatin1Char('\r'));
   q.replace(QLatin1Char('\t'), QLatin1String("    "));
   return q.trimmed();
@@ -65,7 +91,6 @@ bool is_input(QEvent::Type t) {
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::ContextMenu:
-    case QEvent::Close:
       return true;
     default:
       return false;
@@ -96,7 +121,13 @@ QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() {
   if (main_ != 0) delete get(main_);
+  delete raise_server_;
   if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+void QtPlatform::post_action(Action a, const std::string& text) {
+  Message m{main_, MessageKind::Action, static_cast<uint32_t>(a), 0, {}, text};
+  post(m);
 }
 
 QWidget* QtPlatform::get(Handle w) const {
@@ -148,6 +179,8 @@ std::string QtPlatform::lock_path(const std::string& dir) {
   return d + "/lxwin.lock";
 }
 
+std::string QtPlatform::raise_path(const std::string& dir) { return lock_path(dir) + ".sock"; }
+
 bool QtPlatform::other_instance() {
   if (lock_fd_ >= 0) return false;
   std::string path = lock_path();
@@ -155,10 +188,41 @@ bool QtPlatform::other_instance() {
   if (fd < 0) return false;  // no lock to be had: run anyway
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
+    // Ask the running program to bring its window forward; it may be busy
+    // starting, so give it a moment.
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(raise_path()));
+    if (socket.waitForConnected(1000)) {
+      socket.write("raise\n");
+      socket.waitForBytesWritten(1000);
+      socket.disconnectFromServer();
+    }
     return true;
   }
   lock_fd_ = fd;
   return false;
+}
+
+// The lock is ours: a later start connects here and the window comes forward.
+void QtPlatform::listen_for_raise() {
+  if (lock_fd_ < 0 || raise_server_ != nullptr) return;
+  QString name = QString::fromStdString(raise_path());
+  QLocalServer::removeServer(name);  // left by a program that ended without cleaning up
+  raise_server_ = new QLocalServer;
+  raise_server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!raise_server_->listen(name)) return;
+  QObject::connect(raise_server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = raise_server_->nextPendingConnection()) {
+      QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      if (QMainWindow* w = main_window()) {
+        if (w->isMinimized()) w->showNormal();
+        w->show();
+        w->raise();
+        w->activateWindow();
+        if (QWidget* field = get(searchw_)) field->setFocus();
+      }
+    }
+  });
 }
 
 // --- windows ---------------------------------------------------------------------
@@ -174,31 +238,39 @@ bool QtPlatform::register_class(const char*, WindowProc proc, const char* icon,
 Handle QtPlatform::create_main(const char*, const char* title) {
   init_resources();
   auto* w = new MainWindow;
-  w->setWindowTitle(QString::fromLatin1(title));
-  if (icon_ == "LXICON") w->setWindowIcon(QIcon(QStringLiteral(":/lxwin/lxicon.png")));
+  w->setWindowTitle(shown(title));
+  if (icon_ == "LXICON") {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+      icon.addFile(QStringLiteral(":/lxwin/lxicon-%1.png").arg(size), QSize(size, size));
+    w->setWindowIcon(icon);
+  }
   windows_.emplace_back(w);
   main_ = static_cast<Handle>(windows_.size());
-  w->on_close = [this] { post({main_, MessageKind::Destroy, 0, 0, {}}); };
+  w->on_close = [this] {
+    save_geometry();
+    post({main_, MessageKind::Destroy, 0, 0, {}, {}});
+  };
 
   QMenuBar* bar = w->menuBar();
   for (const PopupSpec& ps : menu_spec_) {
-    QMenu* m = bar->addMenu(QString::fromLatin1(ps.text));
+    QMenu* m = bar->addMenu(shown(ps.text));
     m->menuAction()->setEnabled(!ps.grayed);
     for (const MenuItemSpec& is : ps.items) {
       if (is.id == 0) {
         m->addSeparator();
         continue;
       }
-      QAction* a = m->addAction(QString::fromLatin1(is.text));
+      QAction* a = m->addAction(shown(is.text));
       int id = is.id;
-      if (id >= 21 && id <= 23) {
+      if (is.checkable) {
         a->setCheckable(true);
         a->setChecked(is.checked);
         // The program sets the mark itself.
         QObject::connect(a, &QAction::triggered, a, [a](bool on) { a->setChecked(!on); });
       }
       QObject::connect(a, &QAction::triggered, this, [this, id] {
-        post({main_, MessageKind::Command, static_cast<uint32_t>(id), 0, {}});
+        post({main_, MessageKind::Command, static_cast<uint32_t>(id), 0, {}, {}});
       });
       actions_[id] = a;
     }
@@ -214,8 +286,32 @@ Handle QtPlatform::create_main(const char*, const char* title) {
   client_->setPalette(pal);
   client_->installEventFilter(this);
   w->setCentralWidget(client_);
-  w->resize(760, 520);
+
+  // The first size, or the one of the last run, never larger than the screen
+  // can show (at a large scale factor 760 by 520 may not fit).
+  QSize size(760, 520);
+  QByteArray saved = settings()->value(QStringLiteral("window/geometry")).toByteArray();
+  if (!saved.isEmpty()) w->restoreGeometry(saved);
+  else w->resize(size);
+  if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+    QRect avail = screen->availableGeometry();
+    // Room for the frame the window manager adds.
+    QSize room(std::max(200, avail.width() - 16), std::max(150, avail.height() - 48));
+    QSize now = w->size().boundedTo(room);
+    if (now != w->size()) w->resize(now);
+    if (!avail.contains(w->frameGeometry())) w->move(avail.topLeft());
+  }
   if (w->layout() != nullptr) w->layout()->activate();
+
+  // Back and forward through what was shown, also offered by the pane's menu.
+  back_ = new QAction(QStringLiteral("Back"), w);
+  forward_ = new QAction(QStringLiteral("Forward"), w);
+  back_->setEnabled(false);
+  forward_->setEnabled(false);
+  QObject::connect(back_, &QAction::triggered, this, [this] { post_action(Action::Back); });
+  QObject::connect(forward_, &QAction::triggered, this, [this] { post_action(Action::Forward); });
+
+  listen_for_raise();
 
   qApp->installEventFilter(this);
   send(MessageKind::Create, 0, 0);
@@ -225,13 +321,32 @@ Handle QtPlatform::create_main(const char*, const char* title) {
 Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style, const char* text,
                                 int x, int y, int w, int h) {
   QWidget* c = nullptr;
-  QString t = QString::fromLatin1(text ? text : "");
+  QString t = shown(text ? text : "");
+  bool is_pane = false;
   switch (kind) {
     case WindowKind::Edit:
       if (style & kStyleMultiline) {
         auto* e = new QPlainTextEdit(client_);
         e->setLineWrapMode(QPlainTextEdit::NoWrap);
-        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // The desktop's fixed-pitch font. Some set-ups resolve it to a face
+        // that does not call itself fixed pitch; the hints keep the choice
+        // among faces whose characters are all one width.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+        font.setFixedPitch(true);
+        e->setFont(font);
+        base_point_size_ = font.pointSizeF();
+        e->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& at) {
+          QMenu* menu = e->createStandardContextMenu();
+          menu->addSeparator();
+          menu->addAction(back_);
+          menu->addAction(forward_);
+          menu->setAttribute(Qt::WA_DeleteOnClose);
+          menu->popup(e->viewport()->mapToGlobal(at));
+        });
+        e->viewport()->installEventFilter(this);
+        is_pane = true;
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->setFrameShape((style & kStyleBorder) ? QFrame::Box : QFrame::NoFrame);
@@ -246,11 +361,28 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
         }
         e->installEventFilter(this);
         QObject::connect(e, &QLineEdit::textEdited, this, [this, id] {
-          post({main_, MessageKind::Command, static_cast<uint32_t>(id), kEditChanged << 16, {}});
+          post({main_, MessageKind::Command, static_cast<uint32_t>(id), kEditChanged << 16, {}, {}});
         });
         c = e;
       }
       break;
+    case WindowKind::Links: {
+      auto* l = new QLabel(client_);
+      l->setTextFormat(Qt::RichText);
+      l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      QObject::connect(l, &QLabel::linkActivated, this, [this, l](const QString& link) {
+        // The link names its word by position in the list handed over.
+        bool ok = false;
+        int n = link.toInt(&ok);
+        auto it = links_.find(handle_of(l));
+        if (ok && it != links_.end() && n >= 0 && static_cast<size_t>(n) < it->second.size())
+          post_action(Action::LookUp, it->second[static_cast<size_t>(n)]);
+      });
+      l->hide();
+      c = l;
+      break;
+    }
     case WindowKind::Static: {
       auto* l = new QLabel(t, client_);
       l->setTextFormat(Qt::PlainText);
@@ -264,7 +396,7 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
       b->setDefault((style & kStyleDefault) != 0);
       b->setAutoDefault(false);
       QObject::connect(b, &QPushButton::clicked, this, [this, id] {
-        post({main_, MessageKind::Command, static_cast<uint32_t>(id), 0, {}});
+        post({main_, MessageKind::Command, static_cast<uint32_t>(id), 0, {}, {}});
       });
       c = b;
       break;
@@ -275,12 +407,13 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
   c->setObjectName(QStringLiteral("lxwin-%1").arg(id));
   c->setGeometry(x, y, w, h);
   c->setEnabled((style & kStyleDisabled) == 0);
-  c->show();
+  if (kind != WindowKind::Links) c->show();
   windows_.emplace_back(c);
   Handle handle = static_cast<Handle>(windows_.size());
   by_id_[id] = c;
   ids_[handle] = id;
   if (kind == WindowKind::Button) button_ = handle;
+  if (is_pane) pane_ = handle;
   return handle;
 }
 
@@ -321,11 +454,15 @@ FontMetrics QtPlatform::font_metrics(Handle w) {
 int16_t QtPlatform::text_width(Handle w, const char* text) {
   QWidget* x = w == main_ ? client_ : get(w);
   QFontMetrics fm(x != nullptr ? x->font() : QApplication::font());
-  return static_cast<int16_t>(fm.horizontalAdvance(QString::fromLatin1(text)));
+  return static_cast<int16_t>(fm.horizontalAdvance(shown(text)));
 }
 
 void QtPlatform::move(Handle w, int x, int y, int width, int height) {
   if (QWidget* c = get(w)) c->setGeometry(x, y, width < 0 ? 0 : width, height < 0 ? 0 : height);
+}
+
+void QtPlatform::set_min_client_size(int width, int height) {
+  if (client_ != nullptr) client_->setMinimumSize(std::max(0, width), std::max(0, height));
 }
 
 void QtPlatform::set_text(Handle w, const std::string& text) {
@@ -335,23 +472,24 @@ void QtPlatform::set_text(Handle w, const std::string& text) {
     // Shown with bare line feeds; the offsets map back to the CR LF text.
     pane_text_ = text;
     pane_offsets_.clear();
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') continue;
-      shown.append(QChar::fromLatin1(text[i]));
-      pane_offsets_.push_back(i);
+    std::u32string codes;
+    codes.reserve(text.size());
+    for (const ShownChar& ch : shown_chars(text)) {
+      if (ch.code == U'\r') continue;
+      codes += ch.code;
+      pane_offsets_.push_back(ch.offset);
+      if (ch.code > 0xFFFF) pane_offsets_.push_back(ch.offset);  // two UTF-16 units
     }
     pane_offsets_.push_back(text.size());
-    pane->setPlainText(shown);
+    pane->setPlainText(QString::fromUcs4(codes.data(), static_cast<qsizetype>(codes.size())));
   } else if (auto* edit = qobject_cast<QLineEdit*>(x)) {
-    edit->setText(latin1(text));
+    edit->setText(shown(text));
     // A field reports every change of its text, also one made by the program.
     send(MessageKind::Command, static_cast<uint32_t>(ids_[w]), kEditChanged << 16);
   } else if (auto* label = qobject_cast<QLabel*>(x)) {
-    label->setText(latin1(text));
+    label->setText(shown(text));
   } else if (auto* button = qobject_cast<QPushButton*>(x)) {
-    button->setText(latin1(text));
+    button->setText(shown(text));
   }
 }
 
@@ -404,7 +542,7 @@ void QtPlatform::enable_popup(int position, bool on) {
 
 void QtPlatform::set_item(int id, const std::string& text, bool enabled) {
   if (QAction* a = action(id)) {
-    a->setText(latin1(text));
+    a->setText(shown(text));
     a->setEnabled(enabled);
   }
 }
@@ -435,8 +573,9 @@ void QtPlatform::capture(Handle w) { capture_ = w; }
 void QtPlatform::release_capture() {
   bool was_polling = polling();
   capture_ = 0;
-  mouse_.clear();
   if (was_polling) {
+    // Mouse input of the search that nobody took is dropped.
+    std::erase_if(queue_, [&](const Message& m) { return m.hwnd == button_ && is_mouse(m.kind); });
     if (QWidget* b = get(button_)) static_cast<QPushButton*>(b)->setDown(false);
     replay_deferred();
   }
@@ -457,7 +596,7 @@ void QtPlatform::message_box(const std::string& text, const std::string& caption
   QMessageBox::Icon i = icon == BoxIcon::Stop          ? QMessageBox::Critical
                         : icon == BoxIcon::Information ? QMessageBox::Information
                                                        : QMessageBox::NoIcon;
-  QMessageBox box(i, latin1(caption), box_text(text), QMessageBox::Ok, main_window());
+  QMessageBox box(i, shown(caption), box_text(text), QMessageBox::Ok, main_window());
   box.setWindowModality(Qt::WindowModal);
   // A box shown while a search runs (a failed assertion) must get its input.
   Handle held = capture_;
@@ -470,7 +609,7 @@ bool QtPlatform::open_clipboard() { return QGuiApplication::clipboard() != nullp
 void QtPlatform::close_clipboard() {}
 void QtPlatform::empty_clipboard() { QGuiApplication::clipboard()->clear(); }
 void QtPlatform::set_clipboard_text(const std::string& text) {
-  QGuiApplication::clipboard()->setText(latin1(text));
+  QGuiApplication::clipboard()->setText(desktop_text(text));
 }
 bool QtPlatform::clipboard_has_text() {
   const QMimeData* d = QGuiApplication::clipboard()->mimeData();
@@ -486,9 +625,18 @@ std::optional<std::string> QtPlatform::clipboard_text() {
 bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
   QEvent::Type t = event->type();
 
+  // The window's size reaches the program also while a search runs.
+  if (watched == client_ && t == QEvent::Resize) {
+    uint32_t w = static_cast<uint16_t>(client_->width());
+    uint32_t h = static_cast<uint16_t>(client_->height());
+    post({main_, MessageKind::Size, 0, w | (h << 16), {}, {}});
+    return false;
+  }
+
   if (polling()) {
     // While a search runs only the mouse reaches the program (it is captured by
-    // the Stop button); every other input waits until the search returns.
+    // the Stop button), and Esc, which stops it; every other input waits until
+    // the search returns. Closing the window is not input: it stops the search.
     if (is_mouse_event(t)) {
       // Real input reaches the window first; events posted by a program go
       // straight to a widget.
@@ -499,10 +647,18 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
           m.hwnd = button_;
           m.kind = t == QEvent::MouseButtonRelease ? MessageKind::LButtonUp : MessageKind::LButtonDown;
           m.pt = {me->globalPosition().toPoint().x(), me->globalPosition().toPoint().y()};
-          mouse_.push_back(m);
+          post(m);
         }
       }
       return true;
+    }
+    if (t == QEvent::KeyPress) {
+      auto* ke = static_cast<QKeyEvent*>(event);
+      if (ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier) {
+        // Seen by the window and again by the widget: stopping twice is stopping.
+        post_action(Action::Stop);
+        return true;
+      }
     }
     if (is_input(t)) {
       if (watched->isWindowType() || !event->spontaneous())
@@ -512,24 +668,128 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
 
-  if (watched == client_ && t == QEvent::Resize) {
-    uint32_t w = static_cast<uint16_t>(client_->width());
-    uint32_t h = static_cast<uint16_t>(client_->height());
-    post({main_, MessageKind::Size, 0, w | (h << 16), {}});
-    return false;
+  if (t == QEvent::KeyPress || t == QEvent::ShortcutOverride) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    QWidget* target = qobject_cast<QWidget*>(watched);
+    // Keys of the window's own widgets; a box or a menu keeps its keys.
+    if (target != nullptr && target->window() == main_window() &&
+        (watched->isWidgetType() && !watched->isWindowType())) {
+      if (t == QEvent::ShortcutOverride) {
+        // Claim the keys that the widgets would take as their own shortcuts.
+        if (ke->matches(QKeySequence::Paste) && qobject_cast<QLineEdit*>(watched) != nullptr) {
+          event->accept();
+          return true;
+        }
+        return false;
+      }
+      if (key_action(watched, ke)) return true;
+    }
   }
   if (t == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) != nullptr) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-      post({handle_of(watched), MessageKind::Char, 13, 0, {}});
+      post({handle_of(watched), MessageKind::Char, 13, 0, {}, {}});
       return true;
     }
   }
-  if (t == QEvent::WindowActivate && watched == main_window()) post({main_, MessageKind::SetFocus, 0, 0, {}});
+  if (t == QEvent::MouseButtonPress && watched->isWidgetType()) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() == main_window()) {
+      if (me->button() == Qt::BackButton) {
+        post_action(Action::Back);
+        return true;
+      }
+      if (me->button() == Qt::ForwardButton) {
+        post_action(Action::Forward);
+        return true;
+      }
+    }
+  }
+  if (t == QEvent::MouseButtonDblClick && pane_ != 0) {
+    auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
+    if (pane != nullptr && watched == pane->viewport()) {
+      pane_double_click(static_cast<QMouseEvent*>(event));
+      return true;
+    }
+  }
+  if (t == QEvent::WindowActivate && watched == main_window())
+    post({main_, MessageKind::SetFocus, 0, 0, {}, {}});
   return false;
 }
 
+// The desktop's keys for the window's actions.
+bool QtPlatform::key_action(QObject* watched, QKeyEvent* ke) {
+  Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+  int key = ke->key();
+  if (ke->matches(QKeySequence::Paste) && qobject_cast<QLineEdit*>(watched) != nullptr) {
+    Message m{main_, MessageKind::Action, static_cast<uint32_t>(Action::Paste),
+              static_cast<uint32_t>(handle_of(watched)), {}, {}};
+    post(m);
+    return true;
+  }
+  if (mods == Qt::NoModifier && key == Qt::Key_Escape) {
+    post_action(Action::Stop);
+    return true;
+  }
+  if (mods == Qt::AltModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+    post_action(key == Qt::Key_Left ? Action::Back : Action::Forward);
+    return true;
+  }
+  bool ctrl = mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
+  if (!ctrl) return false;
+  switch (key) {
+    case Qt::Key_Q:
+      post_action(Action::Quit);
+      return true;
+    case Qt::Key_L:
+      post_action(Action::FocusWord);
+      return true;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+      post_action(Action::ZoomIn);
+      return true;
+    case Qt::Key_Minus:
+      post_action(Action::ZoomOut);
+      return true;
+    case Qt::Key_0:
+      post_action(Action::ZoomReset);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A double click looks up the word under it, or the selection it falls in.
+void QtPlatform::pane_double_click(QMouseEvent* me) {
+  auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
+  QTextCursor sel = pane->textCursor();
+  int at = pane->cursorForPosition(me->position().toPoint()).position();
+  QString text;
+  if (sel.hasSelection() && at >= sel.selectionStart() && at <= sel.selectionEnd()) {
+    text = sel.selectedText();
+  } else {
+    QTextCursor word = pane->cursorForPosition(me->position().toPoint());
+    word.select(QTextCursor::WordUnderCursor);
+    pane->setTextCursor(word);
+    text = word.selectedText();
+  }
+  // A selection across lines holds paragraph separators; a word ends at them.
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+  if (!text.isEmpty()) post_action(Action::LookUp, bytes(text));
+}
+
+void QtPlatform::take_worker_messages() {
+  std::lock_guard<std::mutex> lock(worker_mutex_);
+  while (!from_workers_.empty()) {
+    queue_.push_back(std::move(from_workers_.front()));
+    from_workers_.pop_front();
+  }
+}
+
 bool QtPlatform::get_message(Message& msg) {
+  take_worker_messages();
   while (queue_.empty()) {
     if (quit_) {
       msg = Message{};
@@ -538,12 +798,23 @@ bool QtPlatform::get_message(Message& msg) {
       return false;
     }
     QCoreApplication::sendPostedEvents();
+    take_worker_messages();
     if (!queue_.empty() || quit_) continue;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    take_worker_messages();
   }
-  msg = queue_.front();
+  msg = std::move(queue_.front());
   queue_.pop_front();
   return true;
+}
+
+void QtPlatform::post_from_worker(const Message& msg) {
+  {
+    std::lock_guard<std::mutex> lock(worker_mutex_);
+    from_workers_.push_back(msg);
+  }
+  // Wakes the event loop that get_message waits in.
+  QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
 }
 
 void QtPlatform::dispatch(const Message& msg) {
@@ -561,12 +832,13 @@ void QtPlatform::dispatch(const Message& msg) {
     } else if (msg.kind == MessageKind::LButtonUp && b->isDown()) {
       b->setDown(false);
       b->repaint();
-      if (r.contains(msg.pt)) send(MessageKind::Command, 148, 0);
+      if (r.contains(msg.pt)) send(MessageKind::Command, static_cast<uint32_t>(ids_[button_]), 0);
     }
   }
 }
 
 void QtPlatform::post_quit(int code) {
+  if (!quit_) save_geometry();
   quit_ = true;
   quit_code_ = code;
 }
@@ -574,10 +846,103 @@ void QtPlatform::post_quit(int code) {
 bool QtPlatform::peek_mouse(Handle w, Message& msg) {
   if (w != button_ || !polling()) return false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (mouse_.empty()) return false;
-  msg = mouse_.front();
-  mouse_.pop_front();
+  auto it = std::find_if(queue_.begin(), queue_.end(),
+                         [&](const Message& m) { return m.hwnd == w && is_mouse(m.kind); });
+  if (it == queue_.end()) return false;
+  msg = *it;
+  queue_.erase(it);
   return true;
+}
+
+// --- completion, links, history, zoom -------------------------------------------------
+
+void QtPlatform::show_completions(Handle field, const std::vector<std::string>& words) {
+  auto* edit = qobject_cast<QLineEdit*>(get(field));
+  if (edit == nullptr) return;
+  if (completer_ == nullptr) {
+    completions_ = new QStringListModel(this);
+    completer_ = new QCompleter(completions_, this);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setMaxVisibleItems(10);
+    QObject::connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
+                     [this](const QString& word) { post_action(Action::Completed, bytes(word)); });
+  }
+  completer_->setWidget(edit);
+  QStringList list;
+  for (const std::string& w : words) list << shown(w);
+  completions_->setStringList(list);
+  if (list.isEmpty()) {
+    completer_->popup()->hide();
+    return;
+  }
+  completer_->setCompletionPrefix(QString());
+  completer_->complete();
+  // Nothing is taken until the user moves into the list.
+  completer_->popup()->setCurrentIndex(QModelIndex());
+}
+
+void QtPlatform::show_links(Handle links, const std::string& lead,
+                            const std::vector<std::string>& words) {
+  auto* label = qobject_cast<QLabel*>(get(links));
+  if (label == nullptr) return;
+  links_[links] = words;
+  if (words.empty()) {
+    label->clear();
+    label->hide();
+    return;
+  }
+  QString html = shown(lead).toHtmlEscaped();
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) html += QStringLiteral(", ");
+    html += QStringLiteral(" <a href=\"%1\">%2</a>").arg(i).arg(shown(words[i]).toHtmlEscaped());
+  }
+  label->setText(html);
+  label->show();
+  label->raise();
+}
+
+void QtPlatform::set_history(bool back, bool forward) {
+  if (back_ != nullptr) back_->setEnabled(back);
+  if (forward_ != nullptr) forward_->setEnabled(forward);
+}
+
+void QtPlatform::zoom(Handle pane, int steps) {
+  auto* e = qobject_cast<QPlainTextEdit*>(get(pane));
+  if (e == nullptr || base_point_size_ <= 0) return;
+  QFont f = e->font();
+  f.setPointSizeF(std::max<qreal>(4, base_point_size_ + steps));
+  e->setFont(f);
+}
+
+// --- settings -----------------------------------------------------------------------
+
+QSettings* QtPlatform::settings() {
+  if (!settings_) settings_ = std::make_unique<QSettings>(QStringLiteral("lexora"), QStringLiteral("lxwin"));
+  return settings_.get();
+}
+
+std::optional<std::string> QtPlatform::setting(const std::string& key) {
+  QVariant v = settings()->value(QString::fromStdString(key));
+  if (!v.isValid()) return std::nullopt;
+  return bytes(v.toString());
+}
+
+void QtPlatform::store_setting(const std::string& key, const std::string& value) {
+  settings()->setValue(QString::fromStdString(key), QString::fromStdString(value));
+  settings()->sync();
+}
+
+void QtPlatform::save_geometry() {
+  if (QMainWindow* w = main_window()) {
+    settings()->setValue(QStringLiteral("window/geometry"), w->saveGeometry());
+    settings()->sync();
+  }
+}
+
+std::string QtPlatform::data_directory() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return {};
+  return bytes(dir);
 }
 
 void QtPlatform::end_program(int code) {

@@ -10,15 +10,22 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 
 class QAction;
+class QCompleter;
 class QEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QLocalServer;
 class QMainWindow;
 class QMenu;
+class QSettings;
+class QStringListModel;
 
 namespace lxwin {
 
@@ -36,10 +43,19 @@ class QtPlatform : public QObject, public Platform {
   const std::string& last_box() const { return last_box_; }
   // Whether a search holds the button's capture.
   bool polling() const { return capture_ != 0 && capture_ == button_; }
+  // The completion list of the search word field.
+  QCompleter* completer() const { return completer_; }
+  // The pane's Back and Forward commands (its context menu offers them).
+  QAction* back_action() const { return back_; }
+  QAction* forward_action() const { return forward_; }
+  // The pane's font size at zoom step 0.
+  qreal base_point_size() const { return base_point_size_; }
 
   // The lock that keeps to one running program per user session; `dir` empty:
-  // $XDG_RUNTIME_DIR, else /tmp/lexora-UID.
+  // $XDG_RUNTIME_DIR, else /tmp/lexora-UID. The running program listens
+  // beside it (raise_path) for a later start that asks it to come forward.
   static std::string lock_path(const std::string& dir = {});
+  static std::string raise_path(const std::string& dir = {});
 
   bool other_instance() override;
   bool register_class(const char* name, WindowProc proc, const char* icon,
@@ -54,6 +70,7 @@ class QtPlatform : public QObject, public Platform {
   FontMetrics font_metrics(Handle w) override;
   int16_t text_width(Handle w, const char* text) override;
   void move(Handle w, int x, int y, int width, int height) override;
+  void set_min_client_size(int width, int height) override;
   void set_text(Handle w, const std::string& text) override;
   std::string get_text(Handle w) override;
   void enable(Handle w, bool on) override;
@@ -81,6 +98,15 @@ class QtPlatform : public QObject, public Platform {
   void dispatch(const Message& msg) override;
   void post_quit(int code) override;
   bool peek_mouse(Handle w, Message& msg) override;
+  void post_from_worker(const Message& msg) override;
+  void show_completions(Handle field, const std::vector<std::string>& words) override;
+  void show_links(Handle links, const std::string& lead,
+                  const std::vector<std::string>& words) override;
+  void set_history(bool back, bool forward) override;
+  void zoom(Handle pane, int steps) override;
+  std::optional<std::string> setting(const std::string& key) override;
+  void store_setting(const std::string& key, const std::string& value) override;
+  std::string data_directory() override;
   [[noreturn]] void end_program(int code) override;
 
  protected:
@@ -95,8 +121,15 @@ class QtPlatform : public QObject, public Platform {
   QWidget* get(Handle w) const;
   Handle handle_of(const QObject* o) const;
   void post(const Message& m) { queue_.push_back(m); }
+  void post_action(Action a, const std::string& text = {});
   long send(MessageKind m, uint32_t wp, uint32_t lp);
   void replay_deferred();
+  void take_worker_messages();
+  bool key_action(QObject* watched, QKeyEvent* ke);
+  void pane_double_click(QMouseEvent* me);
+  void listen_for_raise();
+  void save_geometry();
+  QSettings* settings();
 
   WindowProc proc_ = nullptr;
   MenuSpec menu_spec_;
@@ -114,8 +147,19 @@ class QtPlatform : public QObject, public Platform {
   std::string pane_text_;
   std::vector<size_t> pane_offsets_;
   std::deque<Message> queue_;
-  std::deque<Message> mouse_;
   std::vector<Deferred> deferred_;
+  std::mutex worker_mutex_;
+  std::deque<Message> from_workers_;
+  Handle searchw_ = 0;
+  Handle pane_ = 0;
+  QCompleter* completer_ = nullptr;
+  QStringListModel* completions_ = nullptr;
+  QAction* back_ = nullptr;
+  QAction* forward_ = nullptr;
+  qreal base_point_size_ = 0;
+  std::unique_ptr<QSettings> settings_;
+  QLocalServer* raise_server_ = nullptr;
+  std::map<Handle, std::vector<std::string>> links_;
   bool quit_ = false;
   int quit_code_ = 0;
   bool waiting_ = false;
