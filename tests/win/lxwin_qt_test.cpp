@@ -137,6 +137,8 @@ TEST_F(QtWindow, WindowTitleMenusAndLayoutFromFontMetrics) {
                       QMainWindow* mw = p.main_window();
                       EXPECT_EQ(mw->windowTitle().toStdString(), "Lexora for Windows v1.5");
                       EXPECT_FALSE(mw->windowIcon().isNull());
+                      // Sharp at twice the usual scale.
+                      EXPECT_TRUE(mw->windowIcon().availableSizes().contains(QSize(256, 256)));
                       QStringList titles;
                       for (QAction* a : mw->menuBar()->actions()) titles << a->text();
                       EXPECT_EQ(titles.join('|').toStdString(),

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the browser's icon LXICON: an open book on a blue tile with a
-magnifying glass, as a 64x64 PNG (made with the standard library only) and
-as the same drawing in SVG.
+magnifying glass, as PNGs of 16 to 256 pixels (made with the standard library
+only, each pixel averaged over a grid of samples) and as the same drawing in SVG.
 
-    make_icon.py [PNG_FILE [SVG_FILE]]
+    make_icon.py [OUT_DIR]    writes lxicon-SIZE.png and lxicon.svg there
 """
 import math
 import struct
@@ -68,12 +68,36 @@ def svg():
     return SVG.format(lines=lines)
 
 
+SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def sampled(x, y, size, n=4):
+    """The drawing's colour at pixel (x, y) of a size-pixel icon, averaged."""
+    scale = SIZE / size
+    acc = [0.0, 0.0, 0.0, 0.0]
+    for i in range(n):
+        for j in range(n):
+            # pixel() takes the top-left corner of a 1x1 cell of the 64 grid.
+            px = (x + (i + 0.5) / n) * scale - 0.5
+            py = (y + (j + 0.5) / n) * scale - 0.5
+            r, g, b, a = pixel(px, py)
+            acc[0] += r * a
+            acc[1] += g * a
+            acc[2] += b * a
+            acc[3] += a
+    alpha = acc[3] / (n * n)
+    if acc[3] == 0:
+        return (0, 0, 0, 0)
+    return tuple(int(round(c / acc[3])) for c in acc[:3]) + (int(round(alpha)),)
+
+
 def main():
-    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
-    out = sys.argv[1] if len(sys.argv) > 1 else "lxicon.png"
-    with open(out, "wb") as f:
-        f.write(png(SIZE, SIZE, rows))
-    with open(sys.argv[2] if len(sys.argv) > 2 else "lxicon.svg", "w") as f:
+    out = sys.argv[1] if len(sys.argv) > 1 else "."
+    for size in SIZES:
+        rows = [[sampled(x, y, size) for x in range(size)] for y in range(size)]
+        with open("%s/lxicon-%d.png" % (out, size), "wb") as f:
+            f.write(png(size, size, rows))
+    with open(out + "/lxicon.svg", "w") as f:
         f.write(svg())
 
 
