@@ -37,7 +37,6 @@ SynsetRecord to_record(const Synset& s, int pos) {
   r.type = s.pos != nullptr ? s.pos : "";
   r.adj_class = s.sstype;
   r.lexfile = s.fnum;
-  r.lexfile_name = lx_filename(s.fnum);
   for (int i = 0; i < s.wcount; ++i)
     r.words.push_back({s.words[i] != nullptr ? s.words[i] : "", s.lxsense[i]});
   r.which_word = s.whichword;
@@ -127,6 +126,8 @@ std::optional<SynsetRecord> Database::ReadSynset(int pos, int32_t offset) const 
   detail::SynsetOwner s(detail::read_synset(c, pos, offset, ""));
   if (!s) return std::nullopt;
   SynsetRecord r = to_record(*s, pos);
+  const char* lexfile = impl_->source.lexfile_name(s->fnum);
+  r.lexfile_name = lexfile != nullptr ? lexfile : "";
   if (s->sstype == ADJ_CLASS_SATELLITE) {
     for (int i = 0; i < s->ptrcount; ++i) {
       if (s->ptrtyp[i] != PTR_SIMILAR) continue;
