@@ -91,6 +91,34 @@ void RunLxSynsn(benchmark::State& state) {
 }
 BENCHMARK(RunLxSynsn)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
+// The parts of that command: the search of the word, and its base forms.
+void SearchSynsn(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.db->Search(f.words[i++ % f.words.size()], NOUN, PTR_HYPERNYM));
+}
+BENCHMARK(SearchSynsn);
+
+void BaseFormsNoun(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.db->BaseForms(f.words[i++ % f.words.size()], NOUN));
+}
+BENCHMARK(BaseFormsNoun);
+
+void ReadSynsetRecord(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  std::vector<int32_t> offsets;
+  for (size_t k = 0; k < 2048 && k < f.words.size(); ++k)
+    if (auto e = f.db->Lookup(f.words[k], NOUN)) offsets.push_back(e->offsets[0]);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.db->ReadSynset(NOUN, offsets[i++ % offsets.size()]));
+}
+BENCHMARK(ReadSynsetRecord);
+
 // The textbook bisection over the lines of a mapping: probe the middle, skip
 // to the next line start, compare its key.
 std::string_view plain_bisect(std::string_view bytes, std::string_view key) {
