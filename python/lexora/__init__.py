@@ -1,0 +1,113 @@
+"""Read the Lexora lexical database of English from Python.
+
+    import lexora
+    db = lexora.open()                    # LXSEARCHDIR, else the installed database
+    for entry in db.define("dog"):
+        for sense in entry.senses:
+            print(entry.pos, sense.sense, [w.word for w in sense.words], sense.gloss)
+
+open(path=None) -> Database
+    Opens a database directory; DatabaseError (with the start-up lines) when
+    it cannot be opened. Several databases may be open at once.
+
+Database
+    define(word, pos=None) -> [Entry]   every entry the word reaches
+    synset(pos, offset) -> Synset|None  the synset at a byte offset
+    lx(*args) -> (text, status)         the lx command on this database
+    suggest(word, limit=10) -> [Suggestion]
+    complete(prefix, limit=10) -> [str]
+    base_forms(word, pos) -> [str]
+    close(); also a context manager
+
+Entry (lemma, pos, sense_count, senses), Synset (offset, pos, type, lexfile,
+words, gloss, pointers, frames, sense; related(relation), closure(relation,
+depth=None)), Word (word, lexid, marker), Pointer (relation, symbol, pos,
+offset, source, target; synset()), Frame (frame, word, text) and Suggestion
+(lemma, distance, pos, senses) are plain read-only values; to_dict() on each
+gives the structure of the JSON documents of the lexora command. Parts of
+speech are 'noun', 'verb', 'adj', 'adv' (arguments also take 1-4). Text that
+is not valid UTF-8 in the database is read as Latin-1.
+
+Every call releases the GIL while it searches and may be made from many
+threads at once.
+"""
+
+from collections import deque as _deque
+
+from ._lexora import (  # noqa: F401
+    Database,
+    DatabaseError,
+    Entry,
+    Frame,
+    Pointer,
+    Suggestion,
+    Synset,
+    Word,
+    default_directory,
+    open,
+)
+
+__all__ = [
+    "open",
+    "default_directory",
+    "Database",
+    "DatabaseError",
+    "Entry",
+    "Synset",
+    "Word",
+    "Pointer",
+    "Frame",
+    "Suggestion",
+]
+
+__version__ = "1.5"
+
+
+def _walk(start, relation, depth, first):
+    seen = {start}
+    queue = _deque()
+
+    def reach(synsets, level):
+        for s in synsets:
+            if s not in seen:
+                seen.add(s)
+                queue.append((s, level))
+
+    reach(first, 1)
+    while queue:
+        synset, level = queue.popleft()
+        yield synset
+        if depth is None or level < depth:
+            reach(synset.related(relation), level + 1)
+
+
+def _closure(self, relation, depth=None):
+    """Synsets reached from this one by following `relation` again and again.
+
+    Returns a generator, breadth first: the synsets one pointer away in
+    pointer order, then those two away, and so on; `depth` (None: no limit)
+    bounds the number of steps. Each synset comes once and this synset never,
+    so a cycle (possible in a damaged database) ends the walk. The arguments
+    are checked at the call.
+    """
+    if depth is not None:
+        if isinstance(depth, bool) or not isinstance(depth, int):
+            raise TypeError("depth must be an int or None")
+        if depth < 0:
+            raise ValueError("depth must not be negative")
+    first = self.related(relation) if depth != 0 else []
+    return _walk(self, relation, depth, first)
+
+
+_closure.__name__ = _closure.__qualname__ = "closure"
+Synset.closure = _closure
+
+# The classes are lexora's own in reprs, help() and error messages.
+for _name in __all__:
+    _obj = globals()[_name]
+    if isinstance(_obj, type):
+        try:
+            _obj.__module__ = __name__
+        except (AttributeError, TypeError):
+            pass
+del _name, _obj

@@ -1,0 +1,85 @@
+"""Many threads on one database, and several databases at once."""
+
+import subprocess
+import threading
+
+import lexora
+from conftest import LXDB, SAMPLE_DICT
+
+THREADS = 8
+
+
+def words(db):
+    out = []
+    for letter in "abcdefghijklmnopqrstuvwxyz":
+        out += db.complete(letter, limit=8)
+    return out
+
+
+def answers(db, word):
+    entries = db.define(word)
+    related = [[s.offset for s in sense.related("hypernym")]
+               for e in entries for sense in e.senses]
+    return ([e.to_dict() for e in entries], related,
+            [s.to_dict() for s in db.suggest(word[:-1] + "x", limit=3)],
+            db.complete(word[:2]), db.lx(word, "-synsn", "-g"))
+
+
+def run_threads(target, count):
+    errors = []
+
+    def guarded(i):
+        try:
+            target(i)
+        except BaseException as e:  # reported by the main thread
+            errors.append(e)
+
+    threads = [threading.Thread(target=guarded, args=(i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
+
+
+def test_eight_threads_on_one_database(db):
+    sample = words(db)
+    expected = {w: answers(db, w) for w in sample}
+    results = [dict() for _ in range(THREADS)]
+
+    def work(i):
+        # Each thread walks the words from a different start.
+        for k in range(len(sample)):
+            w = sample[(k * 7 + i * 13) % len(sample)]
+            results[i][w] = answers(db, w)
+
+    run_threads(work, THREADS)
+    for r in results:
+        assert r == expected
+
+
+def test_two_databases_at_once(tmp_path):
+    src = tmp_path / "src"
+    src.mkdir()
+    (src / "noun.artifact").write_text(
+        "gadget.n.01: gadget, widget\n    gloss: a small device made for one task\n"
+        "tool.n.01: tool\n    ~ gadget.n.01\n    gloss: a thing held in the hand to do work\n")
+    subprocess.run([LXDB, "build", str(src), str(tmp_path / "dict")], check=True,
+                   capture_output=True)
+    sample = lexora.open(SAMPLE_DICT)
+    small = lexora.open(tmp_path / "dict")
+
+    def work(i):
+        for _ in range(30):
+            if i % 2:
+                assert small.define("dog") == []
+                [entry] = small.define("widget")
+                [parent] = entry.senses[0].related("hypernym")
+                assert [w.word for w in parent.words] == ["tool"]
+                assert "gadget" in small.lx("widget", "-synsn")[0]
+            else:
+                assert sample.define("widget") == []
+                assert sample.define("dog")[0].senses[0].related("hypernym")
+                assert "widget" not in sample.lx("dog", "-synsn")[0]
+
+    run_threads(work, THREADS)
