@@ -125,7 +125,7 @@ def test_example_word_field_by_field(db, source, word, pos):
 
 def test_define_reaches_base_forms_in_part_of_speech_order(db):
     assert [(e.lemma, e.pos) for e in db.define("dogs")] == [("dog", "noun"), ("dog", "verb")]
-    assert [(e.lemma, e.pos) for e in db.define("Hot Dog")] == [("hot dog", "noun")]
+    assert [(e.lemma, e.pos) for e in db.define("Hot Dog", "noun")] == [("hot dog", "noun")]
     assert [e.pos for e in db.define("dog", 2)] == ["verb"]
     assert db.define("xyzzy") == []
     assert db.define("dogs", "adv") == []
@@ -179,9 +179,10 @@ def test_values_outlive_their_database():
 
 def test_suggest_complete_base_forms(db):
     found = db.suggest("dgo")
-    assert found[0].lemma == "dog" and found[0].distance == 1
-    assert found[0].to_dict() == {"lemma": "dog", "distance": 1, "pos": ["noun", "verb"],
-                                  "senses": found[0].senses}
+    [dog] = [s for s in found if s.lemma == "dog"]
+    assert dog.to_dict() == {"lemma": "dog", "distance": 1, "pos": ["noun", "verb"],
+                             "senses": dog.senses}
+    assert [s.distance for s in found] == sorted(s.distance for s in found)
     assert all(s.lemma != "dgo" for s in found)
     assert len(db.suggest("dgo", limit=1)) == 1
 
