@@ -161,11 +161,12 @@ def test_bytes_not_utf8_read_as_latin1(dict_copy):
     p = dict_copy / "noun.dat"
     b = p.read_bytes()
     gloss_at = line.index(b"| ") + 2
-    garbled = line[:gloss_at] + b"\xe9\xff" + line[gloss_at + 2:]
+    # A well-formed UTF-8 letter stays one letter; the stray byte after it is Latin-1.
+    garbled = line[:gloss_at] + b"\xc3\xa9\xff" + line[gloss_at + 3:]
     p.write_bytes(b.replace(line, garbled))
     db = lexora.open(dict_copy)
     sense = db.synset("noun", offset)
-    assert sense.gloss.startswith("\xe9\xff")
+    assert sense.gloss.startswith("\u00e9\u00ff")
     assert sense.to_dict()["gloss"] == sense.gloss
     text, _ = db.lx("dog", "-synsn", "-g")
-    assert "\xe9\xff" in text
+    assert "\u00e9\u00ff" in text

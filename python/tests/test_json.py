@@ -43,3 +43,16 @@ def test_suggest_to_dict_equals_lexora_suggest_json(db, word):
 @pytest.mark.parametrize("prefix", ["dog", "hot d", "z"])
 def test_complete_equals_lexora_complete_json(db, prefix):
     assert {"prefix": prefix, "lemmas": db.complete(prefix)} == lexora_json("complete", prefix)
+
+
+def test_bytes_not_utf8_read_as_the_json_escapes_them(dict_copy):
+    import lexora
+    p = dict_copy / "noun.dat"
+    b = p.read_bytes()
+    at = b.index(b" | a four-legged animal") + 3
+    p.write_bytes(b[:at] + b"\xc3\xa9\xff\x80" + b[at + 4:])
+    proc = run([LEXORA_CMD, "--db", str(dict_copy), "define", "dog", "--json"])
+    expected = json.loads(proc.stdout)
+    got = [e.to_dict() for e in lexora.open(dict_copy).define("dog")]
+    assert got == expected["entries"]
+    assert got[0]["senses"][0]["gloss"].startswith("\u00e9\u00ff\u0080")
