@@ -14,7 +14,7 @@ BUILD_DIR = os.environ.get("LEXORA_BUILD_DIR", os.path.join(SOURCE_DIR, "build")
 SAMPLE_DICT = os.path.join(BUILD_DIR, "dict")
 LX = os.environ.get("LEXORA_LX", os.path.join(BUILD_DIR, "lx"))
 LXDB = os.environ.get("LEXORA_LXDB", os.path.join(BUILD_DIR, "lxdb"))
-LEXORA_CMD = os.path.join(BUILD_DIR, "lexora")
+LEXORA_CMD = os.environ.get("LEXORA_CMD", os.path.join(BUILD_DIR, "lexora"))
 LEXICON = os.path.join(SOURCE_DIR, "data", "lexicon")
 
 
