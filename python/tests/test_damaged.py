@@ -124,9 +124,7 @@ def damage_binary_exceptions(d):
 
 
 DAMAGES = [damage_truncate, damage_truncate_index, damage_empty_files, damage_garble_offsets,
-           pytest.param(damage_garble_data, marks=pytest.mark.xfail(
-               reason="a wrong synset type letter in a data file still ends the process")),
-           damage_huge_counts, damage_missing_file, damage_binary_exceptions]
+           damage_garble_data, damage_huge_counts, damage_missing_file, damage_binary_exceptions]
 
 
 @pytest.mark.parametrize("damage", DAMAGES, ids=lambda f: f.__name__[len("damage_"):])
