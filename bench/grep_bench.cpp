@@ -126,7 +126,8 @@ void RegexecPerLine(benchmark::State& state, const std::string& word) {
 }
 
 void RegexecPathological(benchmark::State& state) {
-  // Exponential backtracking, stopped by the bound on the work of one match.
+  // Exponential backtracking for a naive matcher; the memo of failed branch
+  // points keeps it polynomial.
   std::unique_ptr<regexp, FreeRegexp> prog(regcomp("(a|aa)*c"));
   std::string subject = std::string(60, 'a') + "bc";
   for (auto _ : state) benchmark::DoNotOptimize(regexec(prog.get(), subject.c_str()));
@@ -174,6 +175,15 @@ BENCHMARK_CAPTURE(DoGrep, kou, std::string("kou"))->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(DoGrep, lil, std::string("lil"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DoGrep, a, std::string("a"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DoGrep, dot, std::string("k.u"))->Unit(benchmark::kMillisecond);
+// The pattern classes of the comparison with the shell pipeline
+// (bench/speed_compare.sh), and nested repetitions.
+BENCHMARK_CAPTURE(DoGrep, long_plain, std::string("nusnorlokba"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, anchored, std::string("^bra"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, alternation, std::string("kour|tun"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, gaps, std::string("th.*ch.*lba"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, stars_x, std::string(".*.*.*.*.*.*.*.*.*.*.*.*x"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, stars_e, std::string(".*.*.*.*.*.*.*.*.*.*.*.*e"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, stars_any, std::string("(.*.*.*.*.*.*.*.*.*.*.*.*)q"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GrepSearch, kou, std::string("kou"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GrepSearch, lil, std::string("lil"))->Unit(benchmark::kMillisecond);
 

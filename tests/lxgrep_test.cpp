@@ -183,7 +183,8 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
   std::mt19937 rng(20261220);
   const char alphabet[] = "dogsa_- xy";
   std::string content = kIndex;
-  for (int i = 0; i < 6000; ++i) {
+  // Enough lines to fill several read blocks.
+  for (int i = 0; i < 30000; ++i) {
     int len = static_cast<int>(rng() % 14);
     std::string lemma;
     for (int k = 0; k < len; ++k) lemma.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
@@ -196,8 +197,13 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
   content += "   \n\n-dog- n\nlast_dog";          // no newline at the end
   TempDir dir;
   dir.write("idx", content);
+  // Plain strings; patterns whose every match begins with a text at the
+  // field's start, holds one literal or one of several, or begins with one
+  // of a few bytes; strings with blanks or underscores (which no field holds).
   for (const char* word : {"dog", "", "o", "d", "og", "a", "dog s", "s_a", "s ", "-", "--", " ", "dog-",
-                           "-dog", "d.g", "[ds]o", "g$", "^", "x*", "a|d", "(", "og\\>", "\\<do"}) {
+                           "-dog", "d.g", "[ds]o", "g$", "^", "x*", "a|d", "(", "og\\>", "\\<do", "^do",
+                           "^g o", "do|og", "xa|ay|s-", "d.*g", "o.*o.*s", "[xy]+", "[xy][ds]", "^[ds]",
+                           "^.o", "a_", "g o|d_", "^(dog|dogs) ", "x?y", "(s|a)+d"}) {
     std::string expected = reference_grep(word, dir.file("idx"));
     EXPECT_EQ(grep_file(word, dir.file("idx")), expected) << "word '" << word << "'";
   }
