@@ -1,5 +1,7 @@
 // The database tool: compiling a source directory, reading the result back
 // through the library, checking databases and generating synthetic ones.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -647,6 +649,31 @@ TEST(LxdbCheck, MissingFilesAndGarbageDoNotCrash) {
   EXPECT_NE(r.out.find("verb.dat: missing or unreadable"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("cousin.exc: missing or unreadable"), std::string::npos);
   EXPECT_NE(r.out.find("noun.idx:4: index line of 20000 bytes, longer than 8191"), std::string::npos) << r.out;
+}
+
+TEST(LxdbCheck, SpecialFilesAreReportedWithoutBlockingOrReadingForever) {
+  BuiltFixture b;
+  struct Special {
+    const char* file;
+    std::function<void(const std::string& path)> make;
+    std::string reason;
+  };
+  const std::vector<Special> cases = {
+      {"sense.idx", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"noun.exc", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"noun.idx", [](const std::string& p) { fs::create_directory(p); }, "is a directory"},
+  };
+  for (const Special& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir copy;
+    for (const auto& e : fs::directory_iterator(b.db))
+      if (e.path().filename() != c.file) fs::copy_file(e.path(), copy.file(e.path().filename()));
+    c.make(copy.file(c.file));
+    auto r = run_program({lxdb_binary(), "check", copy.path()}, {}, 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(copy.file(c.file) + ": missing or unreadable: " + c.reason + "\n"), std::string::npos)
+        << r.out;
+  }
 }
 
 // --- synth ---------------------------------------------------------------------
