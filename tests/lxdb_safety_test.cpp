@@ -197,17 +197,23 @@ TEST(LxdbReplace, AStampedDatabaseIsReplacedAndALinkToItStaysALink) {
 // --- interrupted and stale runs ---------------------------------------------------
 
 TEST(LxdbInterrupt, StaleTemporariesOfDeadRunsAreRemovedAndLiveOnesKept) {
+  // A replaced version (".old") stays some seconds after it was put aside,
+  // for readers still opening its files; a dead run's ".new" goes at once.
   TempDir src, out;
   src.write("noun.Tops", kLexicon);
   std::string dead = std::to_string(dead_pid()), live = std::to_string(getpid());
-  for (const std::string& name : {".db.lxdb-" + dead + ".new", ".db.lxdb-" + dead + ".old",
-                                  ".db.lxdb-" + live + ".new", ".other.lxdb-" + dead + ".new"}) {
+  const std::string gone_new = ".db.lxdb-" + dead + ".new", gone_old = ".db.lxdb-" + dead + ".old",
+                    fresh_old = ".db.lxdb-" + std::to_string(dead_pid()) + ".old", live_new = ".db.lxdb-" + live + ".new",
+                    other = ".other.lxdb-" + dead + ".new";
+  for (const std::string& name : {gone_new, gone_old, fresh_old, live_new, other}) {
     fs::create_directories(out.file(name));
     std::ofstream(out.file(name) + "/noun.dat") << "partial";
   }
+  fs::last_write_time(out.file(gone_old), fs::file_time_type::clock::now() - std::chrono::minutes(1));
   ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), out.file("db")}).status, 0);
-  EXPECT_EQ(names_in(out.path()),
-            (std::vector<std::string>{".db.lxdb-" + live + ".new", ".other.lxdb-" + dead + ".new", "db"}));
+  std::vector<std::string> expected{fresh_old, live_new, other, "db"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(out.path()), expected);
 }
 
 TEST(LxdbInterrupt, SignalDuringTheWriteRemovesTheTemporaryDirectory) {

@@ -4,10 +4,11 @@
 // complete directory then takes NAME's place in one step: renameat2 with
 // RENAME_EXCHANGE swaps it with the old database, so that a reader opening
 // NAME finds one version or the other, never none and never a mixture. The
-// old version is kept as ".NAME.lxdb-PID.old" until the next run beside it,
-// so that a reader that resolved NAME just before the swap can still open
-// its files; every run removes such leftovers (and the temporaries of runs
-// that were killed) once the process that made them is gone.
+// old version is kept as ".NAME.lxdb-PID.old", so that a reader that
+// resolved NAME just before the swap can still open its files; a later run
+// beside it removes it once it is some seconds old, and removes the
+// temporaries of runs that were killed, once the process that made them is
+// gone.
 #include "publish.h"
 
 #include <dirent.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -34,6 +36,10 @@ const char* const kFileNames[] = {
     "noun.dat",  "verb.dat",  "adj.dat",    "adv.dat",    "noun.idx", "verb.idx", "adj.idx",  "adv.idx",
     "noun.exc",  "verb.exc",  "adj.exc",    "adv.exc",    "sense.idx", "cousin.tps", "cousin.exc", kStampName,
 };
+
+// Seconds a replaced version is kept at least (its modification time is set
+// when it is put aside).
+constexpr long kOldGraceSeconds = 10;
 
 constexpr const char* kStampText = "This directory is a Lexora database written by lxdb, which may replace it.\n";
 
@@ -103,7 +109,14 @@ void remove_stale(const std::string& parent, const std::string& base) {
     std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
     auto pid = lexora::parse_unsigned(digits, 10, 1, INT32_MAX, 10);
     if (!pid || static_cast<pid_t>(*pid) == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
+    if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+    // A replaced version stays a while for readers that resolved the
+    // directory just before it was replaced and are still opening its files.
+    struct stat st {};
+    if (tail == ".old" && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        std::time(nullptr) - st.st_mtime < kOldGraceSeconds)
+      continue;
+    stale.push_back(name);
   }
   ::closedir(d);
   for (const std::string& name : stale) {
@@ -276,7 +289,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   g_pending.active = 0;
   if (existed) {
     if (::renameat2(parentfd, tmp.c_str(), parentfd, base.c_str(), RENAME_EXCHANGE) == 0) {
-      ::renameat(parentfd, tmp.c_str(), parentfd, old.c_str());
+      if (::renameat(parentfd, tmp.c_str(), parentfd, old.c_str()) == 0) ::utimensat(parentfd, old.c_str(), nullptr, 0);
     } else if (unsupported(errno)) {
       // No exchange on this file system: move the old version aside first.
       if (::renameat(parentfd, base.c_str(), parentfd, old.c_str()) != 0) {
@@ -285,6 +298,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
         ::close(parentfd);
         return false;
       }
+      ::utimensat(parentfd, old.c_str(), nullptr, 0);
       if (::renameat(parentfd, tmp.c_str(), parentfd, base.c_str()) != 0) {
         diag.error(where, "cannot move the new database in place: " + errtext(errno));
         ::renameat(parentfd, old.c_str(), parentfd, base.c_str());
