@@ -157,11 +157,10 @@ bool write_file(int dirfd, const char* name, const std::string& bytes, std::stri
 bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
 
 // Removes the temporary directory of a failed publication.
-void discard(int parentfd, const std::string& parent, const std::string& name) {
+void discard(const std::string& parent, const std::string& name) {
   g_pending.active = 0;
   std::error_code ec;
   fs::remove_all(fs::path(parent) / name, ec);
-  (void)parentfd;
 }
 
 }  // namespace
@@ -251,7 +250,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   int dirfd = ::openat(parentfd, tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) {
     diag.error(Loc{shown_tmp, 0}, "cannot write: " + errtext(errno));
-    discard(parentfd, parent, tmp);
+    discard(parent, tmp);
     ::close(parentfd);
     return false;
   }
@@ -279,7 +278,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   }
   ::close(dirfd);
   if (!ok) {
-    discard(parentfd, parent, tmp);
+    discard(parent, tmp);
     ::close(parentfd);
     return false;
   }
@@ -294,7 +293,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
       // No exchange on this file system: move the old version aside first.
       if (::renameat(parentfd, base.c_str(), parentfd, old.c_str()) != 0) {
         diag.error(where, "cannot move the old database aside: " + errtext(errno));
-        discard(parentfd, parent, tmp);
+        discard(parent, tmp);
         ::close(parentfd);
         return false;
       }
@@ -302,13 +301,13 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
       if (::renameat(parentfd, tmp.c_str(), parentfd, base.c_str()) != 0) {
         diag.error(where, "cannot move the new database in place: " + errtext(errno));
         ::renameat(parentfd, old.c_str(), parentfd, base.c_str());
-        discard(parentfd, parent, tmp);
+        discard(parent, tmp);
         ::close(parentfd);
         return false;
       }
     } else {
       diag.error(where, "cannot move the new database in place: " + errtext(errno));
-      discard(parentfd, parent, tmp);
+      discard(parent, tmp);
       ::close(parentfd);
       return false;
     }
@@ -317,7 +316,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
     if (r != 0 && unsupported(errno)) r = ::renameat(parentfd, tmp.c_str(), parentfd, base.c_str());
     if (r != 0) {
       diag.error(where, "cannot move the new database in place: " + errtext(errno));
-      discard(parentfd, parent, tmp);
+      discard(parent, tmp);
       ::close(parentfd);
       return false;
     }
