@@ -22,10 +22,16 @@ const CLI::App* Chosen(const CLI::App& app) {
   return &app;
 }
 
+// The help of what the arguments chose, named as it is typed.
+std::string Help(const CLI::App& app) {
+  const CLI::App* chosen = Chosen(app);
+  return chosen == &app ? app.help() : chosen->help(app.get_name());
+}
+
 // One line naming the fault, then the usage of what was being parsed.
 int UsageError(const CLI::App& app, const std::string& what) {
   std::fprintf(stderr, "lexora: %s\n", what.c_str());
-  std::fputs(Chosen(app)->help().c_str(), stderr);
+  std::fputs(Help(app).c_str(), stderr);
   return kExitUsage;
 }
 
@@ -70,7 +76,7 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(Chosen(app)->help().c_str(), stdout);
+    std::fputs(Help(app).c_str(), stdout);
     return kExitOk;
   } catch (const CLI::CallForAllHelp&) {
     std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);

@@ -34,7 +34,7 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
       ->required()
       ->check(CLI::IsMember({"noun", "verb", "adj", "adv"}))
       ->type_name("POS");
-  sub->add_option("--type", args->type, "Relation: " + CLI::detail::join(RelationNames(), ", "))
+  sub->add_option("--type", args->type, "Relation to follow")
       ->required()
       ->check(CLI::IsMember(RelationNames()))
       ->type_name("TYPE");

@@ -1,0 +1,224 @@
+// The lexora command run as a process: output, exit statuses, usage errors,
+// colour, the database it chooses.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "lexora/database.h"
+#include "lexora/render.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::RunResult;
+
+// Runs lexora on the sample database (through LXSEARCHDIR).
+RunResult Lexora(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+  std::vector<std::string> argv{LEXORA_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  env.push_back(std::string("LXSEARCHDIR=") + testing_support::sample_dict());
+  return testing_support::run_program(argv, env);
+}
+
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST(LexoraDefine, TextOfEveryEntryAndStatusZero) {
+  RunResult r = Lexora({"define", "dogs"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(FirstLine(r.out), "dog noun");
+  EXPECT_NE(r.out.find("\n  1. dog, pooch, doggy -- a four-legged animal"), std::string::npos);
+  EXPECT_NE(r.out.find("\ndog verb\n  1. dog, tail, shadow -- "), std::string::npos);
+  EXPECT_EQ(r.out.find("\033["), std::string::npos);  // not a terminal: no colour
+
+  RunResult verb = Lexora({"define", "dog", "--pos", "verb"});
+  EXPECT_EQ(verb.status, 0);
+  EXPECT_EQ(FirstLine(verb.out), "dog verb");
+}
+
+TEST(LexoraDefine, JsonIsTheLibrarysDocument) {
+  RunResult r = Lexora({"define", "Dogs", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string error;
+  auto db = lexora::Database::Open(testing_support::sample_dict(), &error);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_EQ(r.out, lexora::render::DefineJson("Dogs", db->Describe("Dogs")));
+}
+
+TEST(LexoraDefine, NoEntryNamesTheWordAndWhatWasMeant) {
+  RunResult r = Lexora({"define", "dgo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "lexora: no entry for 'dgo'\nDid you mean: go, dog?\n");
+
+  RunResult none = Lexora({"define", "qqqqqqqqqq"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "lexora: no entry for 'qqqqqqqqqq'\n");
+
+  RunResult json = Lexora({"define", "dgo", "--json"});
+  EXPECT_EQ(json.status, 1);
+  auto doc = nlohmann::json::parse(json.out);
+  EXPECT_TRUE(doc["entries"].empty());
+  EXPECT_EQ(doc["suggestions"][0]["lemma"], "go");
+  EXPECT_EQ(doc["suggestions"][1]["lemma"], "dog");
+}
+
+TEST(LexoraColour, AlwaysNeverAndNoColor) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool colour;
+  };
+  const Case cases[] = {
+      {{"define", "dog"}, {}, false},  // standard output is a pipe
+      {{"define", "dog", "--color=always"}, {}, true},
+      {{"--color", "always", "define", "dog"}, {}, true},
+      {{"define", "dog", "--color=always"}, {"NO_COLOR=1"}, true},  // asked for in so many words
+      {{"define", "dog", "--color=never"}, {}, false},
+      {{"define", "dog", "--color=auto"}, {"NO_COLOR=1"}, false},
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--color=always"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Lexora(c.args, c.env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\033[") != std::string::npos, c.colour) << c.args.back();
+  }
+}
+
+TEST(LexoraSuggestComplete, TextJsonAndStatuses) {
+  RunResult s = Lexora({"suggest", "dgo"});
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.out, "go\ndog\n");
+  RunResult sj = Lexora({"suggest", "dgo", "--limit", "1", "--json"});
+  EXPECT_EQ(sj.status, 0);
+  EXPECT_EQ(sj.out,
+            "{\"query\": \"dgo\", \"suggestions\": [{\"lemma\": \"go\", \"distance\": 1, \"pos\": "
+            "[\"noun\", \"verb\"], \"senses\": 11}]}\n");
+  RunResult s0 = Lexora({"suggest", "qqqqqqqqqq"});
+  EXPECT_EQ(s0.status, 1);
+  EXPECT_EQ(s0.out, "");
+
+  RunResult c = Lexora({"complete", "dog", "--limit", "3"});
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.out, "dog\ndog days\ndog-and-pony show\n");
+  RunResult cj = Lexora({"complete", "hot d", "--json"});
+  EXPECT_EQ(cj.status, 0);
+  EXPECT_EQ(cj.out, "{\"prefix\": \"hot d\", \"lemmas\": [\"hot dog\"]}\n");
+  RunResult c0 = Lexora({"complete", "qqqq"});
+  EXPECT_EQ(c0.status, 1);
+  RunResult dash = Lexora({"complete", "--", "-x"});  // a prefix that looks like an option
+  EXPECT_EQ(dash.status, 1) << dash.err;
+}
+
+TEST(LexoraRelations, IndentedTreeJsonAndNothingFound) {
+  RunResult r = Lexora({"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  1. dog, pooch, doggy -- a four-legged animal that barks"), std::string::npos);
+  EXPECT_NE(r.out.find("\n    => canine -- "), std::string::npos);
+  EXPECT_NE(r.out.find("\n      => mammal -- "), std::string::npos);
+  EXPECT_EQ(r.out.find("vertebrate"), std::string::npos);  // depth 2 stops before it
+
+  RunResult j = Lexora({"relations", "dog", "--pos", "noun", "--type", "hypernym", "--json"});
+  ASSERT_EQ(j.status, 0);
+  auto doc = nlohmann::json::parse(j.out);
+  EXPECT_EQ(doc["relation"], "hypernym");
+  EXPECT_EQ(doc["entries"][0]["senses"][0]["targets"][0]["words"][0]["word"], "canine");
+  EXPECT_TRUE(doc["entries"][0]["senses"][0]["targets"][0]["targets"].empty());
+
+  RunResult none = Lexora({"relations", "entity", "--pos", "noun", "--type", "hypernym"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "lexora: no hypernym of 'entity' as a noun\n");
+  RunResult unknown = Lexora({"relations", "dgo", "--pos", "noun", "--type", "hypernym"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(FirstLine(unknown.err), "lexora: no entry for 'dgo'");
+}
+
+TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+    std::string usage;  // the usage line that follows
+  };
+  const std::string top = "Usage: lexora [OPTIONS] [SUBCOMMAND]";
+  const Case cases[] = {
+      {{}, "lexora: a subcommand is required", top},
+      {{"frobnicate"}, "lexora: unknown subcommand 'frobnicate'", top},
+      {{"--bogus"}, "lexora: The following argument was not expected: --bogus", top},
+      {{"--color=sometimes", "define", "dog"}, "lexora: --color: sometimes not in {auto,always,never}", ""},
+      {{"define"}, "lexora: WORD is required", "Usage: lexora define [OPTIONS] WORD"},
+      {{"define", "dog", "cat"}, "lexora: The following argument was not expected: cat",
+       "Usage: lexora define [OPTIONS] WORD"},
+      {{"define", "dog", "--bogus"}, "lexora: The following argument was not expected: --bogus",
+       "Usage: lexora define [OPTIONS] WORD"},
+      {{"define", "dog", "--pos", "noum"}, "lexora: --pos: noum not in {noun,verb,adj,adv}",
+       "Usage: lexora define [OPTIONS] WORD"},
+      {{"define", "dog", "--pos"}, "lexora: --pos: 1 required POS:{noun,verb,adj,adv} missing",
+       "Usage: lexora define [OPTIONS] WORD"},
+      {{"suggest", "dgo", "--limit", "0"}, "lexora: --limit: Value 0 not in range 1 to 100000",
+       "Usage: lexora suggest [OPTIONS] WORD"},
+      {{"suggest", "dgo", "--limit", "ten"}, "", "Usage: lexora suggest [OPTIONS] WORD"},
+      {{"complete"}, "lexora: PREFIX is required", "Usage: lexora complete [OPTIONS] PREFIX"},
+      {{"relations", "dog", "--type", "hypernym"}, "lexora: --pos is required",
+       "Usage: lexora relations [OPTIONS] WORD"},
+      {{"relations", "dog", "--pos", "noun"}, "lexora: --type is required",
+       "Usage: lexora relations [OPTIONS] WORD"},
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernyms"}, "",
+       "Usage: lexora relations [OPTIONS] WORD"},
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "0"}, "",
+       "Usage: lexora relations [OPTIONS] WORD"},
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "21"}, "",
+       "Usage: lexora relations [OPTIONS] WORD"},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.args.empty() ? "(none)" : c.args.back();
+    RunResult r = Lexora(c.args);
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(r.out, "") << what;
+    if (!c.first_line.empty()) {
+      EXPECT_EQ(FirstLine(r.err), c.first_line) << what;
+    }
+    EXPECT_EQ(r.err.rfind("lexora: ", 0), 0u) << what;
+    std::string second = r.err.substr(r.err.find('\n') + 1);
+    EXPECT_NE(second.find("Usage: "), std::string::npos) << what;
+    if (!c.usage.empty()) {
+      EXPECT_NE(second.find(c.usage), std::string::npos) << what << "\n" << r.err;
+    }
+  }
+}
+
+TEST(LexoraHelpVersionDatabase, HelpEverywhereVersionAndDirectories) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--help"}, {"define", "--help"}, {"suggest", "--help"},
+        {"complete", "-h"}, {"relations", "--help"}}) {
+    RunResult r = Lexora(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_NE(r.out.find("Usage: lexora"), std::string::npos) << args[0];
+    EXPECT_EQ(r.err, "");
+  }
+  RunResult v = Lexora({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, std::string("lexora 1.5\ndatabase: ") + testing_support::sample_dict() + "\n");
+  RunResult given = Lexora({"--db", "/some/where", "--version"});
+  EXPECT_EQ(given.out, "lexora 1.5\ndatabase: /some/where\n");
+
+  // --db before or after the subcommand wins over LXSEARCHDIR.
+  RunResult after = Lexora({"define", "dog", "--db", testing_support::sample_dict()},
+                           {"LXSEARCHDIR=/nowhere"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  RunResult missing = Lexora({"--db", "/nowhere/at/all", "define", "dog"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.err.find("lexora: cannot open the database in '/nowhere/at/all'"), std::string::npos);
+}
+
+TEST(LexoraOutput, ALostStandardOutputIsAFailure) {
+  // /dev/full takes nothing.
+  RunResult r = testing_support::run_program(
+      {"/bin/sh", "-c", std::string("exec '") + LEXORA_BINARY + "' define dog > /dev/full"},
+      {std::string("LXSEARCHDIR=") + testing_support::sample_dict()});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("lexora: cannot write the output"), std::string::npos);
+}
+
+}  // namespace
