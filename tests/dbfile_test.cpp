@@ -1,6 +1,7 @@
 // The database file layer: which files open, what a resolved directory sees
 // across a swap, mappings that survive their file shrinking, bounded lines.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,7 +192,13 @@ TEST_F(MappedFileTest, ShrunkFileFailsTheReadInsteadOfRaisingSigbus) {
 
   ASSERT_EQ(::truncate(path_.c_str(), 100), 0);  // as `cp` over the file would
   EXPECT_FALSE(m.unchanged(fd_.get()));
+  sigset_t before, after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
   EXPECT_FALSE(sum_bytes(m, sum));
+  // The thread leaves the fault with the signal mask it had.
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  for (int sig : {SIGBUS, SIGINT, SIGTERM, SIGALRM})
+    EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
   char buf[16];
   EXPECT_TRUE(lexora::guarded_copy(buf, m.data(), sizeof buf));  // still backed
   EXPECT_FALSE(lexora::guarded_copy(buf, m.data() + 3 * 4096, sizeof buf));
@@ -268,10 +275,11 @@ TEST_F(MappedFileTest, UnguardedFaultStillEndsTheProcess) {
         (void)c;
         std::exit(0);
       },
-      // SIGBUS itself, or the abort of a sanitizer's own handler, which ours
-      // passes the fault on to.
+      // SIGBUS itself, or the end a sanitizer's own handler (which ours
+      // passes the fault on to) makes of it; never a carried-on read.
       [](int status) {
-        return WIFSIGNALED(status) && (WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT);
+        if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT;
+        return WIFEXITED(status) && WEXITSTATUS(status) != 0;
       },
       "");
 }

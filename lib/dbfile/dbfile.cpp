@@ -3,7 +3,9 @@
 #include "dbfile/dbfile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -228,7 +230,14 @@ struct sigaction g_previous;  // the disposition before ours, for faults not our
 std::once_flag g_installed;
 
 void on_sigbus(int sig, siginfo_t* info, void* context) {
-  if (GuardFrame* frame = t_guard) siglongjmp(frame->env, 1);
+  if (GuardFrame* frame = t_guard) {
+    // Leave with the signal mask the thread had when it faulted, as a return
+    // from the handler would: whoever called us (a sanitizer's wrapper) may
+    // have blocked more than SIGBUS for the handler's run.
+    if (context != nullptr)
+      pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
+    siglongjmp(frame->env, 1);
+  }
   // Not a guarded read: whatever would have happened without us.
   if ((g_previous.sa_flags & SA_SIGINFO) != 0 && g_previous.sa_sigaction != nullptr) {
     g_previous.sa_sigaction(sig, info, context);
@@ -246,8 +255,9 @@ void on_sigbus(int sig, siginfo_t* info, void* context) {
 void install() {
   struct sigaction sa = {};
   sa.sa_sigaction = on_sigbus;
-  // SA_NODEFER: SIGBUS stays unblocked after the jump out of the handler, so
-  // sigsetjmp need not save the signal mask (a system call per region).
+  // SA_NODEFER: SIGBUS is not blocked while the handler runs, and the handler
+  // puts back the mask of the fault before it jumps, so sigsetjmp need not
+  // save the signal mask (a system call per region).
   sa.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGBUS, &sa, &g_previous);
