@@ -222,6 +222,19 @@ int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
     return 1;
   }
 
+  // Completions and "Did you mean" words come from the database unless a
+  // caller brought its own.
+  const lexora::Database* db = lxstate.db.get();
+  if (!lxstate.complete)
+    lxstate.complete = [db](std::string_view prefix, size_t n) { return db->Complete(prefix, n); };
+  if (!lxstate.suggest) {
+    lxstate.suggest = [db](std::string_view word, size_t n) {
+      std::vector<std::string> words;
+      for (const lexora::Suggestion& s : db->Suggest(word, n)) words.push_back(s.lemma);
+      return words;
+    };
+  }
+
   Message msg;
   while (plat.get_message(msg)) {
     // Enter in the search word field updates the menus.

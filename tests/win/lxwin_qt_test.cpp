@@ -2,7 +2,9 @@
 // actions, a Stop press during a long search, and what the window shows.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -476,6 +478,377 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(typed_during);
   EXPECT_TRUE(released);
+}
+
+// --- the desktop's own ways ------------------------------------------------------------
+
+QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+TEST_F(QtWindow, PasteKeyTakesFirstLineAndLeavesClipboard) {
+  Session s;
+  int code = s.run({[](QtPlatform& p) {
+                      QGuiApplication::clipboard()->setText("dog\n");
+                      auto* field = w<QLineEdit>(p, ID_SEARCHW);
+                      field->setFocus();
+                      QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                    },
+                    [](QtPlatform& p) {
+                      EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog");
+                      EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "dog\n");
+                      QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
+                    },
+                    [](QtPlatform& p) {
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+                      EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
+                      // The status line keeps its place.
+                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->geometry().top(), WinData.r.height);
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+}
+
+// Words beyond ASCII: one in UTF-8, one in Latin-1, one beyond Latin-1.
+class QtText : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = new TempDir;
+    db_->write("src/noun.artifact",
+               "cafe.n.01: caf\xe9\n    gloss: a place that serves coffee\n"
+               "nihon.n.01: \xe6\x97\xa5\xe6\x9c\xac\n    gloss: islands of the east\n"
+               "naive.n.01: na\xc3\xafve\n    gloss: kept in UTF-8\n");
+    auto r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "build", db_->file("src"), db_->file("db")});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(testing_support::open_database(db_->file("db")), 0); }
+  void TearDown() override {
+    ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+  }
+  static TempDir* db_;
+};
+
+TempDir* QtText::db_ = nullptr;
+
+TEST_F(QtText, WordsAreSearchedAsTheDatabaseHoldsThem) {
+  struct Case {
+    std::string typed;   // UTF-8
+    std::string status;  // as the status line shows it
+  } cases[] = {
+      {"caf\xc3\xa9", "Search word: caf\xc3\xa9"},                   // found in its Latin-1 form
+      {"\xe6\x97\xa5\xe6\x9c\xac", "Search word: \xe6\x97\xa5\xe6\x9c\xac"},  // found as UTF-8
+      {"na\xc3\xafve", "Search word: na\xc3\xafve"},
+      {"\xe6\x97\xa5", "Not Found: \xe6\x97\xa5"},  // never "?"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s;
+    int code = s.run({[&](QtPlatform& p) {
+                        // Typed as the desktop delivers composed characters.
+                        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, q(c.typed));
+                        QApplication::sendEvent(w<QLineEdit>(p, ID_SEARCHW), &key);
+                        QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
+                      },
+                      [&](QtPlatform& p) {
+                        EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), c.status);
+                        if (c.status.rfind("Search word", 0) == 0)
+                          p.action(menu_id(NOUN, 0))->trigger();
+                      },
+                      [&](QtPlatform& p) {
+                        if (c.status.rfind("Search word", 0) == 0) {
+                          // The report names the word as the user wrote it.
+                          std::string pane = w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString();
+                          EXPECT_NE(pane.find("1 sense of " + c.typed), std::string::npos) << pane;
+                        }
+                        quit(p);
+                      }});
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST_F(QtWindow, HistoryGoesBackAndForwardWithoutSearching) {
+  TempDir dir;
+  std::string log = dir.file("h.log");
+  setenv("LXLOG", log.c_str(), 1);
+  Session s;
+  std::string report;
+  auto status = [](QtPlatform& p) { return w<QLabel>(p, ID_INFOW)->text().toStdString(); };
+  auto pane = [](QtPlatform& p) { return w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString(); };
+  int code = s.run(
+      {[](QtPlatform& p) {
+         p.action(IDM_LOG)->trigger();
+         type_word(p, "dog");
+       },
+       [](QtPlatform& p) {
+         w<QLineEdit>(p, ID_SENSEW)->setText("1");
+         p.action(menu_id(NOUN, 0))->trigger();
+       },
+       [&](QtPlatform& p) {
+         report = pane(p);
+         EXPECT_FALSE(report.empty());
+         EXPECT_TRUE(p.back_action()->isEnabled());
+         EXPECT_FALSE(p.forward_action()->isEnabled());
+         w<QLineEdit>(p, ID_SEARCHW)->clear();
+         type_word(p, "wet");
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(status(p), "Search word: wet");
+         QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_Left, Qt::AltModifier);
+       },
+       [&](QtPlatform& p) {
+         // The menu search, as it was shown.
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog");
+         EXPECT_EQ(w<QLineEdit>(p, ID_SENSEW)->text().toStdString(), "1");
+         EXPECT_EQ(pane(p), report);
+         EXPECT_EQ(status(p), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+         EXPECT_EQ(p.action(menu_id(NOUN, 0))->text().toStdString(), "Synonyms of dog (ordered)");
+         EXPECT_FALSE(p.popup(4)->menuAction()->isEnabled()) << "wet's adjective menu is gone";
+         EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+         EXPECT_TRUE(p.forward_action()->isEnabled());
+         // The mouse's back button does the same.
+         QTest::mouseClick(w<QPlainTextEdit>(p, ID_EDIT)->viewport(), Qt::BackButton);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(status(p), "Search word: dog");
+         EXPECT_EQ(pane(p), "");
+         EXPECT_FALSE(p.back_action()->isEnabled());
+         p.forward_action()->trigger();  // as from the pane's menu
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(pane(p), report);
+         QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Right, Qt::AltModifier);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(status(p), "Search word: wet");
+         EXPECT_TRUE(p.popup(4)->menuAction()->isEnabled());
+         quit(p);
+       }});
+  EXPECT_EQ(code, 0);
+  unsetenv("LXLOG");
+  // One search, one record: going back and forth searched nothing.
+  std::string logged = testing_support::read_file(log);
+  size_t records = 0;
+  for (size_t at = logged.find(" ####\r\n"); at != std::string::npos; at = logged.find(" ####\r\n", at + 1))
+    ++records;
+  EXPECT_EQ(records, 1u);
+}
+
+// The point of the pane where `text` first begins.
+QPoint point_of(QPlainTextEdit* pane, const QString& text) {
+  int at = pane->toPlainText().indexOf(text);
+  EXPECT_GE(at, 0) << text.toStdString();
+  QTextCursor c(pane->document());
+  c.setPosition(at + 1);
+  return pane->cursorRect(c).center();
+}
+
+TEST_F(QtWindow, DoubleClickLooksUpWordOrSelection) {
+  Session s;
+  int code = s.run(
+      {[](QtPlatform& p) { type_word(p, "dog"); },
+       [](QtPlatform& p) { p.action(menu_id(NOUN, 0))->trigger(); },
+       [](QtPlatform& p) {
+         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+         QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point_of(pane, "canine"));
+       },
+       [](QtPlatform& p) {
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "canine");
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: canine");
+         EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
+         // Back to the report of dog.
+         QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_Left, Qt::AltModifier);
+       },
+       [](QtPlatform& p) {
+         // A selected multiword is looked up whole.
+         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+         QString all = pane->toPlainText();
+         int at = all.indexOf(QStringLiteral("hot dog"));
+         ASSERT_GE(at, 0) << all.toStdString();
+         QTextCursor c(pane->document());
+         c.setPosition(at);
+         c.setPosition(at + 7, QTextCursor::KeepAnchor);
+         pane->setTextCursor(c);
+         QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point_of(pane, "hot dog"));
+       },
+       [](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: hot_dog");
+         quit(p);
+       }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, CompletionFromTheSecondCharacterAndEnterTakesOne) {
+  Session s;
+  auto list = [](QtPlatform& p) {
+    QStringList words;
+    QAbstractItemModel* m = p.completer()->model();
+    for (int i = 0; i < m->rowCount(); ++i) words << m->index(i, 0).data().toString();
+    return words;
+  };
+  int code = s.run(
+      {[](QtPlatform& p) { QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "d"); },
+       [&](QtPlatform& p) {
+         // One character offers nothing yet.
+         EXPECT_TRUE(p.completer() == nullptr || !p.completer()->popup()->isVisible());
+         QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "o");
+       },
+       [&](QtPlatform& p) {
+         ASSERT_NE(p.completer(), nullptr);
+         EXPECT_TRUE(p.completer()->popup()->isVisible());
+         QStringList words = list(p);
+         EXPECT_EQ(words.size(), 10);
+         for (const QString& word : words) EXPECT_TRUE(word.startsWith(QLatin1String("do"))) << word.toStdString();
+         EXPECT_EQ(words.value(1).toStdString(), "dog days");
+         // Down twice, Enter: the second word is taken into the field.
+         QWidget* popup = p.completer()->popup();
+         QTest::keyClick(popup, Qt::Key_Down);
+         QTest::keyClick(popup, Qt::Key_Down);
+         QTest::keyClick(popup, Qt::Key_Return);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog days");
+         EXPECT_FALSE(p.completer()->popup()->isVisible());
+         EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+         QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog_days");
+         quit(p);
+       }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, DidYouMeanOffersWordsWhenNoPartOfSpeechHasTheWord) {
+  Session s;
+  int pane_top = 0;
+  int code = s.run(
+      {[&](QtPlatform& p) {
+         pane_top = w<QPlainTextEdit>(p, ID_EDIT)->geometry().top();
+         type_word(p, "dgo");
+       },
+       [&](QtPlatform& p) {
+         // The status line keeps its text; the offer is a line of its own.
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Not Found: dgo");
+         auto* links = w<QLabel>(p, ID_LINKS);
+         ASSERT_NE(links, nullptr);
+         EXPECT_TRUE(links->isVisible());
+         EXPECT_TRUE(links->text().startsWith(QLatin1String("Did you mean:"))) << links->text().toStdString();
+         EXPECT_TRUE(links->text().contains(QLatin1String(">dog</a>")));
+         // Below the search row and the status line, above the pane.
+         EXPECT_GE(links->geometry().top(), w<QLabel>(p, ID_INFOW)->geometry().bottom());
+         EXPECT_GE(w<QPlainTextEdit>(p, ID_EDIT)->geometry().top(), links->geometry().bottom());
+         // The link of "dog", as a click on it reports it.
+         int n = links->text().left(links->text().indexOf(QLatin1String(">dog</a>"))).count(QLatin1String("<a "));
+         emit links->linkActivated(QString::number(n - 1));
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog");
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+         EXPECT_FALSE(w<QLabel>(p, ID_LINKS)->isVisible());
+         EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->geometry().top(), pane_top);
+         quit(p);
+       }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, KeysZoomQuitAndFocus) {
+  Session s;
+  qreal base = 0;
+  int code = s.run({[&](QtPlatform& p) {
+                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+                      base = pane->font().pointSizeF();
+                      QTest::keyClick(pane, Qt::Key_Equal, Qt::ControlModifier);
+                      QTest::keyClick(pane, Qt::Key_Equal, Qt::ControlModifier);
+                      QTest::keyClick(pane, Qt::Key_Minus, Qt::ControlModifier);
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base + 1);
+                      w<QPlainTextEdit>(p, ID_EDIT)->setFocus();
+                      QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_L, Qt::ControlModifier);
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(p, ID_SEARCHW));
+                      QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Q, Qt::ControlModifier);
+                    }});
+  EXPECT_EQ(code, 0);
+  // The zoom is remembered for the next run.
+  Session again;
+  again.keep_settings = true;
+  code = again.run({[&](QtPlatform& p) {
+    EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base + 1);
+    QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_0, Qt::ControlModifier);
+  },
+                    [&](QtPlatform& p) {
+                      EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base);
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST(QtScale, FirstSizeFitsTheScreenAndNarrowWindowKeepsControlsReachable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // At twice the scale the usual first size is larger than the screen.
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        app();
+        Session s;
+        bool fits = false;
+        bool reachable = false;
+        s.run({[&](QtPlatform& p) {
+                 QMainWindow* mw = p.main_window();
+                 QRect avail = mw->screen()->availableGeometry();
+                 fits = avail.contains(mw->frameGeometry()) ||
+                        (mw->width() <= avail.width() && mw->height() <= avail.height());
+                 std::fprintf(stderr, "window %dx%d on %dx%d\n", mw->width(), mw->height(),
+                              avail.width(), avail.height());
+                 mw->resize(mw->minimumSizeHint().width(), mw->height());
+               },
+               [&](QtPlatform& p) {
+                 QWidget* client = p.main_window()->centralWidget();
+                 reachable = true;
+                 for (int id : {ID_SEARCHW, ID_SENSEW, ID_BUTTON})
+                   reachable = reachable && client->rect().contains(w<QWidget>(p, id)->geometry());
+                 quit(p);
+               }});
+        std::fprintf(stderr, "fits %d reachable %d\n", fits ? 1 : 0, reachable ? 1 : 0);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "fits 1 reachable 1");
+}
+
+TEST(QtInstance, SecondStartRaisesTheRunningWindow) {
+  TempDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+  Session s;
+  bool second_ran = false;
+  int code = s.run({[&](QtPlatform& p) {
+                      ASSERT_FALSE(p.other_instance());  // the first takes the lock
+                      p.main_window()->showMinimized();
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_TRUE(p.main_window()->isMinimized());
+                      QtPlatform second;
+                      second_ran = second.other_instance();
+                      EXPECT_EQ(WinMain(second, 1, second_ran ? 1 : 0, "", 1), 0);
+                    },
+                    [&](QtPlatform&) {
+                      // The message was taken by the first program's event loop.
+                      QTest::qWait(50);
+                    },
+                    [&](QtPlatform& p) {
+                      EXPECT_FALSE(p.main_window()->isMinimized());
+                      EXPECT_TRUE(p.main_window()->isVisible());
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(second_ran);
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(QtInstance, SecondStartReturnsAtOnce) {

@@ -200,6 +200,7 @@ bool QtPlatform::other_instance() {
     return true;
   }
   lock_fd_ = fd;
+  listen_for_raise();
   return false;
 }
 
