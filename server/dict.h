@@ -1,0 +1,52 @@
+// The DICT protocol (RFC 2229) over one database, one object per connection:
+// command lines in, answer text (CRLF lines, dot-stuffed) out. No sockets.
+#ifndef LEXORA_SERVER_DICT_H_
+#define LEXORA_SERVER_DICT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lemmas.h"
+#include "lexora/database.h"
+
+namespace lexora::server {
+
+inline constexpr std::size_t kDictMaxLine = 1024;  // a command line, CRLF included
+inline constexpr const char* kDictDatabase = "lexora";
+
+// Splits a command line into words: atoms and '…' or "…" strings, with
+// backslash escapes inside strings. False for an unterminated string.
+bool DictTokens(std::string_view line, std::vector<std::string>* words);
+
+// Lines as a text answer: CRLF ends, a leading '.' doubled, the final ".".
+std::string DotStuffed(std::string_view text);
+
+class DictProtocol {
+ public:
+  DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host, std::string msg_id);
+
+  // The greeting: 220, capabilities, msg-id.
+  std::string Banner() const;
+  // The answer to one command line (without its line end). Sets *quit when
+  // the connection is to be closed after the answer.
+  std::string Handle(std::string_view line, bool* quit);
+
+ private:
+  std::string Define(const std::vector<std::string>& words);
+  std::string Match(const std::vector<std::string>& words);
+  std::string Show(const std::vector<std::string>& words);
+  std::string Text(std::string_view text) const;  // MIME header when asked, body, "."
+
+  const Database& db_;
+  const LemmaIndex& lemmas_;
+  std::string host_;
+  std::string msg_id_;
+  bool mime_ = false;
+  unsigned long commands_ = 0;
+};
+
+}  // namespace lexora::server
+
+#endif  // LEXORA_SERVER_DICT_H_

@@ -1,0 +1,97 @@
+#include "metrics.h"
+
+#include <cstdio>
+
+namespace lexora::server {
+
+const char* EndpointLabel(Endpoint e) {
+  switch (e) {
+    case Endpoint::kDefine: return "/v1/define";
+    case Endpoint::kSuggest: return "/v1/suggest";
+    case Endpoint::kComplete: return "/v1/complete";
+    case Endpoint::kLx: return "/v1/lx";
+    case Endpoint::kSynsets: return "/v1/synsets";
+    case Endpoint::kPage: return "/";
+    case Endpoint::kHealthz: return "/healthz";
+    case Endpoint::kMetrics: return "/metrics";
+    case Endpoint::kOther:
+    case Endpoint::kCount: break;
+  }
+  return "other";
+}
+
+std::size_t Metrics::StatusSlot(unsigned status) {
+  for (std::size_t i = 0; i + 1 < kStatuses.size(); ++i) {
+    if (kStatuses[i] == status) return i;
+  }
+  return kStatuses.size() - 1;
+}
+
+void Metrics::Count(Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency) {
+  requests_[static_cast<std::size_t>(endpoint)][StatusSlot(status)].fetch_add(1, std::memory_order_relaxed);
+  const double seconds = std::chrono::duration<double>(latency).count();
+  std::size_t b = 0;
+  while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
+  buckets_[b].fetch_add(1, std::memory_order_relaxed);
+  latency_ns_.fetch_add(static_cast<uint64_t>(latency.count()), std::memory_order_relaxed);
+}
+
+std::string Metrics::Render() const {
+  std::string out;
+  char line[256];
+  out += "# HELP lexora_http_requests_total HTTP requests answered, by endpoint and status.\n";
+  out += "# TYPE lexora_http_requests_total counter\n";
+  for (std::size_t e = 0; e < requests_.size(); ++e) {
+    for (std::size_t s = 0; s < kStatuses.size(); ++s) {
+      uint64_t n = requests_[e][s].load(std::memory_order_relaxed);
+      if (n == 0) continue;
+      const char* label = EndpointLabel(static_cast<Endpoint>(e));
+      if (kStatuses[s] == 0) {
+        std::snprintf(line, sizeof line, "lexora_http_requests_total{endpoint=\"%s\",status=\"other\"} %llu\n",
+                      label, static_cast<unsigned long long>(n));
+      } else {
+        std::snprintf(line, sizeof line, "lexora_http_requests_total{endpoint=\"%s\",status=\"%u\"} %llu\n",
+                      label, kStatuses[s], static_cast<unsigned long long>(n));
+      }
+      out += line;
+    }
+  }
+  out += "# HELP lexora_http_request_duration_seconds Time from a complete request header to the answer sent.\n";
+  out += "# TYPE lexora_http_request_duration_seconds histogram\n";
+  uint64_t cumulative = 0;
+  for (std::size_t b = 0; b < buckets_.size(); ++b) {
+    cumulative += buckets_[b].load(std::memory_order_relaxed);
+    if (b < kBuckets.size()) {
+      std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_bucket{le=\"%g\"} %llu\n",
+                    kBuckets[b], static_cast<unsigned long long>(cumulative));
+    } else {
+      std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_bucket{le=\"+Inf\"} %llu\n",
+                    static_cast<unsigned long long>(cumulative));
+    }
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_sum %.9f\n",
+                static_cast<double>(latency_ns_.load(std::memory_order_relaxed)) / 1e9);
+  out += line;
+  std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_count %llu\n",
+                static_cast<unsigned long long>(cumulative));
+  out += line;
+  out += "# HELP lexora_open_connections Connections open now (HTTP and DICT).\n";
+  out += "# TYPE lexora_open_connections gauge\n";
+  std::snprintf(line, sizeof line, "lexora_open_connections %lld\n",
+                static_cast<long long>(open_.load(std::memory_order_relaxed)));
+  out += line;
+  out += "# HELP lexora_refused_connections_total Connections refused at the connection limit.\n";
+  out += "# TYPE lexora_refused_connections_total counter\n";
+  std::snprintf(line, sizeof line, "lexora_refused_connections_total %llu\n",
+                static_cast<unsigned long long>(refused_.load(std::memory_order_relaxed)));
+  out += line;
+  out += "# HELP lexora_dict_commands_total DICT commands answered.\n";
+  out += "# TYPE lexora_dict_commands_total counter\n";
+  std::snprintf(line, sizeof line, "lexora_dict_commands_total %llu\n",
+                static_cast<unsigned long long>(dict_commands_.load(std::memory_order_relaxed)));
+  out += line;
+  return out;
+}
+
+}  // namespace lexora::server

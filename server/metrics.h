@@ -1,0 +1,53 @@
+// Counters of the server, written in the Prometheus text format.
+#ifndef LEXORA_SERVER_METRICS_H_
+#define LEXORA_SERVER_METRICS_H_
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lexora::server {
+
+// What a request asked for, as counted.
+enum class Endpoint : std::size_t {
+  kDefine, kSuggest, kComplete, kLx, kSynsets, kPage, kHealthz, kMetrics, kOther, kCount
+};
+const char* EndpointLabel(Endpoint e);
+
+class Metrics {
+ public:
+  // Status codes counted one by one; any other lands in the last slot.
+  static constexpr std::array<unsigned, 11> kStatuses = {200, 400, 404, 405, 408, 413,
+                                                         414, 431, 500, 503, 0};
+  // Upper bounds of the latency buckets, in seconds.
+  static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
+                                                      0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
+
+  void Count(Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency);
+  void CountDictCommand() { dict_commands_.fetch_add(1, std::memory_order_relaxed); }
+  void ConnectionOpened() { open_.fetch_add(1, std::memory_order_relaxed); }
+  void ConnectionClosed() { open_.fetch_sub(1, std::memory_order_relaxed); }
+  void ConnectionRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
+  int64_t open_connections() const { return open_.load(std::memory_order_relaxed); }
+
+  // The whole exposition text.
+  std::string Render() const;
+
+ private:
+  static std::size_t StatusSlot(unsigned status);
+
+  std::array<std::array<std::atomic<uint64_t>, kStatuses.size()>,
+             static_cast<std::size_t>(Endpoint::kCount)> requests_{};
+  std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets_{};  // last: +Inf
+  std::atomic<uint64_t> latency_ns_{0};
+  std::atomic<uint64_t> dict_commands_{0};
+  std::atomic<uint64_t> refused_{0};
+  std::atomic<int64_t> open_{0};
+};
+
+}  // namespace lexora::server
+
+#endif  // LEXORA_SERVER_METRICS_H_

@@ -1,0 +1,203 @@
+#include "router.h"
+
+#include <charconv>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "lexora/entry.h"
+#include "lexora/render.h"
+#include "query.h"
+
+namespace lexora::server {
+
+namespace {
+
+constexpr const char* kJson = "application/json";
+constexpr const char* kText = "text/plain; charset=utf-8";
+
+Reply JsonReply(unsigned status, std::string body, Endpoint endpoint) {
+  Reply r;
+  r.status = status;
+  r.content_type = kJson;
+  r.body = std::move(body);
+  r.endpoint = endpoint;
+  return r;
+}
+
+// A required word-like parameter: present, not empty, at most kMaxWordBytes.
+// On failure fills *error.
+const std::string* RequiredWord(const Target& t, const char* name, bool allow_empty,
+                                Endpoint endpoint, std::optional<Reply>* error) {
+  const std::string* value = t.Get(name);
+  if (value == nullptr) {
+    *error = ErrorReply(400, std::string("missing parameter: ") + name, endpoint);
+  } else if (value->empty() && !allow_empty) {
+    *error = ErrorReply(400, std::string("empty parameter: ") + name, endpoint);
+  } else if (value->size() > kMaxWordBytes) {
+    *error = ErrorReply(400, std::string(name) + " is longer than 255 bytes", endpoint);
+  } else {
+    return value;
+  }
+  return nullptr;
+}
+
+// limit=N: 1..kMaxLimit, kDefaultLimit when absent.
+std::optional<std::size_t> Limit(const Target& t, Endpoint endpoint, std::optional<Reply>* error) {
+  const std::string* value = t.Get("limit");
+  if (value == nullptr) return kDefaultLimit;
+  std::size_t n = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
+  if (ec != std::errc() || end != value->data() + value->size() || n < 1 || n > kMaxLimit) {
+    *error = ErrorReply(400, "limit must be a number from 1 to 1000", endpoint);
+    return std::nullopt;
+  }
+  return n;
+}
+
+}  // namespace
+
+Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {
+  nlohmann::json doc = {{"error", AsUtf8(message)}};
+  return JsonReply(status, doc.dump(), endpoint);
+}
+
+std::string AsUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool valid = len != 0 && i + len <= s.size();
+    for (std::size_t k = 1; valid && k < len; ++k) {
+      valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    }
+    if (valid && len > 1) {
+      // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+      uint32_t cp = b & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      const uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
+      valid = cp >= min[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    }
+    if (valid) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+      ++i;
+    }
+  }
+  return out;
+}
+
+Reply Router::Handle(std::string_view method, std::string_view raw_target) const {
+  if (method != "GET" && method != "HEAD") {
+    Reply r = ErrorReply(405, "method not allowed");
+    r.headers.emplace_back("Allow", "GET, HEAD");
+    return r;
+  }
+  std::optional<Target> target = ParseTarget(raw_target);
+  if (!target) return ErrorReply(400, "malformed request target");
+  const Target& t = *target;
+  std::optional<Reply> error;
+
+  if (t.path == "/v1/define") {
+    const std::string* word = RequiredWord(t, "word", false, Endpoint::kDefine, &error);
+    if (word == nullptr) return *error;
+    int pos = 0;
+    if (const std::string* p = t.Get("pos")) {
+      pos = PosNumber(*p);
+      if (pos == 0) return ErrorReply(400, "pos must be noun, verb, adj or adv", Endpoint::kDefine);
+    }
+    std::vector<Entry> entries = db_.Describe(*word, pos);
+    if (!entries.empty()) return JsonReply(200, render::DefineJson(*word, entries), Endpoint::kDefine);
+    std::vector<Suggestion> suggestions = db_.Suggest(*word, kDefaultLimit);
+    return JsonReply(404, render::DefineJson(*word, entries, &suggestions), Endpoint::kDefine);
+  }
+  if (t.path == "/v1/suggest") {
+    const std::string* word = RequiredWord(t, "word", false, Endpoint::kSuggest, &error);
+    if (word == nullptr) return *error;
+    std::optional<std::size_t> limit = Limit(t, Endpoint::kSuggest, &error);
+    if (!limit) return *error;
+    return JsonReply(200, render::SuggestJson(*word, db_.Suggest(*word, *limit)), Endpoint::kSuggest);
+  }
+  if (t.path == "/v1/complete") {
+    const std::string* prefix = RequiredWord(t, "prefix", true, Endpoint::kComplete, &error);
+    if (prefix == nullptr) return *error;
+    std::optional<std::size_t> limit = Limit(t, Endpoint::kComplete, &error);
+    if (!limit) return *error;
+    return JsonReply(200, render::CompleteJson(*prefix, db_.Complete(*prefix, *limit)), Endpoint::kComplete);
+  }
+  if (t.path == "/v1/lx") {
+    LxOutput out = db_.RunLx(t.All("arg"));
+    Reply r;
+    r.content_type = kText;
+    r.body = std::move(out.out);
+    r.headers.emplace_back("X-Lx-Status", std::to_string(out.status));
+    r.endpoint = Endpoint::kLx;
+    return r;
+  }
+  if (t.path == "/v1/synsets") {
+    // The words and gloss of pointer targets, for the page: id=POS:OFFSET.
+    std::vector<std::string> ids = t.All("id");
+    if (ids.empty()) return ErrorReply(400, "missing parameter: id", Endpoint::kSynsets);
+    if (ids.size() > kMaxSynsetIds) return ErrorReply(400, "too many ids", Endpoint::kSynsets);
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::string& id : ids) {
+      std::size_t colon = id.find(':');
+      int pos = colon == std::string::npos ? 0 : PosNumber(id.substr(0, colon));
+      int32_t offset = -1;
+      if (pos != 0) {
+        const char* b = id.data() + colon + 1;
+        const char* e = id.data() + id.size();
+        auto [end, ec] = std::from_chars(b, e, offset);
+        if (ec != std::errc() || end != e || b == e) offset = -1;
+      }
+      if (pos == 0 || offset < 0) {
+        return ErrorReply(400, "id must be POS:OFFSET", Endpoint::kSynsets);
+      }
+      std::optional<SynsetInfo> s = db_.SynsetAt(pos, offset);
+      if (!s) {
+        list.push_back(nullptr);
+        continue;
+      }
+      nlohmann::json words = nlohmann::json::array();
+      for (const WordForm& w : s->words) words.push_back(AsUtf8(w.word));
+      list.push_back({{"pos", PosName(pos)},
+                      {"offset", offset},
+                      {"words", std::move(words)},
+                      {"gloss", s->gloss ? nlohmann::json(AsUtf8(*s->gloss)) : nlohmann::json(nullptr)}});
+    }
+    nlohmann::json doc = {{"synsets", std::move(list)}};
+    return JsonReply(200, doc.dump(), Endpoint::kSynsets);
+  }
+  if (t.path == "/") {
+    Reply r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = std::string(PageHtml());
+    r.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                           "connect-src 'self'; img-src data:; base-uri 'none'; form-action 'self'");
+    r.endpoint = Endpoint::kPage;
+    return r;
+  }
+  if (t.path == "/healthz") {
+    Reply r;
+    r.content_type = kText;
+    r.body = "ok";
+    r.endpoint = Endpoint::kHealthz;
+    return r;
+  }
+  if (t.path == "/metrics") {
+    Reply r;
+    r.content_type = "text/plain; version=0.0.4; charset=utf-8";
+    r.body = metrics_.Render();
+    r.endpoint = Endpoint::kMetrics;
+    return r;
+  }
+  return ErrorReply(404, "no such resource");
+}
+
+}  // namespace lexora::server

@@ -1,0 +1,68 @@
+// The network server: HTTP/JSON (and the web page) and, when asked, the DICT
+// protocol, on one event loop run by a pool of threads over one shared,
+// read-only database. Stateless: replicas behind a load balancer are alike.
+#ifndef LEXORA_SERVER_SERVER_H_
+#define LEXORA_SERVER_SERVER_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lexora/database.h"
+
+namespace lexora::server {
+
+inline constexpr std::size_t kMaxHeaderBytes = 8192;  // request line plus header fields
+inline constexpr std::size_t kMaxBodyBytes = 65536;   // a body sent with GET is read and dropped
+
+struct ListenAddress {
+  std::string host;   // numeric address
+  uint16_t port = 0;  // 0: any free port
+};
+
+// "ADDR:PORT", "[v6]:PORT" or ":PORT" (all interfaces). Nothing when malformed.
+std::optional<ListenAddress> ParseAddress(const std::string& text);
+
+struct ServerOptions {
+  std::string http = "127.0.0.1:8080";
+  std::string dict;  // empty: no DICT listener
+  unsigned threads = 0;  // 0: one per core
+  std::size_t max_connections = 1024;
+  std::chrono::milliseconds header_timeout{10000};   // whole request header
+  std::chrono::milliseconds dict_idle_timeout{300000};  // between DICT commands
+  std::chrono::milliseconds shutdown_grace{10000};   // in-flight work after a stop
+};
+
+class Server {
+ public:
+  Server(const Database& db, ServerOptions options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the listeners. False with *error set when an address is malformed
+  // or cannot be bound.
+  bool Listen(std::string* error);
+  // Bound ports (after Listen); 0 for a listener that is off.
+  uint16_t http_port() const;
+  uint16_t dict_port() const;
+
+  // Serves until Stop() (or SIGTERM/SIGINT when `handle_signals`), then lets
+  // the requests in flight finish and returns. Runs the thread pool, the
+  // calling thread included.
+  void Run(bool handle_signals);
+  // Stops accepting, closes idle connections, finishes the rest. Any thread.
+  void Stop();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace lexora::server
+
+#endif  // LEXORA_SERVER_SERVER_H_

@@ -1,0 +1,270 @@
+// The DICT front end: the protocol object answer by answer, the real `dict`
+// client, and raw sockets for the error answers.
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+
+#include "dict.h"
+#include "lexora/render.h"
+#include "server_fixture.h"
+#include "support/test_support.h"
+
+using lexora::server::DictProtocol;
+using lexora::server::LemmaIndex;
+using lexora::server::Strategy;
+using server_testing::Exchange;
+using server_testing::RunningServer;
+
+namespace {
+
+class DictProtocolTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    db_ = lexora::Database::Open(testing_support::sample_dict(), &error).release();
+    ASSERT_NE(db_, nullptr) << error;
+    lemmas_ = new LemmaIndex(*db_);
+  }
+  static void TearDownTestSuite() {
+    delete lemmas_;
+    delete db_;
+  }
+  DictProtocol Fresh() { return DictProtocol(*db_, *lemmas_, "testhost", "<1.2@testhost>"); }
+  static lexora::Database* db_;
+  static LemmaIndex* lemmas_;
+};
+lexora::Database* DictProtocolTest::db_ = nullptr;
+LemmaIndex* DictProtocolTest::lemmas_ = nullptr;
+
+// The lines of a matching answer between its first line and the final ".".
+std::vector<std::string> TextLines(const std::string& answer) {
+  std::vector<std::string> lines;
+  std::size_t at = answer.find("\r\n") + 2;
+  while (at < answer.size()) {
+    std::size_t end = answer.find("\r\n", at);
+    std::string line = answer.substr(at, end - at);
+    at = end + 2;
+    if (line == ".") break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(DictTokensTest, AtomsAndQuotedStrings) {
+  std::vector<std::string> w;
+  ASSERT_TRUE(lexora::server::DictTokens("DEFINE lexora dog", &w));
+  EXPECT_EQ(w, (std::vector<std::string>{"DEFINE", "lexora", "dog"}));
+  ASSERT_TRUE(lexora::server::DictTokens("  define  *  \"hot dog\"  ", &w));
+  EXPECT_EQ(w, (std::vector<std::string>{"define", "*", "hot dog"}));
+  ASSERT_TRUE(lexora::server::DictTokens(R"(MATCH lexora re 'it\'s' "a\"b")", &w));
+  EXPECT_EQ(w, (std::vector<std::string>{"MATCH", "lexora", "re", "it's", "a\"b"}));
+  ASSERT_TRUE(lexora::server::DictTokens("CLIENT \"\"", &w));
+  EXPECT_EQ(w, (std::vector<std::string>{"CLIENT", ""}));
+  EXPECT_FALSE(lexora::server::DictTokens("DEFINE lexora \"dog", &w));
+}
+
+TEST(DictTextTest, DotStuffingAndLineEnds) {
+  EXPECT_EQ(lexora::server::DotStuffed(".hidden\nplain\n..two\n"), "..hidden\r\nplain\r\n...two\r\n.\r\n");
+  EXPECT_EQ(lexora::server::DotStuffed("no end"), "no end\r\n.\r\n");
+  EXPECT_EQ(lexora::server::DotStuffed("crlf\r\n.\r\n"), "crlf\r\n..\r\n.\r\n");
+  EXPECT_EQ(lexora::server::DotStuffed(""), ".\r\n");
+}
+
+TEST(LevTest, WithinOneEdit) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool near;
+  };
+  const Case cases[] = {
+      {"dog", "dog", true},  {"dog", "dob", true},  {"dog", "do", true},   {"dog", "dogs", true},
+      {"dog", "odg", false}, {"dog", "cat", false}, {"dog", "dgs", false}, {"", "a", true},
+      {"", "ab", false},     {"abc", "xabc", true}, {"abc", "abxc", true}, {"abc", "axbc", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lexora::server::WithinOneEdit(c.a, c.b), c.near) << c.a << " / " << c.b;
+    EXPECT_EQ(lexora::server::WithinOneEdit(c.b, c.a), c.near) << c.b << " / " << c.a;
+  }
+}
+
+TEST_F(DictProtocolTest, StrategiesOverTheSampleLemmas) {
+  const auto& all = lemmas_->lemmas();
+  ASSERT_TRUE(std::is_sorted(all.begin(), all.end()));
+  ASSERT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  auto has = [](const std::vector<std::string>& v, const char* w) {
+    return std::find(v.begin(), v.end(), w) != v.end();
+  };
+  auto exact = lemmas_->Match(Strategy::kExact, "Hot_Dog");
+  EXPECT_EQ(exact, (std::vector<std::string>{"hot dog"}));
+  auto prefix = lemmas_->Match(Strategy::kPrefix, "dog");
+  EXPECT_TRUE(has(prefix, "dog") && has(prefix, "dogma") && has(prefix, "dog days"));
+  for (const auto& w : prefix) EXPECT_EQ(w.rfind("dog", 0), 0u) << w;
+  auto suffix = lemmas_->Match(Strategy::kSuffix, "dog");
+  EXPECT_TRUE(has(suffix, "hot dog") && has(suffix, "bulldog") && !has(suffix, "dogma"));
+  auto sub = lemmas_->Match(Strategy::kSubstring, "dog");
+  EXPECT_TRUE(has(sub, "doghouse") && has(sub, "hot dog") && has(sub, "firedog"));
+  auto lev = lemmas_->Match(Strategy::kLev, "dob");
+  EXPECT_TRUE(has(lev, "dog"));
+  bool bad = true;
+  auto re = lemmas_->Match(Strategy::kRe, "^dog(ma|gy)$", &bad);
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(re, (std::vector<std::string>{"doggy", "dogma"}));
+  re = lemmas_->Match(Strategy::kRe, "(dog", &bad);
+  EXPECT_TRUE(bad);
+  EXPECT_TRUE(re.empty());
+}
+
+TEST_F(DictProtocolTest, AnswerCodes) {
+  struct Case {
+    const char* command;
+    const char* code;  // the answer's first three characters
+  };
+  const Case cases[] = {
+      {"DEFINE lexora dog", "150"},
+      {"define * dogs", "150"},
+      {"DEFINE ! \"hot dog\"", "150"},
+      {"DEFINE other dog", "550"},
+      {"DEFINE lexora nosuchword", "552"},
+      {"DEFINE lexora", "501"},
+      {"DEFINE lexora dog extra", "501"},
+      {"MATCH lexora prefix do", "152"},
+      {"MATCH * exact dog", "152"},
+      {"MATCH lexora . dob", "152"},
+      {"MATCH lexora soundex dog", "551"},
+      {"MATCH other prefix do", "550"},
+      {"MATCH lexora exact nosuchword", "552"},
+      {"MATCH lexora re \"(dog\"", "501"},
+      {"MATCH lexora prefix", "501"},
+      {"SHOW DB", "110"},
+      {"SHOW DATABASES", "110"},
+      {"show strat", "111"},
+      {"SHOW STRATEGIES", "111"},
+      {"SHOW INFO lexora", "112"},
+      {"SHOW INFO other", "550"},
+      {"SHOW SERVER", "114"},
+      {"SHOW NOTHING", "501"},
+      {"SHOW", "501"},
+      {"STATUS", "210"},
+      {"HELP", "113"},
+      {"CLIENT test client 1.0", "250"},
+      {"CLIENT", "501"},
+      {"OPTION MIME", "250"},
+      {"OPTION OTHER", "501"},
+      {"AUTH user secret", "502"},
+      {"FROBNICATE", "500"},
+      {"", "500"},
+      {"DEFINE lexora \"unterminated", "501"},
+  };
+  DictProtocol p = Fresh();
+  for (const Case& c : cases) {
+    bool quit = true;
+    std::string answer = p.Handle(c.command, &quit);
+    EXPECT_EQ(answer.substr(0, 3), c.code) << c.command << "\n" << answer;
+    EXPECT_FALSE(quit) << c.command;
+    EXPECT_EQ(answer.substr(answer.size() - 2), "\r\n") << c.command;
+    if (answer[0] == '1') {
+      EXPECT_NE(answer.find("\r\n.\r\n250 ok"), std::string::npos) << c.command;
+    }
+  }
+  bool quit = false;
+  EXPECT_EQ(p.Handle("QUIT", &quit).substr(0, 3), "221");
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(DictProtocolTest, DefineIsTheCommandsPlainText) {
+  DictProtocol p = Fresh();
+  bool quit = false;
+  std::string answer = p.Handle("DEFINE lexora dog", &quit);
+  EXPECT_EQ(answer.rfind("150 1 definitions retrieved\r\n151 \"dog\" lexora \"", 0), 0u) << answer;
+  std::string text = lexora::render::DefineText(db_->Describe("dog"), false);
+  std::size_t body = answer.find("\r\n", answer.find("151 ")) + 2;
+  EXPECT_EQ(answer.substr(body), lexora::server::DotStuffed(text) + "250 ok\r\n");
+  // With MIME headers, a blank line parts them from the text.
+  p.Handle("OPTION MIME", &quit);
+  answer = p.Handle("DEFINE lexora dog", &quit);
+  body = answer.find("\r\n", answer.find("151 ")) + 2;
+  EXPECT_EQ(answer.substr(body, 13), "Content-type:");
+  EXPECT_NE(answer.find("\r\n\r\n" + lexora::server::DotStuffed(text)), std::string::npos);
+}
+
+TEST_F(DictProtocolTest, MatchListsAndStrategyList) {
+  DictProtocol p = Fresh();
+  bool quit = false;
+  std::string answer = p.Handle("MATCH lexora suffix dog", &quit);
+  auto lines = TextLines(answer);
+  std::vector<std::string> expected;
+  for (const auto& w : lemmas_->Match(Strategy::kSuffix, "dog")) expected.push_back("lexora \"" + w + "\"");
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(answer.rfind("152 " + std::to_string(expected.size()) + " matches found", 0), 0u);
+  lines = TextLines(p.Handle("SHOW STRAT", &quit));
+  ASSERT_EQ(lines.size(), 6u);
+  for (const char* s : {"exact", "prefix", "suffix", "substring", "lev", "re"}) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(std::string(s) + " \"", 0) == 0;
+    })) << s;
+  }
+}
+
+class DictServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new RunningServer(); }
+  static void TearDownTestSuite() { delete server_; }
+  static uint16_t port() { return server_->dict_port(); }
+  static RunningServer* server_;
+};
+RunningServer* DictServerTest::server_ = nullptr;
+
+TEST_F(DictServerTest, TheDictClientDefinesAndMatches) {
+  const std::string p = std::to_string(port());
+  auto r = testing_support::run_program({"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-d", "lexora", "dog"}, {}, 20);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("1 definition found"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("From Lexora lexical database"), std::string::npos) << r.out;
+  // The text is the command's, each line indented by the client.
+  std::string text = lexora::render::DefineText(server_->db().Describe("dog"), false);
+  std::string first_line = text.substr(0, text.find('\n'));
+  EXPECT_NE(r.out.find(first_line), std::string::npos) << r.out;
+
+  r = testing_support::run_program({"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-m", "-s", "prefix", "do"}, {}, 20);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("dogma"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dog days"), std::string::npos) << r.out;
+
+  r = testing_support::run_program({"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-S"}, {}, 20);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("substring"), std::string::npos) << r.out;
+
+  // A word with no entry: the client reports it and offers what lev finds.
+  r = testing_support::run_program({"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "dob"}, {}, 20);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE((r.out + r.err).find("dog"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(DictServerTest, RawSessionsAndErrorAnswers) {
+  std::string answer = Exchange(port(), "DEFINE nodb dog\r\nMATCH lexora bogus do\r\nDEFINE lexora zzzz\r\n"
+                                        "NONSENSE\r\nMATCH lexora\r\nQUIT\r\n");
+  ASSERT_EQ(answer.rfind("220 ", 0), 0u) << answer;
+  std::string banner = answer.substr(0, answer.find("\r\n"));
+  EXPECT_NE(banner.find("<mime>"), std::string::npos) << banner;
+  EXPECT_NE(banner.find('@'), std::string::npos) << banner;
+  EXPECT_EQ(banner.back(), '>') << banner;
+  std::vector<std::string> codes;
+  for (std::size_t at = 0; at < answer.size();) {
+    std::size_t end = answer.find("\r\n", at);
+    codes.push_back(answer.substr(at, 3));
+    at = end + 2;
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"220", "550", "551", "552", "500", "501", "221"})) << answer;
+
+  // A line over the limit is refused and the connection closed; others go on.
+  answer = Exchange(port(), "DEFINE lexora " + std::string(2000, 'a') + "\r\n");
+  EXPECT_NE(answer.find("\r\n500 "), std::string::npos) << answer.substr(0, 200);
+  // Bare LF line ends are understood; a dropped connection harms no one.
+  answer = Exchange(port(), "SHOW DB\nQUIT\n");
+  EXPECT_NE(answer.find("110 1 databases present"), std::string::npos) << answer;
+  Exchange(port(), "DEFINE lexora do", true);
+  answer = Exchange(port(), "STATUS\r\nQUIT\r\n", true);
+  EXPECT_NE(answer.find("\r\n210 "), std::string::npos) << answer;
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The HTTP front end on the sample database: every endpoint and its errors,
+// the lx endpoint against the lx program, hostile clients, limits and stop.
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <nlohmann/json.hpp>
+
+#include "lexora/render.h"
+#include "query.h"
+#include "router.h"
+#include "server_fixture.h"
+#include "support/test_support.h"
+
+using lexora::server::ServerOptions;
+using server_testing::Encode;
+using server_testing::Exchange;
+using server_testing::Get;
+using server_testing::RunningServer;
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new RunningServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static uint16_t port() { return server_->http_port(); }
+  static const lexora::Database& db() { return server_->db(); }
+  static RunningServer* server_;
+};
+RunningServer* HttpTest::server_ = nullptr;
+
+bool Healthy(uint16_t port) {
+  auto r = Get(port, "/healthz");
+  return r.status == 200 && r.body == "ok";
+}
+
+TEST(QueryTest, DecodesParametersAndRejectsBadEscapes) {
+  struct Case {
+    const char* target;
+    bool ok;
+    const char* path;
+    const char* word;  // value of the first "word", or null
+  };
+  const Case cases[] = {
+      {"/v1/define?word=dog", true, "/v1/define", "dog"},
+      {"/v1/define?word=hot+dog", true, "/v1/define", "hot dog"},
+      {"/v1/define?word=hot%20dog&pos=noun", true, "/v1/define", "hot dog"},
+      {"/v1/define?word=caf%C3%A9", true, "/v1/define", "caf\xC3\xA9"},
+      {"/v1/define?&&word=a%2Bb&", true, "/v1/define", "a+b"},
+      {"/v1/define?word=", true, "/v1/define", ""},
+      {"/v1/%64efine?word=x", true, "/v1/define", "x"},
+      {"http://example.org/v1/define?word=x", true, "/v1/define", "x"},
+      {"/?q=dog#frag", true, "/", nullptr},
+      {"/v1/define?word=%", false, nullptr, nullptr},
+      {"/v1/define?word=%4", false, nullptr, nullptr},
+      {"/v1/define?word=%G0", false, nullptr, nullptr},
+      {"/v1/define?word=a%00b", false, nullptr, nullptr},
+      {"v1/define", false, nullptr, nullptr},
+      {"*", false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto t = lexora::server::ParseTarget(c.target);
+    ASSERT_EQ(t.has_value(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(t->path, c.path);
+    const std::string* word = t->Get("word");
+    if (c.word == nullptr) {
+      EXPECT_EQ(word, nullptr);
+    } else {
+      ASSERT_NE(word, nullptr);
+      EXPECT_EQ(*word, c.word);
+    }
+  }
+  auto t = lexora::server::ParseTarget("/v1/lx?arg=dog&arg=-synsn&x=1&arg=");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->All("arg"), (std::vector<std::string>{"dog", "-synsn", ""}));
+}
+
+TEST(Utf8Test, InvalidBytesAreReadAsLatin1) {
+  EXPECT_EQ(lexora::server::AsUtf8("dog"), "dog");
+  EXPECT_EQ(lexora::server::AsUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(lexora::server::AsUtf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(lexora::server::AsUtf8("\xC0\xAF"), "\xC3\x80\xC2\xAF");          // overlong
+  EXPECT_EQ(lexora::server::AsUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate
+  EXPECT_EQ(lexora::server::AsUtf8("\xF0\x9F\x90\xB6"), "\xF0\x9F\x90\xB6");
+}
+
+TEST_F(HttpTest, EndpointTable) {
+  const std::string long_word(256, 'a');
+  const std::string longest_word(255, 'a');
+  struct Case {
+    std::string target;
+    unsigned status;
+    std::string type;      // content type prefix
+    std::string contains;  // a piece of the body
+  };
+  const std::vector<Case> cases = {
+      {"/v1/define?word=dog", 200, "application/json", "\"query\":"},
+      {"/v1/define?word=dog&pos=verb", 200, "application/json", "\"verb\""},
+      {"/v1/define?word=dgo", 404, "application/json", "\"suggestions\""},
+      {"/v1/define?word=" + longest_word, 404, "application/json", "\"entries\""},
+      {"/v1/define?word=" + long_word, 400, "application/json", "255 bytes"},
+      {"/v1/define", 400, "application/json", "missing parameter: word"},
+      {"/v1/define?word=", 400, "application/json", "empty parameter: word"},
+      {"/v1/define?word=dog&pos=pronoun", 400, "application/json", "\"error\""},
+      {"/v1/define?word=%zz", 400, "application/json", "\"error\""},
+      {"/v1/define?word=a%00", 400, "application/json", "\"error\""},
+      {"/v1/suggest?word=dgo", 200, "application/json", "\"dog\""},
+      {"/v1/suggest?word=dgo&limit=0", 400, "application/json", "limit"},
+      {"/v1/suggest?word=dgo&limit=1001", 400, "application/json", "limit"},
+      {"/v1/suggest?word=dgo&limit=3x", 400, "application/json", "limit"},
+      {"/v1/suggest", 400, "application/json", "missing parameter: word"},
+      {"/v1/complete?prefix=do", 200, "application/json", "\"prefix\":"},
+      {"/v1/complete", 400, "application/json", "missing parameter: prefix"},
+      {"/v1/lx?arg=dog&arg=-synsn", 200, "text/plain", "dog"},
+      {"/v1/synsets", 400, "application/json", "missing parameter: id"},
+      {"/v1/synsets?id=noun", 400, "application/json", "POS:OFFSET"},
+      {"/v1/synsets?id=noun:12x", 400, "application/json", "POS:OFFSET"},
+      {"/v1/synsets?id=noun:0", 200, "application/json", "null"},
+      {"/", 200, "text/html", "<input id=\"q\""},
+      {"/?q=dog", 200, "text/html", "history.pushState"},
+      {"/healthz", 200, "text/plain", "ok"},
+      {"/metrics", 200, "text/plain; version=0.0.4", "lexora_open_connections"},
+      {"/nowhere", 404, "application/json", "no such resource"},
+      {"/v1/define/extra?word=dog", 404, "application/json", "no such resource"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 80));
+    auto r = Get(port(), c.target);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.headers["content-type"].rfind(c.type, 0), 0u) << r.headers["content-type"];
+    EXPECT_NE(r.body.find(c.contains), std::string::npos) << r.body.substr(0, 300);
+    if (c.type == "application/json") {
+      EXPECT_TRUE(nlohmann::json::accept(r.body)) << r.body.substr(0, 300);
+    }
+  }
+}
+
+TEST_F(HttpTest, DocumentsAreTheCommandsDocuments) {
+  auto r = Get(port(), "/v1/define?word=dogs");
+  ASSERT_EQ(r.status, 200u);
+  EXPECT_EQ(r.body, lexora::render::DefineJson("dogs", db().Describe("dogs")));
+
+  r = Get(port(), "/v1/define?word=dog&pos=verb");
+  EXPECT_EQ(r.body, lexora::render::DefineJson("dog", db().Describe("dog", 2)));
+
+  r = Get(port(), "/v1/define?word=dgo");
+  auto suggestions = db().Suggest("dgo", 10);
+  ASSERT_FALSE(suggestions.empty());
+  EXPECT_EQ(r.body, lexora::render::DefineJson("dgo", {}, &suggestions));
+  auto doc = nlohmann::json::parse(r.body);
+  EXPECT_TRUE(doc["entries"].empty());
+
+  r = Get(port(), "/v1/suggest?word=dgo&limit=2");
+  EXPECT_EQ(r.body, lexora::render::SuggestJson("dgo", db().Suggest("dgo", 2)));
+
+  r = Get(port(), "/v1/complete?prefix=Hot+D&limit=3");
+  EXPECT_EQ(r.body, lexora::render::CompleteJson("Hot D", db().Complete("Hot D", 3)));
+}
+
+TEST_F(HttpTest, InvalidUtf8IsEscapedNotDropped) {
+  auto r = Get(port(), "/v1/define?word=d%FFg");
+  EXPECT_EQ(r.status, 404u);
+  auto doc = nlohmann::json::parse(r.body);  // throws on bytes that are not UTF-8
+  EXPECT_EQ(doc["query"], "d\xC3\xBFg");
+}
+
+TEST_F(HttpTest, SynsetsGiveTheWordsOfPointerTargets) {
+  auto entries = db().Describe("dog", 1);
+  ASSERT_FALSE(entries.empty());
+  ASSERT_FALSE(entries[0].senses.empty());
+  const auto& sense = entries[0].senses[0];
+  ASSERT_FALSE(sense.pointers.empty());
+  const auto& p = sense.pointers[0];
+  std::string id = std::string(lexora::PosName(p.pos)) + ":" + std::to_string(p.offset);
+  auto r = Get(port(), "/v1/synsets?id=noun:" + std::to_string(sense.offset) + "&id=" + Encode(id));
+  ASSERT_EQ(r.status, 200u);
+  auto doc = nlohmann::json::parse(r.body);
+  ASSERT_EQ(doc["synsets"].size(), 2u);
+  EXPECT_EQ(doc["synsets"][0]["words"][0], sense.words[0].word);
+  auto target = db().SynsetAt(p.pos, p.offset);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(doc["synsets"][1]["words"][0], target->words[0].word);
+}
+
+TEST_F(HttpTest, LxEndpointEqualsTheLxProgram) {
+  const std::vector<std::vector<std::string>> arg_lists = {
+      {},
+      {"dog"},
+      {"dog", "-synsn"},
+      {"dogs", "-hypen", "-g"},
+      {"hot dog", "-synsn"},
+      {"dog", "-over"},
+      {"run", "-synsv", "-n2"},
+      {"nosuchword", "-synsn"},
+      {"dog", "-bogus"},
+      {"-synsn"},
+      {"dog", "-grepn"},
+  };
+  for (const auto& args : arg_lists) {
+    std::string target = "/v1/lx";
+    for (std::size_t i = 0; i < args.size(); ++i) target += (i == 0 ? "?arg=" : "&arg=") + Encode(args[i]);
+    SCOPED_TRACE(target);
+    std::vector<std::string> argv = {testing_support::lx_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto lx = testing_support::run_program(argv, {std::string("LXSEARCHDIR=") + testing_support::sample_dict()});
+    auto r = Get(port(), target);
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.headers["content-type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(r.body, lx.out);
+    EXPECT_EQ(r.headers["x-lx-status"], std::to_string(lx.status));
+  }
+  // '+' is a blank in a query.
+  EXPECT_EQ(Get(port(), "/v1/lx?arg=hot+dog&arg=-synsn").body, Get(port(), "/v1/lx?arg=hot%20dog&arg=-synsn").body);
+}
+
+TEST_F(HttpTest, HeadHasTheHeadersOfGetAndNoBody) {
+  for (const char* target : {"/v1/define?word=dog", "/", "/v1/define?word=dgo", "/nowhere"}) {
+    SCOPED_TRACE(target);
+    auto get = Get(port(), target);
+    auto head = Get(port(), target, "HEAD");
+    EXPECT_EQ(head.status, get.status);
+    EXPECT_EQ(head.headers["content-type"], get.headers["content-type"]);
+    EXPECT_EQ(head.headers["content-length"], std::to_string(get.body.size()));
+    EXPECT_TRUE(head.body.empty());
+  }
+  // The raw answer to HEAD carries no body bytes before the next answer.
+  std::string raw = Exchange(port(),
+                             "HEAD /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+                             "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto second = raw.find("HTTP/1.1 200", 1);
+  ASSERT_NE(second, std::string::npos) << raw;
+  EXPECT_EQ(raw.substr(second - 4, 4), "\r\n\r\n");
+}
+
+TEST_F(HttpTest, OtherMethodsAre405) {
+  for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+    SCOPED_TRACE(method);
+    auto r = Get(port(), "/v1/define?word=dog", method);
+    EXPECT_EQ(r.status, 405u);
+    EXPECT_EQ(r.headers["allow"], "GET, HEAD");
+    EXPECT_NE(r.body.find("\"error\""), std::string::npos);
+  }
+  // A body sent with a refused method does not confuse the server.
+  std::string raw = Exchange(port(), "POST /v1/define HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+  EXPECT_EQ(raw.rfind("HTTP/1.1 405", 0), 0u) << raw;
+  EXPECT_TRUE(Healthy(port()));
+}
+
+TEST_F(HttpTest, KeepAliveAndPipelining) {
+  std::string raw = Exchange(port(),
+                             "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+                             "GET /v1/complete?prefix=do HTTP/1.1\r\nHost: x\r\n\r\n"
+                             "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  auto a = raw.find("HTTP/1.1 200");
+  auto b = raw.find("HTTP/1.1 200", a + 1);
+  auto c = raw.find("HTTP/1.1 404", b + 1);
+  EXPECT_EQ(a, 0u) << raw;
+  EXPECT_NE(b, std::string::npos) << raw;
+  EXPECT_NE(c, std::string::npos) << raw;
+  EXPECT_NE(raw.find("\"lemmas\""), std::string::npos);
+  // HTTP/1.0 closes unless asked to keep the connection.
+  raw = Exchange(port(), "GET /healthz HTTP/1.0\r\n\r\nGET /healthz HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(raw.find("HTTP/1.0 200", 1), std::string::npos) << raw;
+}
+
+TEST_F(HttpTest, HostileRequestsLeaveTheServerAnswering) {
+  const std::string huge_url = "GET /v1/define?word=" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::string many_headers = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 10000; ++i) many_headers += "X-H" + std::to_string(i) + ": v\r\n";
+  many_headers += "\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* status_line;  // expected start of the answer
+    const char* contains;     // a piece of its body
+  };
+  const std::string close = "Host: x\r\nConnection: close\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"bad percent-encoding", "GET /v1/define?word=%G%1 HTTP/1.1\r\n" + close, "HTTP/1.1 400", "\"error\""},
+      {"invalid UTF-8 in the target", "GET /v1/define?word=\xFF\xFE\xC0 HTTP/1.1\r\n" + close, "HTTP/1.1 404",
+       "\"entries\":[]"},
+      {"1 MB URL", huge_url, "HTTP/1.1 414", "\"error\""},
+      {"10,000 headers", many_headers, "HTTP/1.1 431", "\"error\""},
+      {"garbage", "HELLO THERE\r\n\r\n", "HTTP/1.1 400", "\"error\""},
+      {"bad header line", "GET / HTTP/1.1\r\nNo colon here\r\n\r\n", "HTTP/1.1 400", "\"error\""},
+      {"huge content length", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.1 413",
+       "\"error\""},
+      {"NUL in the target", std::string("GET /v1/define?word=a\0b HTTP/1.1\r\n\r\n", 36), "HTTP/1.1 400", "\"error\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string answer = Exchange(port(), c.bytes);
+    EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << answer.substr(0, 200);
+    EXPECT_NE(answer.find(c.contains), std::string::npos) << answer.substr(0, 200);
+    EXPECT_TRUE(Healthy(port()));
+  }
+}
+
+TEST_F(HttpTest, HalfClosedSockets) {
+  // A complete request followed by the end of the client's stream is answered.
+  std::string answer = Exchange(port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", true);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  // A request cut off by the end of the stream is dropped without an answer.
+  answer = Exchange(port(), "GET /v1/define?word=dog HTTP/1.1\r\nHo", true);
+  EXPECT_EQ(answer, "");
+  answer = Exchange(port(), "", true);
+  EXPECT_EQ(answer, "");
+  EXPECT_TRUE(Healthy(port()));
+}
+
+TEST_F(HttpTest, MetricsCountRequestsByEndpointAndStatus) {
+  Get(port(), "/healthz");
+  Get(port(), "/nowhere");
+  Get(port(), "/v1/define?word=dog");
+  std::string m = Get(port(), "/metrics").body;
+  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/healthz\",status=\"200\"}"), std::string::npos) << m;
+  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"other\",status=\"404\"}"), std::string::npos) << m;
+  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\"}"), std::string::npos) << m;
+  EXPECT_NE(m.find("# TYPE lexora_http_request_duration_seconds histogram"), std::string::npos);
+  EXPECT_NE(m.find("lexora_http_request_duration_seconds_bucket{le=\"+Inf\"}"), std::string::npos);
+  // The connection asking for the metrics is open while they are written.
+  EXPECT_EQ(m.find("lexora_open_connections 0\n"), std::string::npos) << m;
+}
+
+TEST(HttpLimitsTest, SlowHeadersAreCutOff) {
+  ServerOptions o = RunningServer::Defaults();
+  o.header_timeout = std::chrono::milliseconds(300);
+  RunningServer server(o);
+  auto start = std::chrono::steady_clock::now();
+  std::string answer = Exchange(server.http_port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n", false,
+                                std::chrono::milliseconds(5000));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(answer, "");
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(Healthy(server.http_port()));
+}
+
+TEST(HttpLimitsTest, ConnectionLimitIsEnforced) {
+  ServerOptions o = RunningServer::Defaults();
+  o.max_connections = 2;
+  RunningServer server(o);
+  namespace net = boost::asio;
+  net::io_context io;
+  net::ip::tcp::endpoint ep(net::ip::make_address("127.0.0.1"), server.http_port());
+  net::ip::tcp::socket a(io), b(io);
+  a.connect(ep);
+  b.connect(ep);
+  // The two held connections are counted before the third arrives.
+  std::string answer;
+  for (int i = 0; i < 50; ++i) {
+    answer = Exchange(server.http_port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    if (answer.rfind("HTTP/1.1 503", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+  a.close();
+  bool served = false;
+  for (int i = 0; i < 100 && !served; ++i) {
+    served = Exchange(server.http_port(), "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                 .rfind("HTTP/1.1 200", 0) == 0;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST(HttpStopTest, StopClosesIdleConnectionsAndReturnsPromptly) {
+  RunningServer server;
+  namespace net = boost::asio;
+  net::io_context io;
+  net::ip::tcp::socket idle(io);
+  idle.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server.http_port()));
+  ASSERT_TRUE(Healthy(server.http_port()));
+  auto took = server.StopAndWait();
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  char c;
+  boost::system::error_code ec;
+  idle.read_some(net::buffer(&c, 1), ec);
+  EXPECT_EQ(ec, net::error::eof);
+}
+
+}  // namespace
