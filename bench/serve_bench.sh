@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Throughput and latency of `lexora serve` under wrk, beside nginx serving a
+# static 1 KiB JSON file on the same cores, and a soak that samples the
+# server's resident memory.
+#
+# usage: bench/serve_bench.sh [BUILD_DIR]
+#   BUILD_DIR    build tree holding lexora and lxdb (default: build)
+# environment:
+#   CORES        cores for the server and for nginx (default 0,1)
+#   WRK_CORES    cores for wrk (default 2,3)
+#   DURATION     seconds of each wrk run (default 10)
+#   SOAK         seconds of the soak (default 60; 0 skips it)
+#   SOAK_CONNS   connections of the soak (default 512)
+#   DB           database directory (default: a `lxdb synth` database, made once
+#                in BUILD_DIR/bench-synth)
+set -euo pipefail
+
+BUILD=${1:-build}
+CORES=${CORES:-0,1}
+WRK_CORES=${WRK_CORES:-2,3}
+DURATION=${DURATION:-10}
+SOAK=${SOAK:-60}
+SOAK_CONNS=${SOAK_CONNS:-512}
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+for tool in wrk nginx taskset curl; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "serve_bench.sh: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+done
+[ -x "$BUILD/lexora" ] || { echo "serve_bench.sh: no program $BUILD/lexora" >&2; exit 1; }
+
+DB=${DB:-$BUILD/bench-synth}
+if [ ! -f "$DB/noun.idx" ]; then
+  echo "making a synthetic database in $DB"
+  "$BUILD/lxdb" synth "$DB" >/dev/null
+fi
+
+work=$(mktemp -d)
+server_pid=
+nginx_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+wait_for() {  # URL
+  for _ in $(seq 100); do
+    curl -sf -o /dev/null "$1" && return 0
+    sleep 0.05
+  done
+  echo "serve_bench.sh: nothing answers at $1" >&2
+  exit 1
+}
+
+# Every 7th lemma of the four index files that needs no escaping in a URL.
+grep -hv '^ ' "$DB"/noun.idx "$DB"/verb.idx "$DB"/adj.idx "$DB"/adv.idx | cut -d' ' -f1 |
+  grep -E '^[a-z0-9_-]+$' | awk 'NR % 7 == 0' >"$work/words"
+export LEXORA_WORDS=$work/words
+echo "database: $DB, $(wc -l <"$work/words") words in rotation"
+
+run_wrk() {  # CONNECTIONS SECONDS URL [SCRIPT]
+  local script=()
+  [ $# -ge 4 ] && script=(-s "$4")
+  taskset -c "$WRK_CORES" wrk -t2 -c"$1" -d"$2"s --latency "${script[@]}" "$3"
+}
+
+summary() {  # NAME < wrk output
+  awk -v name="$1" '
+    /Requests\/sec:/ { rps = $2 }
+    /^ +99%/ { p99 = $2 }
+    /Non-2xx/ { non2xx = $NF }
+    END { printf "%-16s %12s req/s   p99 %8s%s\n", name, rps, p99, non2xx ? "   non-2xx " non2xx : "" }'
+}
+
+# --- lexora serve ---------------------------------------------------------------
+port=$(free_port)
+taskset -c "$CORES" "$BUILD/lexora" serve --http "127.0.0.1:$port" --db "$DB" --threads 2 >"$work/serve.log" 2>&1 &
+server_pid=$!
+wait_for "http://127.0.0.1:$port/healthz"
+run_wrk 64 2 "http://127.0.0.1:$port/" "$HERE/serve_words.lua" >/dev/null  # warm-up
+run_wrk 64 "$DURATION" "http://127.0.0.1:$port/" "$HERE/serve_words.lua" | tee "$work/serve.txt"
+
+# --- nginx, a static 1 KiB JSON file --------------------------------------------
+chmod 755 "$work"
+mkdir -p "$work/nginx/html" "$work/nginx/tmp" "$work/nginx/logs"
+/usr/bin/python3 -c 'import json; body = json.dumps({"query": "x", "entries": [], "pad": "x" * 980}); print(body[:1023])' \
+  >"$work/nginx/html/static.json"
+chmod -R a+rX "$work/nginx"
+nport=$(free_port)
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 2;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/tmp/body;
+  proxy_temp_path $work/nginx/tmp/proxy;
+  fastcgi_temp_path $work/nginx/tmp/fastcgi;
+  uwsgi_temp_path $work/nginx/tmp/uwsgi;
+  scgi_temp_path $work/nginx/tmp/scgi;
+  keepalive_requests 1000000;
+  types { application/json json; }
+  server {
+    listen 127.0.0.1:$nport;
+    root $work/nginx/html;
+  }
+}
+CONF
+taskset -c "$CORES" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+wait_for "http://127.0.0.1:$nport/static.json"
+run_wrk 64 2 "http://127.0.0.1:$nport/static.json" >/dev/null
+run_wrk 64 "$DURATION" "http://127.0.0.1:$nport/static.json" | tee "$work/nginx.txt"
+kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=
+
+echo
+echo "== wrk -t2 -c64 -d${DURATION}s, server and nginx on cores $CORES, wrk on $WRK_CORES"
+summary "lexora serve" <"$work/serve.txt"
+summary "nginx static" <"$work/nginx.txt"
+awk '/Requests\/sec:/ { r[FILENAME] = $2 } END { for (f in r) if (f ~ /serve/) s = r[f]; else n = r[f];
+     printf "ratio            %11.1f%% of nginx\n", 100 * s / n }' "$work/serve.txt" "$work/nginx.txt"
+
+# --- soak -------------------------------------------------------------------------
+if [ "$SOAK" -gt 0 ]; then
+  echo
+  echo "== soak: wrk -t2 -c$SOAK_CONNS -d${SOAK}s, resident memory of the server every 5 s (kB)"
+  run_wrk "$SOAK_CONNS" "$SOAK" "http://127.0.0.1:$port/" "$HERE/serve_words.lua" >"$work/soak.txt" &
+  wrk_pid=$!
+  samples=()
+  while kill -0 "$wrk_pid" 2>/dev/null; do
+    samples+=("$(awk '/VmRSS/ { print $2 }' "/proc/$server_pid/status")")
+    sleep 5
+  done
+  wait "$wrk_pid"
+  summary "soak" <"$work/soak.txt"
+  echo "rss: ${samples[*]}"
+  # Flat: after the first 10 s, the largest sample is within 5% of the one at 10 s.
+  printf '%s\n' "${samples[@]}" | awk 'NR == 3 { base = $1 } NR >= 3 && $1 > max { max = $1 }
+    END { if (base) printf "rss after warm-up: %d kB, highest later: %d kB (%+.1f%%)\n", base, max, 100 * (max - base) / base }'
+fi

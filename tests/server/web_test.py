@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""The web page of `lexora serve` in a real headless browser: type a prefix,
+pick a completion, follow a synonym, go back and forward, follow a "Did you
+mean" link, and fit a phone-sized window.
+
+    web_test.py LEXORA_PROGRAM DB_DIR [--screenshot PNG]
+
+Exits 77 (skipped) when the browser or its driver is not installed.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support import expected_conditions as EC
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    print("selenium is not installed; skipped")
+    sys.exit(SKIP)
+
+
+def start_server(program, db):
+    proc = subprocess.Popen([program, "serve", "--http", "127.0.0.1:0", "--db", db, "--threads", "2"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    m = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
+    if not m:
+        proc.kill()
+        raise SystemExit("the server did not start: %r %s" % (line, proc.stderr.read()))
+    return proc, "http://127.0.0.1:%s" % m.group(1)
+
+
+def browser(profile):
+    chromium = shutil.which("chromium")
+    driver_path = shutil.which("chromedriver")
+    if not chromium or not driver_path:
+        print("chromium or chromedriver is not installed; skipped")
+        sys.exit(SKIP)
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+                 "--window-size=1000,760"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("program")
+    ap.add_argument("db")
+    ap.add_argument("--screenshot")
+    args = ap.parse_args()
+
+    proc, base = start_server(args.program, args.db)
+    profile = tempfile.mkdtemp(prefix="lexora-web-test-")
+    driver = None
+    try:
+        driver = browser(profile)
+        wait = WebDriverWait(driver, 10)
+
+        def lemmas():
+            return [h.text for h in driver.find_elements(By.CSS_SELECTOR, "section.pos h3.lemma")]
+
+        def showing(word):
+            wait.until(lambda d: word in lemmas() and d.find_element(By.ID, "q").get_attribute("value") == word)
+
+        driver.get(base + "/")
+        box = driver.find_element(By.ID, "q")
+        box.send_keys("do")
+        pick = wait.until(EC.element_to_be_clickable(
+            (By.XPATH, "//ul[@id='completions']/li[normalize-space()='dog']")))
+        pick.click()
+        showing("dog")
+        assert driver.current_url.endswith("/?q=dog"), driver.current_url
+        # Grouped by part of speech, noun before verb.
+        groups = [s.get_attribute("data-pos") for s in driver.find_elements(By.CSS_SELECTOR, "section.pos")]
+        assert groups[:2] == ["noun", "verb"], groups
+        # Pointer targets are links too.
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "dl.rel a.target"))
+
+        driver.find_element(By.XPATH, "//div[@class='words']/a[normalize-space()='pooch']").click()
+        showing("pooch")
+        assert driver.current_url.endswith("/?q=pooch"), driver.current_url
+
+        driver.back()
+        showing("dog")
+        assert driver.current_url.endswith("/?q=dog"), driver.current_url
+        driver.forward()
+        showing("pooch")
+
+        target = driver.find_element(By.CSS_SELECTOR, "dl.rel a.target")
+        word = target.text
+        target.click()
+        showing(word)
+
+        # A misspelling offers its suggestions as links.
+        driver.get(base + "/?q=dgo")
+        link = wait.until(EC.element_to_be_clickable(
+            (By.XPATH, "//p[contains(@class,'didyoumean')]/a[normalize-space()='dog']")))
+        assert "Did you mean" in driver.find_element(By.CSS_SELECTOR, "p.didyoumean").text
+        link.click()
+        showing("dog")
+
+        # A phone-sized window: nothing wider than the screen.
+        driver.set_window_size(390, 800)
+        driver.get(base + "/?q=dog")
+        showing("dog")
+        overflow = driver.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth;")
+        assert overflow <= 0, "the page is %d pixels wider than a phone" % overflow
+
+        if args.screenshot:
+            driver.set_window_size(1000, 760)
+            driver.get(base + "/?q=dog")
+            showing("dog")
+            driver.save_screenshot(args.screenshot)
+        print("web page: ok")
+    finally:
+        if driver is not None:
+            driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+        proc.send_signal(signal.SIGTERM)
+        try:
+            status = proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise SystemExit("the server did not stop on SIGTERM")
+    if status != 0:
+        raise SystemExit("the server exited %d after SIGTERM" % status)
+
+
+if __name__ == "__main__":
+    main()
