@@ -46,11 +46,12 @@ CLI::App* RegisterServe(CLI::App& app) {
       std::fprintf(stderr, "lexora: %s\n", error.c_str());
       throw CLI::RuntimeError(1);
     }
+    // One line saying where it listens; tests and scripts read the ports from it.
     std::string host = ParseAddress(args->options.http)->host;
-    std::printf("lexora: serving http://%s:%u/", host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(),
-                server.http_port());
-    if (server.dict_port() != 0) std::printf(" and dict on port %u", server.dict_port());
-    std::printf("\n");
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    std::string line = "lexora: serving http://" + host + ":" + std::to_string(server.http_port()) + "/";
+    if (server.dict_port() != 0) line += " and dict on port " + std::to_string(server.dict_port());
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     server.Run(true);
   });
