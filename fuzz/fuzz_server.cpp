@@ -1,0 +1,40 @@
+// The server's protocol layers without sockets: each input line is a DICT
+// command, and the whole input an HTTP request target, on the sample database.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dict.h"
+#include "lemmas.h"
+#include "lexora/database.h"
+#include "metrics.h"
+#include "router.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::unique_ptr<lexora::Database> db = [] {
+    std::string error;
+    auto d = lexora::Database::Open(LEXORA_SAMPLE_DICT, &error);
+    if (!d) __builtin_trap();
+    return d;
+  }();
+  static const lexora::server::LemmaIndex lemmas(*db);
+  static lexora::server::Metrics metrics;
+  static const lexora::server::Router router(*db, metrics);
+
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  (void)router.Handle("GET", text);
+
+  lexora::server::DictProtocol dict(*db, lemmas, "fuzz", "<1@fuzz>");
+  std::size_t start = 0;
+  int commands = 0;
+  while (start < text.size() && commands++ < 8) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) nl = text.size();
+    bool quit = false;
+    std::string answer = dict.Handle(text.substr(start, nl - start), &quit);
+    if (answer.size() < 5 || answer.compare(answer.size() - 2, 2, "\r\n") != 0) __builtin_trap();
+    if (quit) break;
+    start = nl + 1;
+  }
+  return 0;
+}
