@@ -3,12 +3,18 @@
 #define LEXORA_SERVER_SERVE_COMMAND_H_
 
 #include <CLI/CLI.hpp>
+#include <functional>
+
+#include "lexora/database.h"
 
 namespace lexora::server {
 
-// Adds `serve` to `app`. Its callback serves until SIGTERM/SIGINT and returns;
-// a database or address that fails throws CLI::RuntimeError (exit status 1).
-CLI::App* RegisterServe(CLI::App& app);
+// Adds `serve` to `app`. When it is chosen, `*action` becomes a function that
+// opens the database with `open_database` (null: it has said why), serves
+// until SIGTERM/SIGINT and returns 0, or `failure_status` when the database
+// or a listener fails. Malformed addresses are usage errors of the parse.
+CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
+                          std::function<const Database*()> open_database, int failure_status);
 
 }  // namespace lexora::server
 
