@@ -15,14 +15,21 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
       [](std::string& text) {
         return ParseAddress(text) ? std::string() : "'" + text + "' is not an address ADDR:PORT";
       },
-      "ADDR:PORT");
+      "");
   CLI::App* serve = app.add_subcommand("serve", "Serve the database over HTTP/JSON (with a web page) and DICT");
   serve->fallthrough();  // the program's --db and friends
-  serve->add_option("--http", options->http, "HTTP listener")->capture_default_str()->check(address);
-  serve->add_option("--dict", options->dict, "DICT (RFC 2229) listener, off unless given")->check(address);
+  serve->add_option("--http", options->http, "HTTP listener")
+      ->type_name("ADDR:PORT")
+      ->capture_default_str()
+      ->check(address);
+  serve->add_option("--dict", options->dict, "DICT (RFC 2229) listener, off unless given")
+      ->type_name("ADDR:PORT")
+      ->check(address);
   serve->add_option("--threads", options->threads, "Worker threads (default: one per core)")
+      ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   serve->add_option("--max-connections", options->max_connections, "Most connections open at once")
+      ->type_name("N")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
   serve->callback([action, options, open_database, failure_status] {

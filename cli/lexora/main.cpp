@@ -7,6 +7,7 @@
 #include "command.h"
 #include "lexora/globals.h"
 #include "lexora/search.h"
+#include "serve_command.h"
 
 // Nothing the command runs is ever abandoned.
 int16_t stopsearch() { return 0; }
@@ -71,6 +72,7 @@ int Main(int argc, char** argv) {
   AddSuggestCommand(app, ctx);
   AddCompleteCommand(app, ctx);
   AddRelationsCommand(app, ctx);
+  server::AddServeCommand(app, &ctx.action, [&ctx] { return ctx.OpenDatabase(); }, kExitFailure);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {

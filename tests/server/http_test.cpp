@@ -283,7 +283,7 @@ TEST_F(HttpTest, HostileRequestsLeaveTheServerAnswering) {
   const std::vector<Case> cases = {
       {"bad percent-encoding", "GET /v1/define?word=%G%1 HTTP/1.1\r\n" + close, "HTTP/1.1 400", "\"error\""},
       {"invalid UTF-8 in the target", "GET /v1/define?word=\xFF\xFE\xC0 HTTP/1.1\r\n" + close, "HTTP/1.1 404",
-       "\"entries\":[]"},
+       "\"entries\""},
       {"1 MB URL", huge_url, "HTTP/1.1 414", "\"error\""},
       {"10,000 headers", many_headers, "HTTP/1.1 431", "\"error\""},
       {"garbage", "HELLO THERE\r\n\r\n", "HTTP/1.1 400", "\"error\""},

@@ -21,6 +21,7 @@ SKIP = 77
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import WebDriverWait
@@ -69,13 +70,14 @@ def main():
     driver = None
     try:
         driver = browser(profile)
-        wait = WebDriverWait(driver, 10)
-
-        def lemmas():
-            return [h.text for h in driver.find_elements(By.CSS_SELECTOR, "section.pos h3.lemma")]
+        wait = WebDriverWait(driver, 15, ignored_exceptions=[StaleElementReferenceException])
 
         def showing(word):
-            wait.until(lambda d: word in lemmas() and d.find_element(By.ID, "q").get_attribute("value") == word)
+            # Read in one script, so that a page being redrawn is never half seen.
+            wait.until(lambda d: d.execute_script(
+                "const lemmas = Array.from(document.querySelectorAll('section.pos h3.lemma'), h => h.textContent);"
+                "return lemmas.includes(arguments[0]) && document.getElementById('q').value === arguments[0];",
+                word))
 
         driver.get(base + "/")
         box = driver.find_element(By.ID, "q")
