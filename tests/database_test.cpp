@@ -292,3 +292,38 @@ TEST(DatabaseSessions, CousinPairsBelongToTheirDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory rebuilt under an open session: the session keeps reading the
+// files it opened, a session opened afterwards reads the new ones.
+TEST(DatabaseSessions, RebuiltDirectoryIsSeenAtTheNextOpenOnly) {
+  TempDir src1, src2, out;
+  src1.write("noun.Tops", "thing.n.01: thing\n    gloss: the first version\n");
+  src2.write("noun.Tops", "thing.n.01: thing, object\n    gloss: the second version\n"
+                          "other.n.01: other\n    gloss: only in the second\n");
+  for (const TempDir* s : {&src1, &src2}) {
+    s->write("cousin.tps", "");
+    s->write("cousin.exc", "");
+  }
+  std::string dir = out.file("db");
+  RunResult r = run_program({testing_support::lxdb_binary(), "build", src1.path(), dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto before = open_or_fail(dir);
+  ASSERT_NE(before, nullptr);
+  std::string old_text = before->Search("thing", NOUN, PTR_HYPERNYM, {}).text;
+  ASSERT_NE(old_text.find("the first version"), std::string::npos) << old_text;
+
+  r = run_program({testing_support::lxdb_binary(), "build", src2.path(), dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(before->Search("thing", NOUN, PTR_HYPERNYM, {}).text, old_text);
+  EXPECT_FALSE(before->Lookup("other", NOUN).has_value());
+
+  auto after = open_or_fail(dir);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after->Search("thing", NOUN, PTR_HYPERNYM, {}).text.find("the second version"),
+            std::string::npos);
+  EXPECT_TRUE(after->Lookup("other", NOUN).has_value());
+}
+
+}  // namespace
