@@ -21,6 +21,7 @@
 
 #include "lexora/database.h"
 #include "lexora/lexora.h"
+#include "../lib/binsearch_view.h"
 
 int16_t stopsearch() { return 0; }
 
@@ -100,6 +101,14 @@ void SearchSynsn(benchmark::State& state) {
 }
 BENCHMARK(SearchSynsn);
 
+void ClassicFindtheinfoSynsn(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(findtheinfo(f.words[i++ % f.words.size()].c_str(), NOUN, PTR_HYPERNYM, 0));
+}
+BENCHMARK(ClassicFindtheinfoSynsn);
+
 void BaseFormsNoun(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
@@ -153,6 +162,17 @@ void PlainBisection(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plain_bisect(bytes, f.words[i++ % f.words.size()]).data());
 }
 BENCHMARK(PlainBisection);
+
+// The library's bisection over the same mapping (what a session's lookup runs).
+void LibraryBisection(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()]).data());
+}
+BENCHMARK(LibraryBisection);
 
 void SessionLookup(benchmark::State& state) {
   if (!ready(state)) return;

@@ -26,6 +26,8 @@
 //   could never be reached.
 #include "lexora/binsearch.h"
 
+#include "binsearch_view.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,7 +170,9 @@ class MappedFile {
   explicit MappedFile(Mapping& m)
       : data_(m.file.data()), size_(static_cast<long>(m.file.size())), memo_(m.memo.get()),
         memo_count_(m.memo_count) {}
-  MappedFile(const char* data, long size) : data_(data), size_(size), memo_(nullptr), memo_count_(0) {}
+  // Bytes owned elsewhere, with a memo filled beforehand (never written here).
+  MappedFile(const char* data, long size, MemoNode* memo = nullptr, size_t memo_count = 0)
+      : data_(data), size_(size), memo_(memo), memo_count_(memo_count), frozen_(memo != nullptr) {}
   long size() const { return size_; }
 
   Probe probe(long mid) const {
@@ -193,6 +197,7 @@ class MappedFile {
     if (node >= memo_count_) return probe(mid);
     MemoNode& m = memo_[node];
     if (m.start == MemoNode::kUnvisited) {
+      if (frozen_) return probe(mid);
       Probe p = probe(mid);
       if (!p.found) {
         m.start = MemoNode::kNoLine;
@@ -243,6 +248,7 @@ class MappedFile {
   long size_;
   MemoNode* memo_;
   size_t memo_count_;
+  bool frozen_ = false;
 };
 
 // Probing bytes that someone else owns: the line found is handed back as a
@@ -640,9 +646,59 @@ char* insert_line(const char* newline, const char* word, FILE* fp) {
 
 namespace lexora::detail {
 
-std::string_view find_sorted_line(std::string_view bytes, std::string_view key) {
+namespace {
+
+// Fills the memo node `node` (range top..bot of the bisection) and every node
+// below it that a search can reach, as the searches themselves would.
+void fill_memo(const ::MappedFile& file, ::MemoNode* memo, size_t count, size_t node, long top,
+               long bot) {
+  if (node >= count) return;
+  long mid = top + (bot - top) / 2;
+  ::Probe p = file.probe(mid);
+  ::MemoNode& m = memo[node];
+  if (!p.found) {
+    m.start = ::MemoNode::kNoLine;
+  } else {
+    m.start = static_cast<int32_t>(p.start);
+    m.keylen = p.key.size() < ::MemoNode::kHugeKey ? static_cast<uint16_t>(p.key.size())
+                                                 : ::MemoNode::kHugeKey;
+    std::memcpy(m.key, p.key.data(), std::min(p.key.size(), sizeof m.key));
+  }
+  if ((mid - top) / 2 != 0) fill_memo(file, memo, count, 2 * node + 1, top, mid);
+  if ((bot - mid) / 2 != 0) fill_memo(file, memo, count, 2 * node + 2, mid, bot);
+}
+
+}  // namespace
+
+struct SortedMemo::Nodes {
+  std::unique_ptr<::MemoNode[]> nodes;
+  size_t count = 0;
+};
+
+SortedMemo::SortedMemo() = default;
+SortedMemo::~SortedMemo() = default;
+
+std::unique_ptr<SortedMemo> SortedMemo::prepare(std::string_view bytes) {
+  auto memo = std::unique_ptr<SortedMemo>(new SortedMemo);
+  memo->nodes_ = std::make_unique<Nodes>();
+  size_t n = ::memo_nodes_for(static_cast<long>(bytes.size()));
+  memo->nodes_->nodes = std::make_unique<::MemoNode[]>(n);
+  memo->nodes_->count = n;
+  return memo;
+}
+
+void SortedMemo::fill(std::string_view bytes) {
+  if (nodes_->count == 0 || bytes.empty()) return;
+  ::MappedFile file(bytes.data(), static_cast<long>(bytes.size()));
+  fill_memo(file, nodes_->nodes.get(), nodes_->count, 0, 0, static_cast<long>(bytes.size()));
+}
+
+std::string_view find_sorted_line(std::string_view bytes, std::string_view key,
+                                  const SortedMemo* memo) {
   if (bytes.empty()) return {};
-  ViewFile file(bytes.data(), static_cast<long>(bytes.size()));
+  ::MemoNode* nodes = memo != nullptr ? memo->nodes_->nodes.get() : nullptr;
+  size_t count = memo != nullptr ? memo->nodes_->count : 0;
+  ::ViewFile file(bytes.data(), static_cast<long>(bytes.size()), nodes, count);
   return bisect(file, key, false) ? file.found() : std::string_view();
 }
 

@@ -327,3 +327,31 @@ TEST(DatabaseSessions, RebuiltDirectoryIsSeenAtTheNextOpenOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every lemma of an index is found, before and after the session keeps the
+// first levels of its bisection, and words between them are not.
+TEST(DatabaseReaders, EveryLemmaIsFoundAndNoOtherWord) {
+  auto db = open_or_fail(synth_dict());
+  ASSERT_NE(db, nullptr);
+  std::string_view bytes = db->IndexFileBytes(NOUN);
+  std::vector<std::string> lemmas;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t nl = bytes.find('\n', at);
+    if (nl == std::string_view::npos) nl = bytes.size();
+    std::string_view line = bytes.substr(at, nl - at);
+    if (!line.empty() && line[0] != ' ') lemmas.emplace_back(line.substr(0, line.find(' ')));
+    at = nl + 1;
+  }
+  ASSERT_GT(lemmas.size(), 1000u);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& lemma : lemmas) {
+      std::optional<lexora::IndexEntry> e = db->Lookup(lemma, NOUN);
+      ASSERT_TRUE(e.has_value()) << lemma;
+      EXPECT_EQ(e->lemma, lemma);
+      EXPECT_FALSE(db->Lookup(lemma + "~", NOUN).has_value()) << lemma;
+    }
+}
+
+}  // namespace

@@ -47,13 +47,35 @@ bool map_file(const DbDir& dir, const std::string& path, const char* name, Mappe
   return false;
 }
 
+constexpr unsigned kMemoAfter = 32;  // searches of a file before its memo is made
+
+// The memo of a file searched often: made once, by the search that reaches
+// the count, and published for every later search.
+const SortedMemo* memo_of(const SortedFile& f) {
+  const SortedMemo* memo = f.memo.load(std::memory_order_acquire);
+  if (memo != nullptr || f.searches.fetch_add(1, std::memory_order_relaxed) != kMemoAfter)
+    return memo;
+  std::call_once(f.once, [&f] {
+    std::string_view bytes = f.file.bytes();
+    std::shared_ptr<SortedMemo> made = SortedMemo::prepare(bytes);
+    SortedMemo* m = made.get();
+    if (!guarded_read([&] { m->fill(bytes); })) return;  // the file shrank: no memo
+    f.owner = made;
+    f.memo.store(m, std::memory_order_release);
+  });
+  return f.memo.load(std::memory_order_acquire);
+}
+
 // The sorted-file search over a mapping, the line copied out (cut as the
 // classic search cuts it).
-bool find_line(const MappedFile& file, std::string_view key, std::string& out) {
+bool find_line(const SortedFile& sorted, std::string_view key, std::string& out) {
+  const MappedFile& file = sorted.file;
   if (!file.valid() || file.size() == 0) return false;
   std::string_view found;
   std::string_view bytes = file.bytes();
-  if (!guarded_read([&] { found = find_sorted_line(bytes, key); }) || found.empty()) return false;
+  const SortedMemo* memo = memo_of(sorted);
+  if (!guarded_read([&] { found = find_sorted_line(bytes, key, memo); }) || found.empty())
+    return false;
   size_t n = found.size() < kIndexLineMax ? found.size() : kIndexLineMax;
   out.resize(n);
   return guarded_copy(out.data(), found.data(), n);
@@ -75,7 +97,7 @@ bool SessionSource::open(const std::string& path, std::string* messages) {
     std::string dat = std::string(partnames[pos]) + ".dat";
     std::string idx = std::string(partnames[pos]) + ".idx";
     ok &= map_file(dir_, path, dat.c_str(), data_[pos], "Error: can't open datafile(%s)\n", messages);
-    ok &= map_file(dir_, path, idx.c_str(), index_[pos], "Error: can't open indexfile(%s)\n",
+    ok &= map_file(dir_, path, idx.c_str(), index_[pos].file, "Error: can't open indexfile(%s)\n",
                    messages);
   }
   // The sense index is optional: missing, it is not reported; present but not
@@ -83,18 +105,18 @@ bool SessionSource::open(const std::string& path, std::string* messages) {
   {
     FileError error;
     UniqueFd fd = dir_.open_file("sense.idx", &error);
-    if (fd.valid()) sense_ = MappedFile::map(fd.get(), &error);
-    if (!sense_.valid() && error.refused())
+    if (fd.valid()) sense_.file = MappedFile::map(fd.get(), &error);
+    if (!sense_.file.valid() && error.refused())
       report(messages, "Error: can't open sense index file(%s)\n", path + "/sense.idx", error);
   }
   ok &= map_file(dir_, path, "cousin.tps", cousin_tops_, "Error: can't open cousin tops file(%s)\n",
                  messages, kMaxTableFileBytes);
-  ok &= map_file(dir_, path, "cousin.exc", cousin_exceptions_,
+  ok &= map_file(dir_, path, "cousin.exc", cousin_exceptions_.file,
                  "Error: can't open exception file(%s)\n", messages);
   if (!ok) return false;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string exc = std::string(partnames[pos]) + ".exc";
-    ok &= map_file(dir_, path, exc.c_str(), exceptions_[pos],
+    ok &= map_file(dir_, path, exc.c_str(), exceptions_[pos].file,
                    "Error in opening exception file(%s)\n\n", messages);
   }
   if (!ok) return false;
@@ -182,8 +204,8 @@ bool SessionSource::data_line(int pos, long offset, std::string& out) const {
 }
 
 bool SessionSource::index_bytes(int pos, std::string_view& bytes) const {
-  if (!index_[pos].valid()) return false;
-  bytes = index_[pos].bytes();
+  if (!index_[pos].file.valid()) return false;
+  bytes = index_[pos].file.bytes();
   return true;
 }
 
