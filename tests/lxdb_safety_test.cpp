@@ -194,6 +194,29 @@ TEST(LxdbReplace, AStampedDatabaseIsReplacedAndALinkToItStaysALink) {
   EXPECT_EQ(read_file(link + "/noun.idx").find("\nbeing "), std::string::npos);
 }
 
+TEST(LxdbReplace, AReaderHoldingTheOldDirectoryCanStillOpenItsFiles) {
+  // A reader resolves the directory once and opens its files relative to it;
+  // rebuilds in between must not empty the version it holds.
+  TempDir src, out;
+  src.write("noun.Tops", kLexicon);
+  std::string db = out.file("db");
+  ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), db}).status, 0);
+  std::string before = read_file(db + "/noun.idx");
+  int dirfd = open(db.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dirfd, 0);
+  src.write("noun.Tops", "fox.n.01: fox\n    gloss: a red hunter\n");
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), db}).status, 0);
+  EXPECT_NE(read_file(db + "/noun.idx"), before);
+  int fd = openat(dirfd, "noun.idx", O_RDONLY);
+  EXPECT_GE(fd, 0) << "the version a reader resolved was removed";
+  std::string held;
+  char buf[4096];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) held.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(held, before);
+  if (fd >= 0) close(fd);
+  close(dirfd);
+}
+
 // --- interrupted and stale runs ---------------------------------------------------
 
 TEST(LxdbInterrupt, StaleTemporariesOfDeadRunsAreRemovedAndLiveOnesKept) {
