@@ -111,6 +111,22 @@ TEST(StartupDeathTest, OverlongNameLineIsCutNotOverrun) {
   });
 }
 
+// The first synset line's offset is 16-bit, so the name list ends within the
+// file's first 32767 bytes: a data file of a million name lines gives only
+// the names there, without reading the rest.
+TEST(StartupDeathTest, NameListEndsWhereItsOffsetCanReach) {
+  TempDir t;
+  write_minimal_database(t.path());
+  std::string noun = testing_support::notice_1738();
+  for (int i = 0; i < 1000000; ++i) noun += "f" + std::to_string(i % 10) + " 0\n";  // 5 bytes
+  t.write("noun.dat", noun);
+  int whole = (INT16_MAX - 1738) / 5;  // 6205 lines, then part of one
+  expect_startup(t.path(), 0, "^$", [whole] {
+    return lx_filename_count == whole + 1 && std::string(lx_filename(whole - 1)) == "f4" &&
+           datastart == INT16_MAX;
+  });
+}
+
 TEST(StartupDeathTest, NounDataShorterThanItsNoticeGivesNoNames) {
   TempDir t;
   write_minimal_database(t.path());

@@ -31,6 +31,9 @@ namespace lexora {
 inline constexpr std::int64_t kMaxDbFileBytes = INT32_MAX;
 // Largest file read whole into a table (the cousin tops pairs).
 inline constexpr std::int64_t kMaxTableFileBytes = std::int64_t{16} << 20;
+// The lexicographer name lines end before this byte of the noun data file:
+// the offset of the first synset line (`datastart`) is 16-bit.
+inline constexpr std::int64_t kNameListEnd = INT16_MAX;
 // Longest line any database file holds, newline included: an index line has
 // at most 8191 characters, a data line fits its 15360-byte buffer.
 inline constexpr std::size_t kMaxLineBytes = LX_DATA_LINE;

@@ -140,7 +140,7 @@ void readfnames() {
   FILE* fp = datafps[NOUN];
   std::vector<std::string> names;
   if (fp != nullptr && std::fseek(fp, LX_NOTICE_BYTES, SEEK_SET) == 0) {
-    lexora::LineReader reader(fp, INT16_MAX - LX_NOTICE_BYTES);
+    lexora::LineReader reader(fp, lexora::kNameListEnd - LX_NOTICE_BYTES);
     std::string line;
     while (!reader.exhausted()) {
       int c = std::fgetc(fp);

@@ -138,7 +138,7 @@ bool SessionSource::open(const std::string& path, std::string* messages) {
 
   // Lexicographer file names: the lines after the notice, up to the first
   // line beginning with '0'; each name ends at a blank.
-  std::string_view noun = data_[NOUN].bytes();
+  std::string_view noun = data_[NOUN].bytes().substr(0, kNameListEnd);
   size_t at = LX_NOTICE_BYTES;
   std::string line;
   while (at < noun.size()) {
