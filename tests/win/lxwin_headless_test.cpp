@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -638,6 +639,76 @@ TEST_F(Browser, LogGoesToTheDataDirectoryUnlessLxlogNamesOne) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(testing_support::read_file(dir.file("lxoutput.log")),
             log_record(WinData.info_txt, ui.text(ID_EDIT)));
+}
+
+TEST_F(Browser, OptionsAndZoomAreRememberedBetweenRuns) {
+  ui.command(IDM_HELP);
+  ui.command(IDM_GLOSS);
+  for (int i = 0; i < 40; ++i) ui.action(Action::ZoomIn);  // bounded
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(ui.settings["options/help"], "1");
+  EXPECT_EQ(ui.settings["options/gloss"], "0");
+  EXPECT_EQ(ui.settings["pane/zoom"], std::to_string(kZoomMax));
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    int16_t hflag, dflag;
+    int zoom;
+  } cases[] = {
+      {"what the last run stored", ui.settings, 1, 0, kZoomMax},
+      {"nothing stored", {}, 0, 1, 0},
+      {"values of another kind", {{"options/help", "yes"}, {"options/gloss", "2"}, {"pane/zoom", "-999"}},
+       0, 1, kZoomMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LXResetState();
+    HeadlessPlatform again;
+    again.settings = c.settings;
+    again.command(IDM_QUIT);
+    EXPECT_EQ(WinMain(again, 1, 0, "", 1), 0);
+    EXPECT_EQ(menustate.hflag, c.hflag);
+    EXPECT_EQ(dflag, c.dflag);
+    EXPECT_EQ(again.item(IDM_HELP)->checked, c.hflag == 1);
+    EXPECT_EQ(again.item(IDM_GLOSS)->checked, c.dflag == 1);
+    EXPECT_EQ(again.zoom_steps(), c.zoom);
+  }
+  dflag = 1;
+}
+
+TEST_F(Browser, LookUpSearchesTheWordAsIfTypedAndEntered) {
+  look_up("dog");
+  ui.command(menu_id(NOUN, 0));
+  ui.action(Action::LookUp, "  Hot Dog\nand more");
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_SEARCHW), "Hot Dog");
+    EXPECT_EQ(ui.text(ID_INFOW), "Search word: hot_dog");
+    EXPECT_EQ(ui.text(ID_EDIT), "");
+    EXPECT_TRUE(ui.completions().empty()) << "a looked-up word offers no completions";
+    EXPECT_TRUE(ui.history_back());
+  });
+  ui.action(Action::Back);
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_EDIT), expected_report("dog", NOUN, PTR_HYPERNYM, 0));
+    EXPECT_EQ(ui.text(ID_SEARCHW), "dog");
+  });
+  // A word that no part of speech has: suggestions, and the pane moves down
+  // for their line while they show.
+  ui.type("x");
+  ui.enter();
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_INFOW), "Not Found: dogx");
+    EXPECT_FALSE(ui.links(ID_LINKS).empty());
+    EXPECT_EQ(ui.links_lead(ID_LINKS), "Did you mean:");
+    EXPECT_EQ(ui.rect(ID_EDIT).top, 56 + 24);
+  });
+  ui.action(Action::LookUp, "dog");
+  ui.then([&] {
+    EXPECT_TRUE(ui.links(ID_LINKS).empty());
+    EXPECT_EQ(ui.rect(ID_EDIT).top, 56);
+  });
+  EXPECT_EQ(run(), 0);
 }
 
 // --- clipboard ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -286,13 +287,61 @@ TEST_F(QtWindow, ScreenshotAfterSearch) {
                     [](QtPlatform& p) {
                       QPixmap shot = p.main_window()->grab();
                       ASSERT_FALSE(shot.isNull());
-                      // LXWIN_SCREENSHOT names where to keep it (docs/lxwin.png).
+                      // LXWIN_SCREENSHOT names where to keep it.
                       TempDir tmp;
                       std::string out = tmp.file("lxwin.png");
                       if (const char* file = std::getenv("LXWIN_SCREENSHOT")) out = file;
                       EXPECT_TRUE(shot.save(QString::fromStdString(out)));
                       QImage back(QString::fromStdString(out));
                       EXPECT_EQ(back.size(), shot.size());
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+}
+
+// The window with what lies over it (the completion list is a window of its own).
+QPixmap window_shot(QtPlatform& p) {
+  QMainWindow* mw = p.main_window();
+  QPixmap shot = mw->grab();
+  if (p.completer() != nullptr && p.completer()->popup()->isVisible()) {
+    QWidget* popup = p.completer()->popup();
+    QPainter painter(&shot);
+    painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - mw->mapToGlobal(QPoint(0, 0)), popup->grab());
+  }
+  return shot;
+}
+
+// Pictures for the documentation: LXWIN_SHOTS names a directory to keep them in.
+void keep_shot(QtPlatform& p, const std::string& name) {
+  QPixmap shot = window_shot(p);
+  TempDir tmp;
+  std::string out = tmp.file(name);
+  if (const char* dir = std::getenv("LXWIN_SHOTS")) out = std::string(dir) + "/" + name;
+  EXPECT_TRUE(shot.save(QString::fromStdString(out)));
+  EXPECT_EQ(QImage(QString::fromStdString(out)).size(), shot.size());
+}
+
+TEST_F(QtWindow, ScreenshotsOfCompletionAndSuggestions) {
+  Session s;
+  int code = s.run({[](QtPlatform& p) {
+                      p.main_window()->resize(820, 560);
+                      type_word(p, "dgo");
+                    },
+                    [](QtPlatform& p) { keep_shot(p, "lxwin-suggest.png"); },
+                    [](QtPlatform& p) {
+                      emit w<QLabel>(p, ID_LINKS)->linkActivated(QStringLiteral("1"));  // "dog"
+                    },
+                    [](QtPlatform& p) { p.action(menu_id(NOUN, 0))->trigger(); },
+                    [](QtPlatform& p) {
+                      auto* field = w<QLineEdit>(p, ID_SEARCHW);
+                      field->setFocus();
+                      field->selectAll();
+                      QTest::keyClicks(field, "ca");
+                    },
+                    [](QtPlatform& p) {
+                      ASSERT_TRUE(p.completer()->popup()->isVisible());
+                      QTest::keyClick(p.completer()->popup(), Qt::Key_Down);
+                      keep_shot(p, "lxwin.png");
                       quit(p);
                     }});
   EXPECT_EQ(code, 0);

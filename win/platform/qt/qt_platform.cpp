@@ -372,6 +372,7 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
       l->setTextFormat(Qt::RichText);
       l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
       l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      l->setIndent(8);
       QObject::connect(l, &QLabel::linkActivated, this, [this, l](const QString& link) {
         // The link names its word by position in the list handed over.
         bool ok = false;
