@@ -44,58 +44,56 @@ std::size_t LowerBound(std::string_view file, std::string_view key) {
 // as a blank moves ahead of them.
 bool SortsBetweenBlankAndUnderscore(char c) { return c > ' ' && c < '_'; }
 
-// The first `limit` lemmas of one index file that begin with `prefix`, in the
-// bytewise order of their shown form, itself ascending.
-std::vector<std::string> FileMatches(std::string_view file, std::string_view prefix,
-                                     std::size_t limit) {
-  struct Kept {
-    std::string shown;
-    std::string_view key;
-  };
-  std::vector<Kept> kept;
+// Bytewise order of two keys as they are shown (underscores as blanks).
+bool ShownLess(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i] == '_' ? ' ' : a[i]);
+    const auto y = static_cast<unsigned char>(b[i] == '_' ? ' ' : b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// Adds to `out` the first `limit` keys of one index file that begin with
+// `prefix`, in the order of their shown form.
+void FileMatches(std::string_view file, std::string_view prefix, std::size_t limit,
+                 std::vector<std::string_view>* out) {
+  std::vector<std::string_view> kept;  // in shown order
   for (std::size_t at = LowerBound(file, prefix); at < file.size(); at = NextLine(file, at)) {
     std::string_view key = KeyAt(file, at);
     if (key.substr(0, prefix.size()) != prefix) break;
     if (key.empty()) continue;  // a line of the notice
     if (kept.size() == limit) {
       // Keys come in ascending raw order; a later key can only come before the
-      // last kept lemma once both are shown if it has an underscore where that
+      // last kept one once both are shown if it has an underscore where that
       // one has a byte between blank and underscore, sharing everything before.
-      std::string_view last = kept.back().key;
+      std::string_view last = kept.back();
       std::size_t split = prefix.size();
       while (split < last.size() && !SortsBetweenBlankAndUnderscore(last[split])) ++split;
       if (split == last.size() || key.substr(0, split) != last.substr(0, split)) break;
     }
-    Kept k{ShownLemma(key), key};
-    auto place = std::upper_bound(kept.begin(), kept.end(), k.shown,
-                                  [](const std::string& s, const Kept& e) { return s < e.shown; });
-    kept.insert(place, std::move(k));
+    kept.insert(std::upper_bound(kept.begin(), kept.end(), key, ShownLess), key);
     if (kept.size() > limit) kept.pop_back();
   }
-  std::vector<std::string> out;
-  out.reserve(kept.size());
-  for (Kept& k : kept) out.push_back(std::move(k.shown));
-  return out;
+  out->insert(out->end(), kept.begin(), kept.end());
 }
 
 }  // namespace
 
 std::vector<std::string> Database::Complete(std::string_view prefix, std::size_t limit) const {
-  std::vector<std::string> merged;
-  if (limit == 0) return merged;
+  std::vector<std::string> lemmas;
+  if (limit == 0) return lemmas;
   const std::string key = QueryLemma(prefix);
-  if (key.size() > static_cast<std::size_t>(LX_MAXSTR)) return merged;
-  for (int pos = 1; pos <= NUMPARTS; ++pos) {
-    std::vector<std::string> part = FileMatches(IndexFileBytes(pos), key, limit);
-    std::vector<std::string> both;
-    both.reserve(merged.size() + part.size());
-    std::set_union(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()),
-                   std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()),
-                   std::back_inserter(both));
-    if (both.size() > limit) both.resize(limit);
-    merged = std::move(both);
-  }
-  return merged;
+  if (key.size() > static_cast<std::size_t>(LX_MAXSTR)) return lemmas;
+  std::vector<std::string_view> keys;
+  for (int pos = 1; pos <= NUMPARTS; ++pos) FileMatches(IndexFileBytes(pos), key, limit, &keys);
+  std::sort(keys.begin(), keys.end(), ShownLess);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.size() > limit) keys.resize(limit);
+  lemmas.reserve(keys.size());
+  for (std::string_view k : keys) lemmas.push_back(ShownLemma(k));
+  return lemmas;
 }
 
 }  // namespace lexora

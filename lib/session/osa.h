@@ -11,47 +11,82 @@
 
 namespace lexora {
 
-// Row d holds the distances between the first d bytes of a candidate and every
-// prefix of the query.
+// Rows of the distance between the first d bytes of a candidate and every
+// prefix of the query, for candidates taken one byte at a time along the paths
+// of a trie. Only the band of cells within the distance allowed is computed;
+// every other cell counts as "too far" (max + 1).
 class OsaRows {
  public:
   OsaRows(std::string_view query, int max_distance)
-      : query_(query), width_(query.size() + 1), max_(max_distance),
-        depth_limit_(query.size() + static_cast<std::size_t>(max_distance) + 1),
-        cells_((depth_limit_ + 1) * width_) {
-    for (std::size_t j = 0; j < width_; ++j) cells_[j] = static_cast<int>(j);
+      : query_(query), n_(query.size()), max_(max_distance), far_(max_distance + 1),
+        depth_limit_(query.size() + static_cast<std::size_t>(max_distance)),
+        cells_((depth_limit_ + 1) * (n_ + 1), far_) {
+    for (std::size_t j = 0; j <= n_ && j <= static_cast<std::size_t>(max_); ++j)
+      cells_[j] = static_cast<int>(j);
   }
 
-  // Computes row `depth` (>= 1) for candidate[depth - 1], rows depth - 1 and
-  // depth - 2 being those of the same candidate. False when every entry of the
-  // row exceeds the distance allowed: no extension of this prefix can come back
-  // within it.
-  bool Extend(std::string_view candidate, std::size_t depth) {
-    if (depth > depth_limit_) return false;
-    int* row = &cells_[depth * width_];
-    const int* up = row - width_;
-    const int* up2 = depth >= 2 ? up - width_ : nullptr;
-    const char c = candidate[depth - 1];
-    row[0] = static_cast<int>(depth);
-    int best = row[0];
-    for (std::size_t j = 1; j < width_; ++j) {
+  // The deepest row that can still hold a cell within the distance allowed.
+  std::size_t depth_limit() const { return depth_limit_; }
+
+  // Computes row `depth` (1..depth_limit()) for candidate byte `c` at that
+  // depth, `prev` being the byte before it; the rows above must be those of the
+  // same candidate.
+  void Extend(std::size_t depth, char c, char prev) {
+    const std::size_t w = n_ + 1;
+    int* row = &cells_[depth * w];
+    const int* up = row - w;
+    const int* up2 = depth >= 2 ? up - w : nullptr;
+    const std::size_t m = static_cast<std::size_t>(max_);
+    const std::size_t lo = depth > m ? depth - m : 0;
+    const std::size_t hi = std::min(n_, depth + m);
+    if (lo > 0) row[lo - 1] = far_;
+    if (hi < n_) row[hi + 1] = far_;
+    std::size_t j = lo;
+    if (j == 0) {
+      row[0] = std::min(static_cast<int>(depth), far_);
+      j = 1;
+    }
+    for (; j <= hi; ++j) {
       int v = std::min(up[j] + 1, row[j - 1] + 1);
       v = std::min(v, up[j - 1] + (query_[j - 1] == c ? 0 : 1));
-      if (up2 && j >= 2 && query_[j - 2] == c && query_[j - 1] == candidate[depth - 2])
+      if (up2 && j >= 2 && query_[j - 2] == c && query_[j - 1] == prev)
         v = std::min(v, up2[j - 2] + 1);
-      row[j] = v;
-      best = std::min(best, v);
+      row[j] = std::min(v, far_);
     }
-    return best <= max_;
   }
 
-  // The distance between the first `depth` bytes of the candidate and the query.
-  int Distance(std::size_t depth) const { return cells_[depth * width_ + width_ - 1]; }
+  // A lower bound of the distance of every candidate that runs through row
+  // `depth` and is between `min_len` and `max_len` bytes long (both >= depth):
+  // the rest of the query and the rest of the candidate differ in length by at
+  // least that much more.
+  int Bound(std::size_t depth, std::size_t min_len, std::size_t max_len) const {
+    const int* row = &cells_[depth * (n_ + 1)];
+    const std::size_t m = static_cast<std::size_t>(max_);
+    const std::size_t lo = depth > m ? depth - m : 0;
+    const std::size_t hi = std::min(n_, depth + m);
+    int best = far_;
+    for (std::size_t j = lo; j <= hi; ++j) {
+      const std::size_t rest = n_ - j;  // query bytes still to match
+      std::size_t gap = 0;
+      if (rest + depth < min_len) gap = min_len - depth - rest;
+      if (rest + depth > max_len) gap = rest + depth - max_len;
+      best = std::min(best, row[j] + static_cast<int>(std::min<std::size_t>(gap, m + 1)));
+    }
+    return best;
+  }
+
+  // The distance of the candidate that ends at row `depth` (max + 1 when it is
+  // beyond the distance allowed).
+  int Distance(std::size_t depth) const {
+    if (depth + static_cast<std::size_t>(max_) < n_) return far_;
+    return cells_[depth * (n_ + 1) + n_];
+  }
 
  private:
   std::string_view query_;
-  std::size_t width_;
+  std::size_t n_;
   int max_;
+  int far_;
   std::size_t depth_limit_;
   std::vector<int> cells_;
 };

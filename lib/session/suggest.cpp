@@ -1,10 +1,12 @@
 // Suggest: lemmas near a misspelt word.
 //
 // The lemmas of the four index files are merged once into one sorted table
-// (blanks for underscores). A query walks that table as if it were a trie: the
-// edit-distance rows of a prefix are computed once and reused by every lemma
-// that shares the prefix, and as soon as every entry of a row exceeds the
-// distance allowed, all lemmas with that prefix are skipped by bisection.
+// (blanks for underscores) and a trie over it, its nodes stored level by level
+// so that the upper levels, which every query visits, sit close together and
+// the children of a node are one run. A query walks the trie depth first,
+// computing one band of edit-distance rows per node, shared by every lemma
+// below it; a subtree whose lemmas can no longer come within the distance
+// allowed (given their lengths) is not entered.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -24,6 +26,8 @@ namespace {
 constexpr std::size_t kShortWord = 4;
 constexpr int kShortDistance = 1;
 constexpr int kLongDistance = 2;
+// Lemmas longer than this (none in a sound database) are left out of the trie.
+constexpr std::size_t kMaxTrieDepth = 255;
 
 }  // namespace
 
@@ -33,8 +37,24 @@ struct Database::SuggestIndex {
   std::vector<uint8_t> pos_mask;   // bit p: part of speech p holds it
   std::vector<int32_t> senses;     // senses across those parts of speech
 
+  // A trie node; the fields a walk reads together sit together.
+  struct Node {
+    char label;            // the node's byte
+    uint8_t min_len;       // shortest and longest lemma of the subtree
+    uint8_t max_len;
+    uint32_t first_child;  // its children run up to the next node's first child
+    int32_t lemma;         // the lemma ending here, or -1
+  };
+  // One node per distinct lemma prefix, level by level, and one more whose
+  // first_child ends the children of the last. The first root_children nodes
+  // are the first bytes of the lemmas.
+  std::vector<Node> nodes;
+  uint32_t root_children = 0;
+
+  void BuildTrie();
+
   std::size_t size() const { return pos_mask.size(); }
-  std::string_view lemma(std::size_t i) const {
+  std::string_view lemma_at(std::size_t i) const {
     return std::string_view(bytes).substr(start[i], start[i + 1] - start[i]);
   }
 };
@@ -77,6 +97,61 @@ void CollectLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
 
 }  // namespace
 
+void Database::SuggestIndex::BuildTrie() {
+  // First in depth-first order, which the sorted lemmas give directly: a node's
+  // subtree runs up to its `end`.
+  struct Pre {
+    char label;
+    uint8_t min_len, max_len;
+    uint32_t end;
+    int32_t lemma;
+  };
+  std::vector<Pre> pre;
+  std::vector<uint32_t> open;  // the nodes of the current path, by depth - 1
+  std::string_view previous;
+  auto close_to = [&](std::size_t keep) {
+    while (open.size() > keep) {
+      pre[open.back()].end = static_cast<uint32_t>(pre.size());
+      open.pop_back();
+    }
+  };
+  for (std::size_t i = 0; i < size(); ++i) {
+    std::string_view lemma = lemma_at(i);
+    if (lemma.empty() || lemma.size() > kMaxTrieDepth) continue;
+    std::size_t common = 0;
+    while (common < open.size() && common < lemma.size() && lemma[common] == previous[common]) ++common;
+    close_to(common);
+    const auto len = static_cast<uint8_t>(lemma.size());
+    for (std::size_t d = common; d < lemma.size(); ++d) {
+      open.push_back(static_cast<uint32_t>(pre.size()));
+      pre.push_back({lemma[d], len, len, 0, -1});
+    }
+    pre[open.back()].lemma = static_cast<int32_t>(i);
+    for (uint32_t at : open) {
+      pre[at].min_len = std::min(pre[at].min_len, len);
+      pre[at].max_len = std::max(pre[at].max_len, len);
+    }
+    previous = lemma;
+  }
+  close_to(0);
+
+  // Then level by level: the children of the k-th node are appended when it is
+  // reached, so they form one run.
+  const auto total = static_cast<uint32_t>(pre.size());
+  std::vector<uint32_t> order;  // depth-first index of each node, level by level
+  order.reserve(total);
+  for (uint32_t c = 0; c < total; c = pre[c].end) order.push_back(c);
+  root_children = static_cast<uint32_t>(order.size());
+  nodes.reserve(total + 1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const uint32_t u = order[k];
+    const Pre& p = pre[u];
+    nodes.push_back({p.label, p.min_len, p.max_len, static_cast<uint32_t>(order.size()), p.lemma});
+    for (uint32_t c = u + 1; c < p.end; c = pre[c].end) order.push_back(c);
+  }
+  nodes.push_back({0, 0, 0, static_cast<uint32_t>(order.size()), -1});
+}
+
 const Database::SuggestIndex& Database::suggest_index() const {
   std::call_once(suggest_once_, [this] {
     std::vector<RawLemma> raw;
@@ -97,6 +172,7 @@ const Database::SuggestIndex& Database::suggest_index() const {
       index->senses.push_back(raw[i].senses);
     }
     index->bytes.shrink_to_fit();
+    index->BuildTrie();
     suggest_index_ = std::move(index);
   });
   return *suggest_index_;
@@ -117,46 +193,32 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
   };
   std::vector<Hit> hits;
   OsaRows rows(query, max_distance);
-  std::string_view previous;  // the lemma whose prefix rows are held
-  std::size_t held = 0;       // rows 1..held belong to previous[0, held)
-  std::size_t i = 0;
-  const std::size_t n = index.size();
-  while (i < n) {
-    std::string_view lemma = index.lemma(i);
-    std::size_t common = 0;
-    const std::size_t limit_common = std::min({held, lemma.size(), previous.size()});
-    while (common < limit_common && lemma[common] == previous[common]) ++common;
-    std::size_t depth = common;
-    bool pruned = false;
-    while (depth < lemma.size()) {
-      ++depth;
-      if (!rows.Extend(lemma, depth)) {
-        pruned = true;
-        break;
-      }
-    }
-    previous = lemma;
-    held = depth;
-    if (!pruned) {
-      int distance = rows.Distance(depth);
-      if (distance <= max_distance && lemma != query) hits.push_back({i, distance});
-      ++i;
+  struct Frame {
+    uint32_t next, end;  // the children of the node above still to visit
+  };
+  Frame frames[kMaxTrieDepth + 1];
+  char path[kMaxTrieDepth + 1] = {};
+  std::size_t depth = 1;
+  frames[1] = {0, index.root_children};
+  while (depth > 0) {
+    Frame& f = frames[depth];
+    if (f.next == f.end) {
+      --depth;
       continue;
     }
-    // Every lemma that begins with lemma[0, depth) is too far: skip them all.
-    std::string_view prefix = lemma.substr(0, depth);
-    std::size_t lo = i + 1, hi = n;
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (index.lemma(mid).substr(0, depth) == prefix)
-        lo = mid + 1;
-      else
-        hi = mid;
+    const uint32_t id = f.next++;
+    const SuggestIndex::Node& node = index.nodes[id];
+    path[depth] = node.label;
+    rows.Extend(depth, node.label, path[depth - 1]);
+    if (rows.Bound(depth, node.min_len, node.max_len) > max_distance) continue;
+    if (node.lemma >= 0) {
+      const int distance = rows.Distance(depth);
+      const auto lemma = static_cast<std::size_t>(node.lemma);
+      if (distance <= max_distance && index.lemma_at(lemma) != query) hits.push_back({lemma, distance});
     }
-    // The next lemma differs within the prefix, so the rows of the prefix minus
-    // its last byte may still serve; the pruned row itself must be recomputed.
-    held = depth - 1;
-    i = lo;
+    const uint32_t first = node.first_child, last = index.nodes[id + 1].first_child;
+    if (first < last && depth < rows.depth_limit() && depth < kMaxTrieDepth)
+      frames[++depth] = {first, last};
   }
 
   std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
@@ -168,7 +230,7 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
   if (hits.size() > limit) hits.resize(limit);
   for (const Hit& hit : hits) {
     Suggestion s;
-    s.lemma = std::string(index.lemma(hit.lemma));
+    s.lemma = std::string(index.lemma_at(hit.lemma));
     s.distance = hit.distance;
     for (int pos = 1; pos <= NUMPARTS; ++pos)
       if (index.pos_mask[hit.lemma] & (1u << pos)) s.pos.push_back(pos);

@@ -1,0 +1,199 @@
+// Suggest and Complete on a database made by `lxdb synth` (seed 1, the tool's
+// default size unless LEXORA_BENCH_SYNSETS says otherwise), or the database
+// directory named by LEXORA_BENCH_DB.
+//
+// SuggestQueries: one iteration runs every query of a fixed set of misspelt
+//   words of 3 to 15 letters (a lemma with 0, 1 or 2 random edits), timing each
+//   query; p50, p99 and max are reported in microseconds.
+// SuggestEveryLemma: the same queries answered by computing the distance to
+//   every lemma, the method Suggest must beat.
+// SuggestTableBuild: building the lemma table on first use, and the heap it
+//   keeps (bytes allocated and still held after the build).
+// CompleteQueries: prefixes of 1 to 6 letters of random lemmas, p50/p99/max.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../lib/session/osa.h"
+#include "lexora/database.h"
+#include "lexora/search.h"
+
+int16_t stopsearch() { return 0; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Setup {
+  std::string dir;
+  std::string made;  // removed at exit
+  std::vector<std::string> lemmas;
+  std::vector<std::string> queries;
+  std::vector<std::string> prefixes;
+  std::string error;
+  ~Setup() {
+    std::error_code ec;
+    if (!made.empty()) fs::remove_all(made, ec);
+  }
+};
+
+std::vector<std::string> ReadLemmas(const lexora::Database& db) {
+  std::map<std::string, int> all;
+  for (int pos = 1; pos <= 4; ++pos) {
+    std::string_view bytes = db.IndexFileBytes(pos);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      std::size_t end = bytes.find('\n', at);
+      if (end == std::string_view::npos) end = bytes.size();
+      std::string_view line = bytes.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line[0] == ' ') continue;
+      std::string lemma(line.substr(0, line.find(' ')));
+      std::replace(lemma.begin(), lemma.end(), '_', ' ');
+      all[lemma] = 1;
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& [l, n] : all) out.push_back(l);
+  return out;
+}
+
+Setup& Get() {
+  static Setup s = [] {
+    Setup s;
+    if (const char* db = std::getenv("LEXORA_BENCH_DB")) {
+      s.dir = db;
+    } else {
+      s.made = (fs::temp_directory_path() / ("lexora-suggest-bench-" + std::to_string(getpid()))).string();
+      s.dir = s.made + "/db";
+      std::string cmd = std::string(LXDB_BINARY) + " synth '" + s.dir + "'";
+      if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
+      cmd += " >/dev/null";
+      if (std::system(cmd.c_str()) != 0) s.error = "lxdb synth failed";
+    }
+    if (!s.error.empty()) return s;
+    auto db = lexora::Database::Open(s.dir, &s.error);
+    if (!db) return s;
+    s.lemmas = ReadLemmas(*db);
+    std::mt19937 rng(7);
+    std::vector<std::string> words;
+    for (const std::string& l : s.lemmas)
+      if (l.size() >= 3 && l.size() <= 15 && l.find(' ') == std::string::npos) words.push_back(l);
+    std::shuffle(words.begin(), words.end(), rng);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t i = 0; i < 2000 && i < words.size(); ++i) {
+      std::string q = words[i];
+      int edits = static_cast<int>(i % 3);
+      for (int e = 0; e < edits; ++e) {
+        std::size_t at = rng() % q.size();
+        switch (rng() % 4) {
+          case 0: q.erase(at, 1); break;
+          case 1: q.insert(at, 1, letters[rng() % 26]); break;
+          case 2: q[at] = letters[rng() % 26]; break;
+          default: if (at + 1 < q.size()) std::swap(q[at], q[at + 1]); break;
+        }
+      }
+      if (q.size() >= 3 && q.size() <= 15) s.queries.push_back(q);
+      s.prefixes.push_back(words[i].substr(0, 1 + i % 6));
+    }
+    return s;
+  }();
+  return s;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+template <typename Fn>
+void Latencies(benchmark::State& state, const std::vector<std::string>& inputs, Fn fn) {
+  std::vector<double> us;
+  us.reserve(inputs.size() * 4);
+  for (auto _ : state) {
+    for (const std::string& in : inputs) {
+      auto t0 = std::chrono::steady_clock::now();
+      fn(in);
+      auto t1 = std::chrono::steady_clock::now();
+      us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+  }
+  state.counters["p50_us"] = Percentile(us, 0.50);
+  state.counters["p99_us"] = Percentile(us, 0.99);
+  state.counters["max_us"] = Percentile(us, 1.0);
+  state.counters["queries"] = static_cast<double>(inputs.size());
+}
+
+std::unique_ptr<lexora::Database> OpenOrSkip(benchmark::State& state) {
+  Setup& s = Get();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return nullptr;
+  }
+  std::string error;
+  auto db = lexora::Database::Open(s.dir, &error);
+  if (!db) state.SkipWithError(error.c_str());
+  return db;
+}
+
+void SuggestQueries(benchmark::State& state) {
+  auto db = OpenOrSkip(state);
+  if (!db) return;
+  db->Suggest("warm");  // the table is built before the timing
+  Latencies(state, Get().queries, [&](const std::string& q) { benchmark::DoNotOptimize(db->Suggest(q)); });
+  state.counters["lemmas"] = static_cast<double>(Get().lemmas.size());
+}
+BENCHMARK(SuggestQueries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SuggestEveryLemma(benchmark::State& state) {
+  Setup& s = Get();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  std::vector<std::string> some(s.queries.begin(), s.queries.begin() + std::min<std::size_t>(100, s.queries.size()));
+  Latencies(state, some, [&](const std::string& q) {
+    const int max = q.size() <= 4 ? 1 : 2;
+    int hits = 0;
+    for (const std::string& l : s.lemmas) hits += lexora::OsaDistance(l, q) <= max;
+    benchmark::DoNotOptimize(hits);
+  });
+}
+BENCHMARK(SuggestEveryLemma)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void SuggestTableBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = OpenOrSkip(state);
+    if (!db) return;
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    state.ResumeTiming();
+    db->Suggest("warm");
+    state.PauseTiming();
+    state.counters["table_MB"] = static_cast<double>(mallinfo2().uordblks - before) / (1 << 20);
+    db.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(SuggestTableBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void CompleteQueries(benchmark::State& state) {
+  auto db = OpenOrSkip(state);
+  if (!db) return;
+  Latencies(state, Get().prefixes, [&](const std::string& p) { benchmark::DoNotOptimize(db->Complete(p)); });
+}
+BENCHMARK(CompleteQueries)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
