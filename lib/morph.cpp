@@ -15,6 +15,7 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "lexora/types.h"
+#include "lxutil/startup_files.h"
 #include "search/internal.h"
 
 namespace lexora::detail {
@@ -281,19 +282,16 @@ char* morphstr(Ctx& c, const char* origstr, int pos) {
 
 // --- the classic interface -------------------------------------------------------
 
+// The exception lists are the start-up's streams (lxutil/init.cpp).
 int16_t morphinit() {
-  static int16_t done = 0;
-  static int16_t openerr = 0;
-  if (done) return openerr;
+  if (lx_exception_lists_open()) return 0;
   if (!OpenDB) return -1;
-  openerr = lexora::detail::classic_open_exceptions(nullptr);
-  if (openerr == 0) done = 1;
-  return openerr;
+  return lx_open_exception_lists();
 }
 
 int16_t re_morphinit() {
-  lexora::detail::classic_close_exceptions();
-  return OpenDB ? lexora::detail::classic_open_exceptions(nullptr) : int16_t{-1};
+  lx_close_exception_lists();
+  return OpenDB ? lx_open_exception_lists() : int16_t{-1};
 }
 
 char* morphword(const char* word, int pos) {

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,6 @@
 #include "lexora/morph.h"
 #include "lxutil/defaultdir.h"
 #include "lxutil/startup_files.h"
-#include "search/context.h"
 
 FILE* datafps[5] = {};
 FILE* indexfps[5] = {};
@@ -37,6 +39,12 @@ constexpr char kSeparator = '/';
 
 constexpr int kNameLine = 1024;  // a name line holds at most 1023 characters
 
+struct FileCloser {
+  void operator()(FILE* fp) const { std::fclose(fp); }
+};
+
+constexpr const char* kExceptionFiles[5] = {nullptr, "noun.exc", "verb.exc", "adj.exc", "adv.exc"};
+
 struct StartupState {
   int16_t done = 0;
   int16_t openerr = 0;
@@ -44,6 +52,11 @@ struct StartupState {
   // Resolved once per opening: every file is opened relative to it, so one
   // start-up sees one version of a directory that a writer swaps.
   lexora::DbDir dir;
+  std::unique_ptr<FILE, FileCloser> exceptions[5];
+  bool exceptions_open = false;
+  std::vector<std::pair<uint32_t, uint32_t>> cousin_tops;
+  bool cousin_tops_read = false;
+  unsigned generation = 0;
 };
 
 StartupState& startup() {
@@ -215,7 +228,7 @@ int16_t lxinit() {
   st.done = 1;
   OpenDB = 1;
   readfnames();
-  st.openerr = morphinit();
+  st.openerr = lx_open_exception_lists();
   return st.openerr;
 }
 
@@ -227,7 +240,8 @@ int16_t re_lxinit() {
   if (result != 0) return result;
   OpenDB = 1;
   readfnames();
-  return re_morphinit();
+  lx_close_exception_lists();
+  return lx_open_exception_lists();
 }
 
 
@@ -243,5 +257,63 @@ void closefps() {
   close(sensefp);
   close(cousinfp);
   close(cousinexcfp);
-  lexora::detail::classic_forget_tables();  // the cousin pairs read from them
+  startup().cousin_tops.clear();  // the pairs read from them
+  startup().cousin_tops_read = false;
+  ++startup().generation;
 }
+
+FILE* lx_exception_stream(int pos) {
+  if (pos < NOUN || pos > ADV) return nullptr;
+  return startup().exceptions[pos].get();
+}
+
+int16_t lx_open_exception_lists(std::string* sink) {
+  StartupState& st = startup();
+  int16_t result = 0;
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    FILE* fp = lx_open_db_stream(kExceptionFiles[pos], "Error in opening exception file(%s)\n\n", sink);
+    if (fp == nullptr) result = -1;
+    st.exceptions[pos].reset(fp);
+  }
+  st.exceptions_open = result == 0;
+  ++st.generation;
+  return result;
+}
+
+void lx_close_exception_lists() {
+  StartupState& st = startup();
+  for (auto& fp : st.exceptions) fp.reset();
+  st.exceptions_open = false;
+  ++st.generation;
+}
+
+bool lx_exception_lists_open() { return startup().exceptions_open; }
+
+std::optional<std::pair<uint32_t, uint32_t>> lx_parse_cousin_pair(const std::string& line) {
+  long long a = 0, b = 0;
+  if (std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
+      a <= UINT32_MAX && b <= UINT32_MAX)
+    return std::make_pair(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+  return std::nullopt;
+}
+
+// Lines that do not hold two offsets are skipped; the table has no fixed
+// size. Read within the size of a table file, a line at most a formatted
+// line: whatever the stream holds, memory and time stay bounded.
+const std::vector<std::pair<uint32_t, uint32_t>>& lx_cousin_tops() {
+  StartupState& st = startup();
+  if (st.cousin_tops_read) return st.cousin_tops;
+  st.cousin_tops_read = true;
+  if (cousinfp == nullptr) return st.cousin_tops;
+  std::rewind(cousinfp);
+  lexora::LineReader reader(cousinfp, lexora::kMaxTableFileBytes);
+  std::string line;
+  bool cut = false;
+  while (reader.next(line, LX_MAXSTR, &cut)) {
+    if (cut) continue;
+    if (auto pair = lx_parse_cousin_pair(line)) st.cousin_tops.push_back(*pair);
+  }
+  return st.cousin_tops;
+}
+
+unsigned lx_stream_generation() { return startup().generation; }

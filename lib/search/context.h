@@ -24,8 +24,7 @@ namespace lexora::detail {
 
 // Pairs of synset offsets read from the cousin tops file.
 using CousinTops = std::vector<std::pair<uint32_t, uint32_t>>;
-// The pair of one line of that file (two offsets), or nothing.
-std::optional<std::pair<uint32_t, uint32_t>> parse_cousin_pair(const std::string& line);
+
 
 // The database files as the search code reads them; every line comes back as
 // a copy in the caller's `out`.
@@ -168,11 +167,6 @@ class ClassicCall {
   Ctx& ctx_;
 };
 
-// The classic interface's source: the exception lists it opens, the cousin
-// pairs it reads, both dropped when the streams close.
-int16_t classic_open_exceptions(std::string* messages);
-void classic_close_exceptions();
-void classic_forget_tables();
 
 // The directory start-up opens: LXSEARCHDIR when set (even empty), else the
 // built-in default (lxutil/init.cpp).

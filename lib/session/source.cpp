@@ -7,6 +7,7 @@
 
 #include "binsearch_view.h"
 #include "lexora/globals.h"
+#include "lxutil/startup_files.h"
 #include "search/internal.h"
 #include "session/database_impl.h"
 
@@ -130,7 +131,7 @@ bool SessionSource::open(const std::string& path, std::string* messages) {
       size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
       if (end - at <= static_cast<size_t>(LX_MAXSTR)) {
-        if (auto pair = parse_cousin_pair(text.substr(at, end - at))) tops_.push_back(*pair);
+        if (auto pair = lx_parse_cousin_pair(text.substr(at, end - at))) tops_.push_back(*pair);
       }
       at = end + 1;
     }
