@@ -124,6 +124,7 @@ TEST(Describe, VerbFramesForAllWordsAndForOne) {
 }
 
 TEST(Describe, ReachesTheWordAndItsBaseFormsInPartOfSpeechOrder) {
+  const std::string overlong(300, 'a');  // outlives the table that points into it
   struct Case {
     const char* query;
     std::vector<std::string> reached;  // "lemma/pos"
@@ -138,7 +139,7 @@ TEST(Describe, ReachesTheWordAndItsBaseFormsInPartOfSpeechOrder) {
       {"hot dog", {"hot dog/noun", "hot-dog/verb"}},  // blanks, written variants
       {"zzzzqx", {}},
       {"", {}},
-      {std::string(300, 'a').c_str(), {}},  // longer than any search string
+      {overlong.c_str(), {}},  // longer than any search string
   };
   for (const Case& c : cases) {
     std::vector<std::string> reached;
