@@ -443,6 +443,9 @@ std::string Quote(const py::str& s) { return std::string(py::repr(s)); }
 }  // namespace
 
 PYBIND11_MODULE(_lexora, m) {
+  // Each docstring starts with its own signature, in Python's terms.
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = "Native part of the lexora package; use `import lexora`.";
 
   g_database_error = py::reinterpret_steal<py::object>(
@@ -464,7 +467,7 @@ PYBIND11_MODULE(_lexora, m) {
           },
           "Adjective marker 'a', 'p' or 'ip', or None.")
       .def("to_dict", [](const Word& w) { return WordDict(*w.w); },
-           "{'word', 'lexid', 'marker'} as in the JSON of `lexora define --json`.")
+           "to_dict() -> dict\n\n{'word', 'lexid', 'marker'} as in the JSON of `lexora define --json`.")
       .def("__repr__", [](const Word& w) {
         return "Word(" + Quote(Text(w.w->word)) + ", lexid=" + std::to_string(w.w->lexid) + ")";
       });
@@ -476,7 +479,7 @@ PYBIND11_MODULE(_lexora, m) {
       .def_property_readonly("text", [](const Frame& f) { return Text(f.f->text); },
                              "The frame's sentence pattern.")
       .def("to_dict", [](const Frame& f) { return FrameDict(*f.f); },
-           "{'frame', 'word', 'text'} as in the JSON of `lexora define --json`.")
+           "to_dict() -> dict\n\n{'frame', 'word', 'text'} as in the JSON of `lexora define --json`.")
       .def("__repr__", [](const Frame& f) {
         return "Frame(" + std::to_string(f.f->frame) + ", word=" + std::to_string(f.f->word) +
                ", text=" + Quote(Text(f.f->text)) + ")";
@@ -505,9 +508,9 @@ PYBIND11_MODULE(_lexora, m) {
             }
             return OwnSynset(p.db, std::move(info));
           },
-          "Reads the target synset; None when it cannot be read.")
+          "synset() -> Synset | None\n\nReads the target synset; None when it cannot be read.")
       .def("to_dict", [](const Pointer& p) { return PointerDict(*p.p); },
-           "{'relation', 'symbol', 'pos', 'offset', 'source', 'target'} as in the JSON of "
+           "to_dict() -> dict\n\n{'relation', 'symbol', 'pos', 'offset', 'source', 'target'} as in the JSON of "
            "`lexora define --json`.")
       .def("__repr__", [](const Pointer& p) {
         return "Pointer(" + Quote(Text(p.p->relation)) + ", " +
@@ -575,10 +578,10 @@ PYBIND11_MODULE(_lexora, m) {
             return SynsetList(s.db, std::move(found));
           },
           py::arg("relation"),
-          "The synsets this one's pointers of `relation` ('hypernym', 'part_meronym', ...) "
+          "related(relation) -> list[Synset]\n\nThe synsets this one's pointers of `relation` ('hypernym', 'part_meronym', ...) "
           "lead to, in pointer order, each once.")
       .def("to_dict", [](const Synset& s) { return SynsetDict(*s.s, s.sense); },
-           "{'sense', 'offset', 'lexfile', 'type', 'words', 'gloss', 'pointers', 'frames'} as a "
+           "to_dict() -> dict\n\n{'sense', 'offset', 'lexfile', 'type', 'words', 'gloss', 'pointers', 'frames'} as a "
            "sense in the JSON of `lexora define --json` ('sense' is None for a synset not read "
            "as a sense of an entry).")
       .def("__eq__",
@@ -616,7 +619,7 @@ PYBIND11_MODULE(_lexora, m) {
           },
           "The senses, a list of Synset; senses[k] is sense k + 1.")
       .def("to_dict", [](const Entry& e) { return EntryDict(*e.e); },
-           "{'lemma', 'pos', 'sense_count', 'senses'} as an entry in the JSON of "
+           "to_dict() -> dict\n\n{'lemma', 'pos', 'sense_count', 'senses'} as an entry in the JSON of "
            "`lexora define --json`.")
       .def("__repr__", [](const Entry& e) {
         return "Entry(" + Quote(Text(e.e->lemma)) + ", " + Quote(Text(lexora::PosName(e.e->pos))) +
@@ -633,7 +636,7 @@ PYBIND11_MODULE(_lexora, m) {
       .def_property_readonly("senses", [](const Suggestion& s) { return s.s.senses; },
                              "Senses across those parts of speech.")
       .def("to_dict", [](const Suggestion& s) { return SuggestionDict(s.s); },
-           "{'lemma', 'distance', 'pos', 'senses'} as in the JSON of `lexora suggest --json`.")
+           "to_dict() -> dict\n\n{'lemma', 'distance', 'pos', 'senses'} as in the JSON of `lexora suggest --json`.")
       .def("__repr__", [](const Suggestion& s) {
         return "Suggestion(" + Quote(Text(s.s.lemma)) + ", distance=" + std::to_string(s.s.distance) +
                ")";
@@ -646,39 +649,42 @@ PYBIND11_MODULE(_lexora, m) {
                              "The directory this database was opened on.")
       .def_property_readonly("closed", &PyDatabase::closed, "True after close().")
       .def("define", &Define, py::arg("word"), py::arg("pos") = py::none(),
-           "Every entry `word` reaches (as typed, then its base forms), in the order noun, verb, "
+           "define(word, pos=None) -> list[Entry]\n\nEvery entry `word` reaches (as typed, then its base forms), in the order noun, verb, "
            "adj, adv, or only `pos` ('noun', 'verb', 'adj', 'adv') when given: a list of Entry.")
       .def("synset", &SynsetAt, py::arg("pos"), py::arg("offset"),
-           "The synset at byte `offset` of the data file of `pos`; None when there is none.")
+           "synset(pos, offset) -> Synset | None\n\nThe synset at byte `offset` of the data file of `pos`; None when there is none.")
       .def("lx", &RunLx,
-           "Runs the lx command with these arguments on this database: (standard output, exit "
+           "lx(*args) -> (str, int)\n\nRuns the lx command with these arguments on this database: (standard output, exit "
            "status 0-255), as the lx program would give them. What lx writes to its error "
            "stream goes to sys.stderr.")
       .def("suggest", &Suggest, py::arg("word"), py::arg("limit") = 10,
-           "Lemmas near a misspelt `word`, best first: a list of Suggestion.")
+           "suggest(word, limit=10) -> list[Suggestion]\n\nLemmas near a misspelt `word`, best first: a list of Suggestion.")
       .def("complete", &Complete, py::arg("prefix"), py::arg("limit") = 10,
-           "Lemmas beginning with `prefix`, in bytewise order across parts of speech: a list of "
+           "complete(prefix, limit=10) -> list[str]\n\nLemmas beginning with `prefix`, in bytewise order across parts of speech: a list of "
            "str.")
       .def("base_forms", &BaseForms, py::arg("word"), py::arg("pos"),
-           "The base forms of an inflected `word` in part of speech `pos`, in order: a list of "
+           "base_forms(word, pos) -> list[str]\n\nThe base forms of an inflected `word` in part of speech `pos`, in order: a list of "
            "str.")
       .def("close", &PyDatabase::Close,
-           "Closes this handle. Synsets and pointers already read keep the files open until "
+           "close() -> None\n\nCloses this handle. Synsets and pointers already read keep the files open until "
            "they are gone.")
-      .def("__enter__", [](py::object self) { return self; })
-      .def("__exit__", [](PyDatabase& d, const py::args&) {
-        d.Close();
-        return false;
-      })
+      .def("__enter__", [](py::object self) { return self; }, "__enter__() -> Database")
+      .def(
+          "__exit__",
+          [](PyDatabase& d, const py::args&) {
+            d.Close();
+            return false;
+          },
+          "__exit__(*exc) -> False\n\nCloses the database.")
       .def("__repr__", [](const PyDatabase& d) {
         return std::string("<lexora.Database ") + Quote(Text(d.dir())) +
                (d.closed() ? " closed>" : ">");
       });
 
   m.def("open", &Open, py::arg("path") = py::none(),
-        "Opens a database directory (default: the one lx uses, LXSEARCHDIR when set). Raises "
+        "open(path=None) -> Database\n\nOpens a database directory (default: the one lx uses, LXSEARCHDIR when set). Raises "
         "DatabaseError, whose message holds the start-up lines, when it cannot be opened.");
   m.def("default_directory", [] { return Text(Database::DefaultDirectory()); },
-        "The directory lexora.open() uses without a path: LXSEARCHDIR when set, else the "
+        "default_directory() -> str\n\nThe directory lexora.open() uses without a path: LXSEARCHDIR when set, else the "
         "installed database.");
 }

@@ -1,6 +1,7 @@
 """Entries, synsets, words, pointers and frames against the lexicon source."""
 
 import gc
+import types
 
 import pytest
 
@@ -136,7 +137,9 @@ def test_related_and_closure_follow_hypernyms(db, source):
     parents = dog.related("hypernym")
     assert [record_of(source, s).id for s in parents] == ["canine.n.01"]
 
-    chain = list(dog.closure("hypernym"))
+    walk = dog.closure("hypernym")
+    assert isinstance(walk, types.GeneratorType)
+    chain = list(walk)
     ids = [record_of(source, s).id for s in chain]
     assert ids[:3] == ["canine.n.01", "mammal.n.01", "vertebrate.n.01"]
     assert len(set(chain)) == len(chain) and dog not in chain
