@@ -33,6 +33,11 @@ check_prefix() {
   grep "senses\? of dog" <<<"$out" >/dev/null || { echo "$name: lx found no dog" >&2; exit 1; }
   [ "$status" -gt 0 ] || { echo "$name: lx exit status $status, expected a sense count" >&2; exit 1; }
 
+  echo "== $name: packaged lexora, default database"
+  out=$(env -u LXSEARCHDIR "$usr/bin/lexora" define dog) \
+    || { echo "$name: lexora define dog failed" >&2; exit 1; }
+  grep "^dog noun" <<<"$out" >/dev/null || { echo "$name: lexora found no dog" >&2; exit 1; }
+
   echo "== $name: example through find_package"
   rm -rf "$work/find"
   cmake -S "$src/examples/lookup" -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
