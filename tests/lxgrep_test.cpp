@@ -207,12 +207,14 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
     std::string expected = reference_grep(word, dir.file("idx"));
     EXPECT_EQ(grep_file(word, dir.file("idx")), expected) << "word '" << word << "'";
   }
-  // One line of 200,000 characters and no newline at all.
+  // Lines longer than a read block, with and without a newline at the end.
   std::string endless;
-  while (endless.size() < 200000) endless += "dog_x ab-dog ";
+  while (endless.size() < 700000) endless += "dog_x ab-dog ";
   dir.write("endless", endless);
-  for (const char* word : {"dog", "x", "g x", "b-"})
-    EXPECT_EQ(grep_file(word, dir.file("endless")), reference_grep(word, dir.file("endless"))) << word;
+  dir.write("long", endless + "\ndog_x n 1\n" + std::string(600000, 'd') + "og\n\ndog");
+  for (const char* file : {"endless", "long"})
+    for (const char* word : {"dog", "x", "g x", "b-", "^dog_x", "og|x a"})
+      EXPECT_EQ(grep_file(word, dir.file(file)), reference_grep(word, dir.file(file))) << file << " " << word;
 }
 
 TEST(DoGrep, PollsStopsearchAfterEveryLine) {
