@@ -8,7 +8,9 @@
 # for five classes of pattern, plus the nested-repetition worst case.
 #
 # The commands of one comparison run in alternation, RUNS times each, every
-# run writing its output to a file; the figures are medians. Each grep's
+# run writing its output to a file; the figures are medians of the wall time
+# and of the processor time (user + system, the pipeline's with its three
+# processes), the latter less moved by other load on the machine. Each grep's
 # lemma list is checked to be the same from all three commands first.
 #
 # usage: bench/speed_compare.sh [BUILD_DIR [DB_DIR]]
@@ -59,21 +61,24 @@ import json, os, statistics, sys, time
 runs, out = int(sys.argv[1]), sys.argv[2]
 cmds = [json.loads(a) for a in sys.argv[3:]]
 times = [[] for _ in cmds]
+cpu = [[] for _ in cmds]
 for _ in range(runs):
     for i, argv in enumerate(cmds):
         fd = os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
         t = time.perf_counter_ns()
         pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, fd, 1)])
-        os.waitpid(pid, 0)
+        _, _, usage = os.wait4(pid, 0)
         times[i].append(time.perf_counter_ns() - t)
+        cpu[i].append(usage.ru_utime + usage.ru_stime)
         os.close(fd)
 med = [statistics.median(t) / 1e6 for t in times]
+mcpu = [statistics.median(c) * 1e3 for c in cpu]
 for i, argv in enumerate(cmds):
     label = " ".join(argv)
-    if len(label) > 70:
-        label = label[:67] + "..."
-    ratio = "" if i == 0 else "   lx/this %.2f" % (med[0] / med[i])
-    print("  %8.3f ms  %s%s" % (med[i], label, ratio))
+    if len(label) > 60:
+        label = label[:57] + "..."
+    ratio = "" if i == 0 else "   lx/this %.2f (cpu %.2f)" % (med[0] / med[i], mcpu[0] / mcpu[i] if mcpu[i] else 0)
+    print("  %8.3f ms  cpu %7.3f ms  %s%s" % (med[i], mcpu[i], label, ratio))
 EOF
 }
 json() { /usr/bin/python3 -c 'import json, sys; print(json.dumps(sys.argv[1:]))' "$@"; }
