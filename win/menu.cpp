@@ -333,9 +333,12 @@ void show_step(const HistoryStep& step) {
 void offer_completions() {
   Platform& p = platform();
   std::string text = p.get_text(WinData.r.searchw.w);
-  size_t chars = shown_chars(text).size();
   std::vector<std::string> words;
-  if (chars >= kCompleteFrom && lxstate.complete && !lxstate.searching) {
+  // No lemma is longer than a search word: a longer text completes to nothing
+  // (and costs nothing however long it grows).
+  bool fits = text.size() <= LX_MAXSTR;
+  size_t chars = fits ? shown_chars(text).size() : 0;
+  if (fits && chars >= kCompleteFrom && lxstate.complete && !lxstate.searching) {
     char prefix[sizeof menustate.word];
     std::snprintf(prefix, sizeof prefix, "%s", cut_text(text, LX_MAXSTR).c_str());
     strsubst(prefix, ' ', '_');
