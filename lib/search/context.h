@@ -59,6 +59,8 @@ struct relgrp {
   std::vector<int16_t> senses;  // a flag per sense position (1 = member)
 };
 
+// The owner of one synset record read by the library: freed with free_synset
+// (its ptrlist chain too) when it goes. The one owner type of the library.
 struct SynsetFree {
   void operator()(SynsetPtr p) const;
 };

@@ -34,13 +34,12 @@ void fill_head(SynsetPtr synptr) {
   if (lexora::detail::sstype_of_letter(synptr->pos) != SATELLITE) return;
   for (int i = 0; i < synptr->ptrcount; ++i) {
     if (synptr->ptrtyp[i] != PTR_SIMILAR) continue;
-    SynsetPtr head = read_synset(synptr->ppos[i], synptr->ptroff[i], "");
-    if (head != nullptr && head->wcount > 0) {
+    lexora::detail::SynsetOwner head(read_synset(synptr->ppos[i], synptr->ptroff[i], ""));
+    if (head && head->wcount > 0) {
       synptr->headword = strdup(head->words[0]);
       LX_ASSERT(synptr->headword, "search");
       synptr->headsense = head->lxsense[0];
     }
-    if (head != nullptr) free_synset(head);
     return;
   }
 }

@@ -60,13 +60,7 @@ std::string replaced(std::string s, char from, char to) {
   return s;
 }
 
-// Frees a synset at the end of a scope.
-struct SynsetGuard {
-  SynsetPtr p;
-  ~SynsetGuard() {
-    if (p != nullptr) free_synset(p);
-  }
-};
+using lexora::detail::SynsetOwner;
 
 // A newly allocated key, formatted whole whatever its length; null when the
 // allocation fails.
@@ -208,30 +202,30 @@ char* LXSnsToStr(IndexPtr idx, int sense) {
     return nullptr;
   const int pos = lexora::detail::pos_of_letter(idx->pos);
   if (pos == 0) return nullptr;  // a damaged index line names no sense
-  SynsetGuard syn{read_synset(pos, idx->offset[sense - 1], "")};
-  if (syn.p == nullptr || syn.p->pos == nullptr) return nullptr;
+  SynsetOwner syn(read_synset(pos, idx->offset[sense - 1], ""));
+  if (!syn || syn->pos == nullptr) return nullptr;
 
-  const bool satellite = lexora::detail::sstype_of_letter(syn.p->pos) == SATELLITE;
+  const bool satellite = lexora::detail::sstype_of_letter(syn->pos) == SATELLITE;
   if (satellite) {
-    for (int i = 0; i < syn.p->ptrcount; ++i) {
-      if (syn.p->ptrtyp[i] != PTR_SIMILAR) continue;
-      SynsetGuard head{read_synset(syn.p->ppos[i], syn.p->ptroff[i], "")};
-      if (head.p != nullptr && head.p->wcount > 0) {
-        std::free(syn.p->headword);
-        syn.p->headword = strdup(head.p->words[0]);
-        if (syn.p->headword == nullptr) return nullptr;
-        syn.p->headsense = head.p->lxsense[0];
+    for (int i = 0; i < syn->ptrcount; ++i) {
+      if (syn->ptrtyp[i] != PTR_SIMILAR) continue;
+      SynsetOwner head(read_synset(syn->ppos[i], syn->ptroff[i], ""));
+      if (head && head->wcount > 0) {
+        std::free(syn->headword);
+        syn->headword = strdup(head->words[0]);
+        if (syn->headword == nullptr) return nullptr;
+        syn->headsense = head->lxsense[0];
       }
       break;
     }
     // A satellite key names its head; without one there is no valid key.
-    if (syn.p->headword == nullptr) return nullptr;
+    if (syn->headword == nullptr) return nullptr;
   }
 
   int j = -1;
-  for (int i = 0; i < syn.p->wcount && j < 0; ++i)
-    if (syn.p->words[i] != nullptr) {
-      std::string w(syn.p->words[i]);
+  for (int i = 0; i < syn->wcount && j < 0; ++i)
+    if (syn->words[i] != nullptr) {
+      std::string w(syn->words[i]);
       strtolower(w.data());
       if (std::strcmp(w.c_str(), idx->wd) == 0) j = i;
     }
@@ -239,10 +233,10 @@ char* LXSnsToStr(IndexPtr idx, int sense) {
 
   char* key = nullptr;
   if (satellite)
-    key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d:%s:%-2.2d", idx->wd, static_cast<int>(SATELLITE), syn.p->fnum,
-                     syn.p->lxsense[j], syn.p->headword, syn.p->headsense);
+    key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d:%s:%-2.2d", idx->wd, static_cast<int>(SATELLITE), syn->fnum,
+                     syn->lxsense[j], syn->headword, syn->headsense);
   else
-    key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d::", idx->wd, pos, syn.p->fnum, syn.p->lxsense[j]);
+    key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d::", idx->wd, pos, syn->fnum, syn->lxsense[j]);
   return key;
 }
 
