@@ -174,6 +174,19 @@ void LibraryBisection(benchmark::State& state) {
 }
 BENCHMARK(LibraryBisection);
 
+void LibraryBisectionWithMemo(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  auto memo = lexora::detail::SortedMemo::prepare(bytes);
+  memo->fill(bytes);
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()], memo.get()).data());
+}
+BENCHMARK(LibraryBisectionWithMemo);
+
 void SessionLookup(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();

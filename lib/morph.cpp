@@ -73,9 +73,16 @@ char* exc_lookup(Ctx& c, const char* word, int pos) {
     m.line.clear();
     if (*word == '\0') return nullptr;
     std::string key = limited(word);
-    std::string& found_line = c.line_scratch;
-    if (c.src.exception_line(pos, key, found_line)) {
-      std::string_view whole(found_line.c_str());
+    // One reduction looks the same word up more than once: the line found
+    // last is kept for the length of that reduction.
+    if (!m.exc_cached || m.exc_cached_pos != pos || m.exc_cached_key != key) {
+      m.exc_cached_found = c.src.exception_line(pos, key, m.exc_cached_line);
+      m.exc_cached_key = key;
+      m.exc_cached_pos = pos;
+      m.exc_cached = true;
+    }
+    if (m.exc_cached_found) {
+      std::string_view whole(m.exc_cached_line.c_str());
       if (whole.size() > static_cast<size_t>(LX_MAXSTR)) {
         // An overlong line keeps only the base forms that fit whole.
         size_t cut = whole.find_last_of(" \n", LX_MAXSTR);
@@ -234,6 +241,7 @@ char* morphstr(Ctx& c, const char* origstr, int pos) {
     return (tmp != nullptr && m.str != tmp) ? tmp : nullptr;
   }
 
+  m.exc_cached = false;
   m.str = limited(origstr);
   strsubst(m.str.data(), ' ', '_');
   strtolower(m.str.data());
@@ -260,6 +268,9 @@ char* morphstr(Ctx& c, const char* origstr, int pos) {
   // Word by word: reduce each word of a collocation joined by '_' or '-'.
   cnt = cntwords(m.str.c_str(), '-');
   m.svcnt = static_cast<int16_t>(cnt);
+  // A single word was reduced above already (as a verb it was not): the same
+  // reduction again would give the word itself, which is no base form.
+  if (cnt == 1 && pos != VERB) return nullptr;
   size_t st_idx = 0;
   auto append_word = [&](const std::string& word) {
     const char* tmp = morphword(c, word.c_str(), pos);
@@ -296,6 +307,7 @@ int16_t re_morphinit() {
 
 char* morphword(const char* word, int pos) {
   lexora::detail::ClassicCall call;
+  call.ctx().morph.exc_cached = false;
   return lexora::detail::morphword(call.ctx(), word, pos);
 }
 

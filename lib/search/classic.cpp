@@ -115,6 +115,7 @@ ClassicCall::ClassicCall() : ctx_(classic_state().ctx) {
     MorphState& m = ctx_.morph;
     m.line.clear();
     m.beglp = m.endlp = std::string::npos;
+    m.exc_cached = false;
   }
   ctx_.glosses = dflag;
   ctx_.file_names = fnflag != 0;

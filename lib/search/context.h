@@ -88,6 +88,12 @@ struct MorphState {
   int16_t svprep = 0;
   size_t beglp = std::string::npos;
   size_t endlp = std::string::npos;
+  // The exception line last looked up during the running reduction.
+  bool exc_cached = false;
+  bool exc_cached_found = false;
+  int exc_cached_pos = 0;
+  std::string exc_cached_key;
+  std::string exc_cached_line;
 };
 
 class Ctx {

@@ -29,12 +29,15 @@ bool make_room(Ctx& c, size_t total) {
   size_t newsize = total + kGrowth;
   if (newsize > static_cast<size_t>(LX_SEARCHBUF_MAX)) return false;
   c.bufsize = static_cast<int32_t>(newsize);
-  c.report.reserve(newsize);
+  if (c.classic()) c.report.reserve(newsize);  // the classic buffer keeps its room
   return true;
 }
 
+// The classic interface's buffer is made as large as the size it has grown
+// to; a session's report, handed to the caller, grows with its text only.
 void reset_buffer(Ctx& c) {
-  if (c.report.capacity() < static_cast<size_t>(c.bufsize)) c.report.reserve(c.bufsize);
+  if (c.classic() && c.report.capacity() < static_cast<size_t>(c.bufsize))
+    c.report.reserve(c.bufsize);
   c.report.clear();
 }
 

@@ -128,15 +128,12 @@ IndexPtr getindex(Ctx& c, const char* searchstr, int dbase) {
   for (int i = 1; i < kVariants; ++i)
     if (variant[i] == variant[0]) variant[i].clear();
 
-  IndexPtr found = nullptr;
-  for (int i = kVariants - 1; i >= 0; --i) {
+  // A lower-numbered variant wins: the first one found is the entry.
+  for (int i = 0; i < kVariants; ++i) {
     if (variant[i].empty()) continue;
-    IndexPtr idx = index_lookup(c, variant[i].c_str(), dbase);
-    if (idx == nullptr) continue;
-    free_index(found);  // a lower-numbered variant wins
-    found = idx;
+    if (IndexPtr idx = index_lookup(c, variant[i].c_str(), dbase)) return idx;
   }
-  return found;
+  return nullptr;
 }
 
 }  // namespace lexora::detail
