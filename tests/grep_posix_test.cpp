@@ -171,6 +171,36 @@ TEST(GrepAgainstPosix, RandomPatternsOverTheSampleLemmas) {
   EXPECT_GT(matched_some, 1200);
 }
 
+TEST(GrepAgainstPosix, LongSubjects) {
+  // Subjects of a few hundred characters, so that matching backtracks through
+  // many choice points and group marks (beyond what the matcher keeps on the
+  // machine stack): the same verdict and the same leftmost start as POSIX.
+  PatternMaker maker(4711);
+  std::mt19937 rng(99);
+  const char letters[] = "aeiourstlnghcdm -";
+  int compared = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string p = maker.make();
+    Regexp ours(regcomp(p.c_str()));
+    if (!ours) continue;
+    regex_t theirs;
+    ASSERT_EQ(regcomp(&theirs, p.c_str(), REG_EXTENDED), 0) << p;
+    regmatch_t spans[10];
+    for (int j = 0; j < 6; ++j) {
+      std::string subj;
+      for (int k = 100 + static_cast<int>(rng() % 300); k > 0; --k) subj += letters[rng() % (sizeof letters - 1)];
+      bool posix = regexec(&theirs, subj.c_str(), 10, spans, 0) == 0;
+      ASSERT_EQ(regexec(ours.get(), subj.c_str()) == 1, posix) << "pattern '" << p << "' on '" << subj << "'";
+      if (posix) {
+        ASSERT_EQ(ours->startp[0] - subj.c_str(), spans[0].rm_so) << "pattern '" << p << "' on '" << subj << "'";
+      }
+      ++compared;
+    }
+    regfree(&theirs);
+  }
+  EXPECT_GT(compared, 1000);
+}
+
 TEST(GrepAgainstPosix, LemmasThatMustBeListed) {
   // Nested repetitions over long lemmas: each of these needs far more
   // backtracking than ordinary patterns before it is found.

@@ -18,7 +18,9 @@ bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// A growable array that lives on the stack while it is small.
+// A growable array that lives on the stack while it is small. Elements only
+// change at the top, so the first N are the same in both stores once it has
+// spilled: at most N elements live in `inline_`, more in `heap_`.
 template <typename T, size_t N>
 class SmallVec {
  public:
