@@ -1,5 +1,5 @@
 // The classic grep interface: the scan into a named file or a stream, and the
-// line helpers of the original module. The scan itself is in lxgrep_scan.cpp.
+// line routines getsf, cut, tr and searchline. The scan is in lxgrep_scan.cpp.
 #include "lexora/lxgrep.h"
 
 #include <cstdio>
