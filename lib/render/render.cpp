@@ -48,11 +48,30 @@ void WriteString(std::string_view s, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
   std::size_t run = 0;  // start of the valid text not yet written
+  // Valid text as JSON writes it: quote, backslash and control characters
+  // escaped, everything else copied.
   auto flush = [&](std::size_t end) {
-    if (end > run) {
-      std::string quoted = Json(std::string(s.substr(run, end - run))).dump();
-      out->append(quoted, 1, quoted.size() - 2);
+    std::size_t copied = run;
+    for (std::size_t k = run; k < end; ++k) {
+      const auto c = static_cast<unsigned char>(s[k]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out->append(s.substr(copied, k - copied));
+      copied = k + 1;
+      switch (c) {
+        case '"': out->append("\\\""); break;
+        case '\\': out->append("\\\\"); break;
+        case '\b': out->append("\\b"); break;
+        case '\f': out->append("\\f"); break;
+        case '\n': out->append("\\n"); break;
+        case '\r': out->append("\\r"); break;
+        case '\t': out->append("\\t"); break;
+        default:
+          out->append("\\u00");
+          out->push_back(kHex[c >> 4]);
+          out->push_back(kHex[c & 0xF]);
+      }
     }
+    out->append(s.substr(copied, end - copied));
   };
   std::size_t i = 0;
   while (i < s.size()) {
@@ -146,15 +165,97 @@ void AddSynsetFields(const SynsetInfo& s, Json& j) {
   j["frames"] = std::move(frames);
 }
 
-Json SuggestionsJson(const std::vector<Suggestion>& suggestions) {
-  Json list = Json::array();
-  for (const Suggestion& s : suggestions) {
-    Json pos = Json::array();
-    for (int p : s.pos) pos.push_back(PosJson(p));
-    list.push_back(
-        {{"lemma", s.lemma}, {"distance", s.distance}, {"pos", std::move(pos)}, {"senses", s.senses}});
+// The documents asked for most (define, suggest, complete) are written
+// straight to text in the same form as Write gives their JSON values, without
+// building the values first: a server answers each lookup with one of them.
+void WriteNumber(long long n, std::string* out) { out->append(std::to_string(n)); }
+
+void WritePos(int pos, std::string* out) {
+  const char* name = PosName(pos);
+  if (*name) {
+    WriteString(name, out);
+  } else {
+    out->append("null");
   }
-  return list;
+}
+
+void WriteSynsetFields(const SynsetInfo& s, std::string* out) {
+  out->append("\"offset\": ");
+  WriteNumber(s.offset, out);
+  out->append(", \"lexfile\": ");
+  WriteString(s.lexfile, out);
+  out->append(", \"type\": ");
+  WriteString(s.type, out);
+  out->append(", \"words\": [");
+  for (std::size_t i = 0; i < s.words.size(); ++i) {
+    const WordForm& w = s.words[i];
+    out->append(i == 0 ? "{\"word\": " : ", {\"word\": ");
+    WriteString(w.word, out);
+    out->append(", \"lexid\": ");
+    WriteNumber(w.lexid, out);
+    out->append(", \"marker\": ");
+    if (w.marker.empty()) {
+      out->append("null");
+    } else {
+      WriteString(w.marker, out);
+    }
+    out->push_back('}');
+  }
+  out->append("], \"gloss\": ");
+  if (s.gloss) {
+    WriteString(*s.gloss, out);
+  } else {
+    out->append("null");
+  }
+  out->append(", \"pointers\": [");
+  for (std::size_t i = 0; i < s.pointers.size(); ++i) {
+    const PointerInfo& p = s.pointers[i];
+    out->append(i == 0 ? "{\"relation\": " : ", {\"relation\": ");
+    WriteString(p.relation, out);
+    out->append(", \"symbol\": ");
+    WriteString(p.symbol, out);
+    out->append(", \"pos\": ");
+    WritePos(p.pos, out);
+    out->append(", \"offset\": ");
+    WriteNumber(p.offset, out);
+    out->append(", \"source\": ");
+    WriteNumber(p.source, out);
+    out->append(", \"target\": ");
+    WriteNumber(p.target, out);
+    out->push_back('}');
+  }
+  out->append("], \"frames\": [");
+  for (std::size_t i = 0; i < s.frames.size(); ++i) {
+    const FrameInfo& f = s.frames[i];
+    out->append(i == 0 ? "{\"frame\": " : ", {\"frame\": ");
+    WriteNumber(f.frame, out);
+    out->append(", \"word\": ");
+    WriteNumber(f.word, out);
+    out->append(", \"text\": ");
+    WriteString(f.text, out);
+    out->push_back('}');
+  }
+  out->push_back(']');
+}
+
+void WriteSuggestions(const std::vector<Suggestion>& suggestions, std::string* out) {
+  out->push_back('[');
+  for (std::size_t i = 0; i < suggestions.size(); ++i) {
+    const Suggestion& s = suggestions[i];
+    out->append(i == 0 ? "{\"lemma\": " : ", {\"lemma\": ");
+    WriteString(s.lemma, out);
+    out->append(", \"distance\": ");
+    WriteNumber(s.distance, out);
+    out->append(", \"pos\": [");
+    for (std::size_t k = 0; k < s.pos.size(); ++k) {
+      if (k > 0) out->append(", ");
+      WritePos(s.pos[k], out);
+    }
+    out->append("], \"senses\": ");
+    WriteNumber(s.senses, out);
+    out->push_back('}');
+  }
+  out->push_back(']');
 }
 
 // Terminal colours of the text output.
@@ -225,39 +326,55 @@ void RelationNodeText(const RelationNode& node, int level, const Style& style, s
 
 std::string DefineJson(std::string_view query, const std::vector<Entry>& entries,
                        const std::vector<Suggestion>* suggestions) {
-  Json list = Json::array();
-  for (const Entry& e : entries) {
-    Json senses = Json::array();
+  std::string out = "{\"query\": ";
+  WriteString(query, &out);
+  out.append(", \"entries\": [");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    out.append(i == 0 ? "{\"lemma\": " : ", {\"lemma\": ");
+    WriteString(e.lemma, &out);
+    out.append(", \"pos\": ");
+    WritePos(e.pos, &out);
+    out.append(", \"sense_count\": ");
+    WriteNumber(e.sense_count, &out);
+    out.append(", \"senses\": [");
     for (std::size_t k = 0; k < e.senses.size(); ++k) {
-      Json sense;
-      sense["sense"] = k + 1;
-      AddSynsetFields(e.senses[k], sense);
-      senses.push_back(std::move(sense));
+      out.append(k == 0 ? "{\"sense\": " : ", {\"sense\": ");
+      WriteNumber(static_cast<long long>(k + 1), &out);
+      out.append(", ");
+      WriteSynsetFields(e.senses[k], &out);
+      out.push_back('}');
     }
-    list.push_back({{"lemma", e.lemma},
-                    {"pos", PosJson(e.pos)},
-                    {"sense_count", e.sense_count},
-                    {"senses", std::move(senses)}});
+    out.append("]}");
   }
-  Json doc;
-  doc["query"] = std::string(query);
-  doc["entries"] = std::move(list);
-  if (suggestions) doc["suggestions"] = SuggestionsJson(*suggestions);
-  return Document(doc);
+  out.push_back(']');
+  if (suggestions) {
+    out.append(", \"suggestions\": ");
+    WriteSuggestions(*suggestions, &out);
+  }
+  out.append("}\n");
+  return out;
 }
 
 std::string SuggestJson(std::string_view query, const std::vector<Suggestion>& suggestions) {
-  Json doc;
-  doc["query"] = std::string(query);
-  doc["suggestions"] = SuggestionsJson(suggestions);
-  return Document(doc);
+  std::string out = "{\"query\": ";
+  WriteString(query, &out);
+  out.append(", \"suggestions\": ");
+  WriteSuggestions(suggestions, &out);
+  out.append("}\n");
+  return out;
 }
 
 std::string CompleteJson(std::string_view prefix, const std::vector<std::string>& lemmas) {
-  Json doc;
-  doc["prefix"] = std::string(prefix);
-  doc["lemmas"] = lemmas;
-  return Document(doc);
+  std::string out = "{\"prefix\": ";
+  WriteString(prefix, &out);
+  out.append(", \"lemmas\": [");
+  for (std::size_t i = 0; i < lemmas.size(); ++i) {
+    if (i > 0) out.append(", ");
+    WriteString(lemmas[i], &out);
+  }
+  out.append("]}\n");
+  return out;
 }
 
 std::string DefineText(const std::vector<Entry>& entries, bool color) {
