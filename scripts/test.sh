@@ -2,8 +2,8 @@
 # Builds everything and runs the whole test suite.
 #   scripts/test.sh             the normal build in build/
 #   scripts/test.sh --sanitize  a separate AddressSanitizer + UBSan build in build-asan/
-#   scripts/test.sh --tsan      a separate ThreadSanitizer build in build-tsan/ (without the
-#                               window, whose toolkit is not built for it)
+#   scripts/test.sh --tsan      a separate ThreadSanitizer build in build-tsan/ (the window's
+#                               logic on its headless platform; the toolkit is not built for it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
@@ -14,7 +14,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   args=(-DLEXORA_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
 elif [ "${1:-}" = "--tsan" ]; then
   dir=build-tsan
-  args=(-DLEXORA_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXORA_BUILD_WIN=OFF)
+  args=(-DLEXORA_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXORA_BUILD_WIN=ON
+        -DLEXORA_BUILD_WIN_QT=OFF)
   # ThreadSanitizer takes over signal delivery: the tests that raise and catch
   # SIGBUS in a mapping, or interrupt a running lxdb, do not run under it.
   exclude=(-E 'FileShrinkingUnderTheMapping|MappedFileTest\.(Shrunk|Guards|Unguarded)|LxdbInterrupt')

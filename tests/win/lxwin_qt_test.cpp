@@ -920,6 +920,8 @@ TEST(QtProgram, SecondProgramEndsAtOnceWhileFirstRuns) {
   pid_t first = fork();
   if (first == 0) {
     setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (run.path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (run.path() + "/data").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     execl(LXWIN_BINARY, LXWIN_BINARY, static_cast<char*>(nullptr));
     _exit(127);
@@ -937,7 +939,8 @@ TEST(QtProgram, SecondProgramEndsAtOnceWhileFirstRuns) {
   }
   EXPECT_TRUE(held);
   auto second = testing_support::run_program(
-      {LXWIN_BINARY}, {"XDG_RUNTIME_DIR=" + run.path(), "QT_QPA_PLATFORM=offscreen"});
+      {LXWIN_BINARY}, {"XDG_RUNTIME_DIR=" + run.path(), "XDG_CONFIG_HOME=" + run.path() + "/config",
+                       "XDG_DATA_HOME=" + run.path() + "/data", "QT_QPA_PLATFORM=offscreen"});
   EXPECT_EQ(second.status, 0) << second.err;
   kill(first, SIGTERM);
   int status = 0;
