@@ -7,6 +7,7 @@
 #include <QCompleter>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -435,6 +436,8 @@ TEST_F(QtStop, WindowResizesAndEscStopsDuringLongSearch) {
           EXPECT_EQ(pane->width(), pane_width + 150);
           EXPECT_EQ(pane->width(), mw->centralWidget()->width());
           escaped = true;
+          // A second search asked for meanwhile is ignored, as the button is.
+          p.action(menu_id(NOUN, 0))->trigger();
           QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Escape);
         }
       },
@@ -800,6 +803,42 @@ TEST_F(QtWindow, DidYouMeanOffersWordsWhenNoPartOfSpeechHasTheWord) {
          EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->geometry().top(), pane_top);
          quit(p);
        }});
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(QtWindow, WindowSizeIsRememberedAndPasteFromTheFieldsMenu) {
+  Session s;
+  int code = s.run({[](QtPlatform& p) { p.main_window()->resize(700, 450); },
+                    [](QtPlatform& p) {
+                      QGuiApplication::clipboard()->setText("  cat\nmore");
+                      auto* field = w<QLineEdit>(p, ID_SEARCHW);
+                      QContextMenuEvent ce(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+                      QApplication::sendEvent(field, &ce);
+                    },
+                    [](QtPlatform&) {
+                      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                      ASSERT_NE(menu, nullptr);
+                      bool found = false;
+                      for (QAction* a : menu->actions()) {
+                        if (!is_paste_item(a)) continue;
+                        found = true;
+                        EXPECT_TRUE(a->isEnabled());
+                        a->trigger();
+                      }
+                      EXPECT_TRUE(found);
+                      menu->close();
+                    },
+                    [](QtPlatform& p) {
+                      EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "cat");
+                      quit(p);
+                    }});
+  EXPECT_EQ(code, 0);
+  Session again;
+  again.keep_settings = true;
+  code = again.run({[](QtPlatform& p) {
+    EXPECT_EQ(p.main_window()->size(), QSize(700, 450));
+    quit(p);
+  }});
   EXPECT_EQ(code, 0);
 }
 

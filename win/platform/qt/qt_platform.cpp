@@ -97,6 +97,16 @@ bool is_input(QEvent::Type t) {
   }
 }
 
+}  // namespace
+
+// The Paste item of a field's standard menu: its text ends in the paste key.
+bool is_paste_item(const QAction* a) {
+  QString key = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  return !key.isEmpty() && a->text().section(QLatin1Char('\t'), 1) == key;
+}
+
+namespace {
+
 bool is_mouse_event(QEvent::Type t) {
   return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
          t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
@@ -691,6 +701,26 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
       post({handle_of(watched), MessageKind::Char, 13, 0, {}, {}});
+      return true;
+    }
+  }
+  if (t == QEvent::ContextMenu) {
+    // A field's own menu pastes as the paste key does: one line, through the program.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit != nullptr && edit->window() == main_window()) {
+      auto* ce = static_cast<QContextMenuEvent*>(event);
+      QMenu* menu = edit->createStandardContextMenu();
+      for (QAction* a : menu->actions()) {
+        if (!is_paste_item(a)) continue;
+        QObject::disconnect(a, &QAction::triggered, edit, nullptr);
+        Handle field = handle_of(edit);
+        QObject::connect(a, &QAction::triggered, this, [this, field] {
+          post({main_, MessageKind::Action, static_cast<uint32_t>(Action::Paste),
+                static_cast<uint32_t>(field), {}, {}});
+        });
+      }
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(ce->globalPos());
       return true;
     }
   }

@@ -29,6 +29,9 @@ class QStringListModel;
 
 namespace lxwin {
 
+// The Paste item of a field's standard context menu.
+bool is_paste_item(const QAction* a);
+
 class QtPlatform : public QObject, public Platform {
  public:
   QtPlatform();
