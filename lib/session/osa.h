@@ -30,8 +30,11 @@ class OsaRows {
 
   // Computes row `depth` (1..depth_limit()) for candidate byte `c` at that
   // depth, `prev` being the byte before it; the rows above must be those of the
-  // same candidate.
-  void Extend(std::size_t depth, char c, char prev) {
+  // same candidate. Returns a lower bound of the distance of every candidate
+  // that runs through this row and is between `min_len` and `max_len` bytes
+  // long (both >= depth): each cell, plus the difference in length between
+  // the rest of the query and the rest of the candidate still to make up.
+  int Extend(std::size_t depth, char c, char prev, std::size_t min_len, std::size_t max_len) {
     const std::size_t w = n_ + 1;
     int* row = &cells_[depth * w];
     const int* up = row - w;
@@ -41,36 +44,29 @@ class OsaRows {
     const std::size_t hi = std::min(n_, depth + m);
     if (lo > 0) row[lo - 1] = far_;
     if (hi < n_) row[hi + 1] = far_;
+    // rest + depth must lie in [min_len, max_len] for a cell to cost nothing more
+    const std::size_t shortest = min_len - depth, longest = max_len - depth;
+    auto gap = [&](std::size_t j) {
+      const std::size_t rest = n_ - j;  // query bytes still to match
+      std::size_t g = rest < shortest ? shortest - rest : rest > longest ? rest - longest : 0;
+      return static_cast<int>(std::min<std::size_t>(g, m + 1));
+    };
+    int best = far_;
     std::size_t j = lo;
     if (j == 0) {
       row[0] = std::min(static_cast<int>(depth), far_);
+      best = row[0] + gap(0);
       j = 1;
     }
+    const bool swap_possible = up2 != nullptr;
     for (; j <= hi; ++j) {
       int v = std::min(up[j] + 1, row[j - 1] + 1);
       v = std::min(v, up[j - 1] + (query_[j - 1] == c ? 0 : 1));
-      if (up2 && j >= 2 && query_[j - 2] == c && query_[j - 1] == prev)
+      if (swap_possible && j >= 2 && query_[j - 2] == c && query_[j - 1] == prev)
         v = std::min(v, up2[j - 2] + 1);
-      row[j] = std::min(v, far_);
-    }
-  }
-
-  // A lower bound of the distance of every candidate that runs through row
-  // `depth` and is between `min_len` and `max_len` bytes long (both >= depth):
-  // the rest of the query and the rest of the candidate differ in length by at
-  // least that much more.
-  int Bound(std::size_t depth, std::size_t min_len, std::size_t max_len) const {
-    const int* row = &cells_[depth * (n_ + 1)];
-    const std::size_t m = static_cast<std::size_t>(max_);
-    const std::size_t lo = depth > m ? depth - m : 0;
-    const std::size_t hi = std::min(n_, depth + m);
-    int best = far_;
-    for (std::size_t j = lo; j <= hi; ++j) {
-      const std::size_t rest = n_ - j;  // query bytes still to match
-      std::size_t gap = 0;
-      if (rest + depth < min_len) gap = min_len - depth - rest;
-      if (rest + depth > max_len) gap = rest + depth - max_len;
-      best = std::min(best, row[j] + static_cast<int>(std::min<std::size_t>(gap, m + 1)));
+      v = std::min(v, far_);
+      row[j] = v;
+      best = std::min(best, v + gap(j));
     }
     return best;
   }

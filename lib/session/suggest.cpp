@@ -209,8 +209,8 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
     const uint32_t id = f.next++;
     const SuggestIndex::Node& node = index.nodes[id];
     path[depth] = node.label;
-    rows.Extend(depth, node.label, path[depth - 1]);
-    if (rows.Bound(depth, node.min_len, node.max_len) > max_distance) continue;
+    if (rows.Extend(depth, node.label, path[depth - 1], node.min_len, node.max_len) > max_distance)
+      continue;  // nothing below comes near enough
     if (node.lemma >= 0) {
       const int distance = rows.Distance(depth);
       const auto lemma = static_cast<std::size_t>(node.lemma);
