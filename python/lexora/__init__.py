@@ -95,8 +95,8 @@ def _closure(self, relation, depth=None):
             raise TypeError("depth must be an int or None")
         if depth < 0:
             raise ValueError("depth must not be negative")
-    first = self.related(relation) if depth != 0 else []
-    return _walk(self, relation, depth, first)
+    first = self.related(relation)  # also checks the relation's name
+    return _walk(self, relation, depth, first if depth != 0 else [])
 
 
 _closure.__name__ = _closure.__qualname__ = "closure"

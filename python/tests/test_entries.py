@@ -155,8 +155,8 @@ def test_related_and_closure_follow_hypernyms(db, source):
 
 def test_closure_checks_its_arguments_at_the_call(db):
     dog = db.define("dog", "noun")[0].senses[0]
-    for args, error in [(("hypernyms",), ValueError), (("hypernym", -1), ValueError),
-                        (("hypernym", 1.5), TypeError)]:
+    for args, error in [(("hypernyms",), ValueError), (("hypernyms", 0), ValueError),
+                        (("hypernym", -1), ValueError), (("hypernym", 1.5), TypeError)]:
         with pytest.raises(error):
             dog.closure(*args)
     with pytest.raises(ValueError):
