@@ -313,10 +313,13 @@ class PyDatabase {
   std::string dir_;
 };
 
-py::object g_database_error;
+// The exception type, made once when the module is loaded and kept for the
+// life of the process (a py::object here would be released after the
+// interpreter is gone).
+PyObject* g_database_error = nullptr;
 
 py::error_already_set PyDatabase::DatabaseClosed() {
-  PyErr_SetString(g_database_error.ptr(), "the database is closed");
+  PyErr_SetString(g_database_error, "the database is closed");
   return py::error_already_set();
 }
 
@@ -339,7 +342,7 @@ PyDatabase Open(const py::object& path) {
     while (!error.empty() && error.back() == '\n') error.pop_back();
     std::string message = "cannot open Lexora database in '" + dir + "'";
     if (!error.empty()) message += ":\n" + error;
-    PyErr_SetObject(g_database_error.ptr(), Text(message).ptr());
+    PyErr_SetObject(g_database_error, Text(message).ptr());
     throw py::error_already_set();
   }
   return PyDatabase(DbRef(std::move(db)), dir);
@@ -448,12 +451,13 @@ PYBIND11_MODULE(_lexora, m) {
   options.disable_function_signatures();
   m.doc() = "Native part of the lexora package; use `import lexora`.";
 
-  g_database_error = py::reinterpret_steal<py::object>(
-      PyErr_NewExceptionWithDoc("lexora.DatabaseError",
-                                "A database directory could not be opened (the message holds the "
-                                "start-up lines), or the database was used after close().",
-                                PyExc_Exception, nullptr));
-  m.attr("DatabaseError") = g_database_error;
+  g_database_error = PyErr_NewExceptionWithDoc(
+      "lexora.DatabaseError",
+      "A database directory could not be opened (the message holds the start-up lines), or the "
+      "database was used after close().",
+      PyExc_Exception, nullptr);
+  if (g_database_error == nullptr) throw py::error_already_set();
+  m.attr("DatabaseError") = py::handle(g_database_error);
 
   py::class_<Word>(m, "Word", "A word of a synset as printed.")
       .def_property_readonly("word", [](const Word& w) { return Text(w.w->word); },
