@@ -1,5 +1,9 @@
 // lx run as a process: usage, notice, flags, invalid options, exit statuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -127,6 +131,26 @@ TEST(LxStartup, BuiltTreeDefaultsToTheSampleDatabase) {
   RunResult r = run_program({testing_support::lx_binary(), "-l"}, {"LXSEARCHDIR"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Lexora Release 1.5\n", 0), 0u);
+}
+
+// Output that cannot be written is an error of its own, whatever the command
+// would have exited with.
+TEST(LxOutput, LostStandardOutputIsAWriteErrorWithStatus255) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir t;
+  struct Case {
+    std::string args;
+  } cases[] = {{"dog -synsn"}, {"dog"}, {"-l"}, {""}};
+  for (const Case& c : cases) {
+    std::string cmd = "LXSEARCHDIR='" + std::string(testing_support::sample_dict()) + "' '" +
+                      testing_support::lx_binary() + "' " + c.args + " >/dev/full 2>'" +
+                      t.file("err") + "'";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << c.args;
+    EXPECT_EQ(testing_support::read_file(t.file("err")), "lx: write error: No space left on device\n")
+        << c.args;
+  }
 }
 
 }  // namespace
