@@ -82,6 +82,33 @@ bool lxdebug_set() {
 
 }  // namespace
 
+namespace {
+constexpr size_t kSpareScratch = 4;  // sets a thread keeps for its next contexts
+
+std::vector<std::unique_ptr<Scratch>>& spare_scratch() {
+  thread_local std::vector<std::unique_ptr<Scratch>> spare;
+  return spare;
+}
+}  // namespace
+
+ScratchLease::ScratchLease(bool pooled) : pooled_(pooled) {
+  if (pooled) {
+    auto& spare = spare_scratch();
+    if (!spare.empty()) {
+      scratch_ = std::move(spare.back());
+      spare.pop_back();
+      return;
+    }
+  }
+  scratch_ = std::make_unique<Scratch>();
+}
+
+ScratchLease::~ScratchLease() {
+  if (!pooled_) return;
+  auto& spare = spare_scratch();
+  if (spare.size() < kSpareScratch) spare.push_back(std::move(scratch_));
+}
+
 bool Ctx::aborted() {
   if (classic_) return abortsearch != 0;
   if (!aborted_ && stop != nullptr && stop->load(std::memory_order_relaxed)) aborted_ = true;

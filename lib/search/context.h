@@ -96,12 +96,48 @@ struct MorphState {
   std::string exc_cached_line;
 };
 
+// The fields of the index line read last (read_index_line): views into the
+// context's line buffer, and the numbers read from it.
+struct IndexLineRead {
+  std::string_view wd;
+  std::string_view pos;
+  int16_t sense_cnt = 0;
+  std::vector<int16_t> ptruse;   // pointer types listed, unknown symbols left out
+  std::vector<int32_t> offsets;  // synset offsets; [0] is sense 1
+};
+
+// The parse buffers of a context. A session's context borrows a set that a
+// former context of the same thread left behind, so that their room is not
+// allocated again for every call.
+struct Scratch {
+  std::string line_scratch;
+  std::string parse_line;
+  std::string word_scratch;
+  std::vector<std::string_view> fields;
+  IndexLineRead index_entry;
+};
+
+class ScratchLease {
+ public:
+  // pooled: borrowed from this thread's spare sets (returned on destruction);
+  // else a set of its own.
+  explicit ScratchLease(bool pooled);
+  ~ScratchLease();
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  Scratch& get() { return *scratch_; }
+
+ private:
+  std::unique_ptr<Scratch> scratch_;
+  bool pooled_;
+};
+
 class Ctx {
  public:
   // A context reading `source`; `classic` makes it the classic interface's
   // own: stops come from the program's stopsearch and abortsearch, messages go
   // to the error stream.
-  Ctx(const Source& source, bool classic) : src(source), classic_(classic) {}
+  Ctx(const Source& source, bool classic) : src(source), classic_(classic), lease_(!classic) {}
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;
 
@@ -136,10 +172,16 @@ class Ctx {
   MorphState morph;
 
   // Parse buffers.
-  std::string line_scratch;
-  std::string parse_line;
-  std::string word_scratch;
-  std::vector<std::string_view> fields;
+ private:
+  bool classic_;
+  ScratchLease lease_;
+
+ public:
+  std::string& line_scratch = lease_.get().line_scratch;
+  std::string& parse_line = lease_.get().parse_line;
+  std::string& word_scratch = lease_.get().word_scratch;
+  std::vector<std::string_view>& fields = lease_.get().fields;
+  IndexLineRead& index_entry = lease_.get().index_entry;
 
   // What the search wrote to the error stream (a session's context only).
   std::string err;
@@ -156,7 +198,6 @@ class Ctx {
   void error(std::string_view text);
 
  private:
-  bool classic_;
   bool aborted_ = false;
 };
 

@@ -25,20 +25,21 @@
 namespace lexora::detail {
 namespace {
 
-// Fills `idx` from the fields of one index line.
-void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
+// Reads the fields of one index line into the context's entry.
+void parse_index_line(const std::vector<std::string_view>& f, IndexLineRead& e) {
   size_t at = 0;
   auto remaining = [&] { return f.size() - at; };
 
-  idx->wd = copy_text(f[at++]);
-  LX_ASSERT(idx->wd, "search");
-  idx->pos = copy_text(f[at++]);
-  LX_ASSERT(idx->pos, "search");
+  e.wd = f[at++];
+  e.pos = f[at++];
+  e.sense_cnt = 0;
+  e.ptruse.clear();
+  e.offsets.clear();
 
   if (remaining() == 0) return;
   auto sense_cnt = parse_number(f[at], 10, 0, INT16_MAX);
   if (!sense_cnt) return;
-  idx->sense_cnt = static_cast<int16_t>(*sense_cnt);
+  e.sense_cnt = static_cast<int16_t>(*sense_cnt);
   ++at;
 
   if (remaining() == 0) return;
@@ -47,16 +48,9 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
   ++at;
   size_t want = static_cast<size_t>(*ptr_cnt);
   if (want > remaining()) return;  // a count the line cannot hold: the rest is not trusted
-  if (want > 0) {
-    idx->ptruse = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-    LX_ASSERT(idx->ptruse, "search");
-    int16_t n = 0;
-    for (size_t i = 0; i < want; ++i) {
-      int16_t type = getptrtype(f[at++].data());
-      if (type >= 1 && type < MAXSEARCH) idx->ptruse[n++] = type;
-    }
-    idx->ptruse_cnt = n;
-    fit_array(idx->ptruse, static_cast<size_t>(n), want);
+  for (size_t i = 0; i < want; ++i) {
+    int16_t type = getptrtype(f[at++].data());
+    if (type >= 1 && type < MAXSEARCH) e.ptruse.push_back(type);
   }
 
   if (remaining() == 0) return;
@@ -65,33 +59,36 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexPtr idx) {
   ++at;
   size_t offs = static_cast<size_t>(*off_cnt);
   if (offs > remaining()) offs = remaining();
-  if (offs == 0) return;
-  idx->offset = static_cast<int32_t*>(std::malloc(offs * sizeof(int32_t)));
-  LX_ASSERT(idx->offset, "search");
-  int16_t n = 0;
   for (size_t i = 0; i < offs; ++i) {
     auto off = parse_number(f[at++], 10, 0, INT32_MAX);
     if (!off) break;
-    idx->offset[n++] = static_cast<int32_t>(*off);
+    e.offsets.push_back(static_cast<int32_t>(*off));
   }
-  idx->off_cnt = n;
-  fit_array(idx->offset, static_cast<size_t>(n), offs);
+}
+
+template <typename T>
+T* copy_array(const std::vector<T>& v) {
+  if (v.empty()) return nullptr;
+  T* out = static_cast<T*>(std::malloc(v.size() * sizeof(T)));
+  LX_ASSERT(out, "search");
+  std::memcpy(out, v.data(), v.size() * sizeof(T));
+  return out;
 }
 
 }  // namespace
 
-IndexPtr index_lookup(Ctx& c, const char* word, int dbase) {
-  if (dbase < NOUN || dbase > ADV) return nullptr;
+bool read_index_line(Ctx& c, const char* word, int dbase) {
+  if (dbase < NOUN || dbase > ADV) return false;
   if (!c.src.has_index(dbase)) {
     c.error(std::string("Error: ") + partnames[dbase] + " indexfile not open\n");
-    return nullptr;
+    return false;
   }
   // No lemma is empty; an empty word would only match the blank-keyed lines
   // that may head a file.
-  if (word == nullptr || word[0] == '\0') return nullptr;
+  if (word == nullptr || word[0] == '\0') return false;
   // The line is parsed in place, in a copy the search owns.
   std::string& text = c.parse_line;
-  if (!c.src.index_line(dbase, word, text)) return nullptr;
+  if (!c.src.index_line(dbase, word, text)) return false;
   char* line = text.data();
 
   // A line longer than 8191 characters comes back cut; its last field may
@@ -103,11 +100,25 @@ IndexPtr index_lookup(Ctx& c, const char* word, int dbase) {
   }
   std::vector<std::string_view>& fields = c.fields;
   split_fields_in_place(line, len, fields);
-  if (fields.size() < 2) return nullptr;  // without its part of speech it is no entry
+  if (fields.size() < 2) return false;  // without its part of speech it is no entry
+  parse_index_line(fields, c.index_entry);
+  return true;
+}
 
+IndexPtr index_lookup(Ctx& c, const char* word, int dbase) {
+  if (!read_index_line(c, word, dbase)) return nullptr;
+  const IndexLineRead& e = c.index_entry;
   IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
   LX_ASSERT(idx, "search");
-  parse_index_line(fields, idx);
+  idx->wd = copy_text(e.wd);
+  LX_ASSERT(idx->wd, "search");
+  idx->pos = copy_text(e.pos);
+  LX_ASSERT(idx->pos, "search");
+  idx->sense_cnt = e.sense_cnt;
+  idx->ptruse = copy_array(e.ptruse);
+  idx->ptruse_cnt = static_cast<int16_t>(e.ptruse.size());
+  idx->offset = copy_array(e.offsets);
+  idx->off_cnt = static_cast<int16_t>(e.offsets.size());
   return idx;
 }
 

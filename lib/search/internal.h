@@ -25,6 +25,8 @@ void printspaces(Ctx& c, int trace, int depth);
 void write_sense_header(Ctx& c, SynsetPtr synptr);
 
 // --- index entries (index.cpp) ---
+// Finds and reads the index line of `word` into c.index_entry; false when absent.
+bool read_index_line(Ctx& c, const char* word, int dbase);
 IndexPtr index_lookup(Ctx& c, const char* word, int dbase);
 IndexPtr getindex(Ctx& c, const char* searchstr, int dbase);
 

@@ -19,17 +19,6 @@ using detail::Ctx;
 
 bool valid_pos(int pos) { return pos >= NOUN && pos <= ADV; }
 
-IndexEntry to_entry(const Index& idx, int pos) {
-  IndexEntry e;
-  e.lemma = idx.wd != nullptr ? idx.wd : "";
-  e.pos = pos;
-  e.pos_letter = idx.pos != nullptr ? idx.pos : "";
-  e.sense_count = idx.sense_cnt;
-  if (idx.offset != nullptr) e.offsets.assign(idx.offset, idx.offset + idx.off_cnt);
-  if (idx.ptruse != nullptr) e.pointer_types.assign(idx.ptruse, idx.ptruse + idx.ptruse_cnt);
-  return e;
-}
-
 SynsetRecord to_record(const Synset& s, int pos) {
   SynsetRecord r;
   r.offset = s.hereiam;
@@ -47,10 +36,6 @@ SynsetRecord to_record(const Synset& s, int pos) {
   return r;
 }
 
-struct IndexFree {
-  void operator()(IndexPtr p) const { free_index(p); }
-};
-using IndexOwner = std::unique_ptr<Index, IndexFree>;
 
 }  // namespace
 
@@ -114,9 +99,16 @@ std::optional<IndexEntry> Database::Lookup(std::string_view lemma, int pos) cons
   if (!valid_pos(pos)) return std::nullopt;
   Ctx c(impl_->source, false);
   std::string w(lemma);
-  IndexOwner idx(detail::index_lookup(c, w.c_str(), pos));
-  if (!idx) return std::nullopt;
-  return to_entry(*idx, pos);
+  if (!detail::read_index_line(c, w.c_str(), pos)) return std::nullopt;
+  const detail::IndexLineRead& r = c.index_entry;
+  IndexEntry e;
+  e.lemma = r.wd;
+  e.pos = pos;
+  e.pos_letter = r.pos;
+  e.sense_count = r.sense_cnt;
+  e.offsets = r.offsets;
+  e.pointer_types.assign(r.ptruse.begin(), r.ptruse.end());
+  return e;
 }
 
 std::optional<SynsetRecord> Database::ReadSynset(int pos, int32_t offset) const {
