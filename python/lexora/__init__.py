@@ -35,6 +35,7 @@ threads at once.
 from collections import deque as _deque
 
 from ._lexora import (  # noqa: F401
+    __version__,
     Database,
     DatabaseError,
     Entry,
@@ -59,8 +60,6 @@ __all__ = [
     "Frame",
     "Suggestion",
 ]
-
-__version__ = "1.5"
 
 
 def _walk(start, relation, depth, first):

@@ -23,6 +23,7 @@
 
 #include "lexora/database.h"
 #include "lexora/entry.h"
+#include "lexora/globals.h"
 
 namespace py = pybind11;
 
@@ -132,8 +133,7 @@ int ParsePos(const py::handle& value) {
     long pos = PyLong_AsLong(value.ptr());
     if (pos == -1 && PyErr_Occurred()) throw py::error_already_set();
     if (pos < 1 || pos > 4) {
-      throw py::value_error("part of speech number " + std::to_string(pos) +
-                            " out of range (1-4)");
+      throw py::value_error("part of speech number " + std::to_string(pos) + " out of range (1-4)");
     }
     return static_cast<int>(pos);
   }
@@ -173,7 +173,8 @@ struct Pointer {
   std::shared_ptr<const lexora::PointerInfo> p;
 };
 
-struct Synset {
+// A Synset of Python (the name Synset is the library's record).
+struct SynsetValue {
   DbRef db;
   std::shared_ptr<const lexora::SynsetInfo> s;
   int sense = 0;  // 1-based sense number within the entry it came from, 0 when none
@@ -265,14 +266,15 @@ py::dict SuggestionDict(const lexora::Suggestion& s) {
 // A synset read on its own, kept in its own block.
 py::object OwnSynset(const DbRef& db, std::optional<lexora::SynsetInfo> info) {
   if (!info) return py::none();
-  return py::cast(Synset{db, std::make_shared<const lexora::SynsetInfo>(std::move(*info)), 0});
+  return py::cast(SynsetValue{db, std::make_shared<const lexora::SynsetInfo>(std::move(*info)), 0});
 }
 
 py::list SynsetList(const DbRef& db, std::vector<lexora::SynsetInfo> infos) {
   auto block = std::make_shared<const std::vector<lexora::SynsetInfo>>(std::move(infos));
   py::list out(block->size());
   for (std::size_t i = 0; i < block->size(); ++i) {
-    out[i] = py::cast(Synset{db, std::shared_ptr<const lexora::SynsetInfo>(block, &(*block)[i]), 0});
+    out[i] = py::cast(
+        SynsetValue{db, std::shared_ptr<const lexora::SynsetInfo>(block, &(*block)[i]), 0});
   }
   return out;
 }
@@ -458,11 +460,14 @@ PYBIND11_MODULE(_lexora, m) {
       PyExc_Exception, nullptr);
   if (g_database_error == nullptr) throw py::error_already_set();
   m.attr("DatabaseError") = py::handle(g_database_error);
+  m.attr("__version__") = py::str(lxrelease);
 
   py::class_<Word>(m, "Word", "A word of a synset as printed.")
-      .def_property_readonly("word", [](const Word& w) { return Text(w.w->word); },
-                             "The word: blanks for underscores, adjective marker cut off.")
-      .def_property_readonly("lexid", [](const Word& w) { return w.w->lexid; }, "Lexical id.")
+      .def_property_readonly(
+          "word", [](const Word& w) { return Text(w.w->word); },
+          "The word: blanks for underscores, adjective marker cut off.")
+      .def_property_readonly(
+          "lexid", [](const Word& w) { return w.w->lexid; }, "Lexical id.")
       .def_property_readonly(
           "marker",
           [](const Word& w) -> py::object {
@@ -470,38 +475,50 @@ PYBIND11_MODULE(_lexora, m) {
             return Text(w.w->marker);
           },
           "Adjective marker 'a', 'p' or 'ip', or None.")
-      .def("to_dict", [](const Word& w) { return WordDict(*w.w); },
-           "to_dict() -> dict\n\n{'word', 'lexid', 'marker'} as in the JSON of `lexora define --json`.")
+      .def(
+          "to_dict", [](const Word& w) { return WordDict(*w.w); },
+          "to_dict() -> dict\n\n{'word', 'lexid', 'marker'} as in the JSON of `lexora define "
+          "--json`.")
       .def("__repr__", [](const Word& w) {
         return "Word(" + Quote(Text(w.w->word)) + ", lexid=" + std::to_string(w.w->lexid) + ")";
       });
 
   py::class_<Frame>(m, "Frame", "A verb frame of a synset.")
-      .def_property_readonly("frame", [](const Frame& f) { return f.f->frame; }, "Frame number.")
-      .def_property_readonly("word", [](const Frame& f) { return f.f->word; },
-                             "Word number it applies to, 0 for every word.")
-      .def_property_readonly("text", [](const Frame& f) { return Text(f.f->text); },
-                             "The frame's sentence pattern.")
-      .def("to_dict", [](const Frame& f) { return FrameDict(*f.f); },
-           "to_dict() -> dict\n\n{'frame', 'word', 'text'} as in the JSON of `lexora define --json`.")
+      .def_property_readonly(
+          "frame", [](const Frame& f) { return f.f->frame; }, "Frame number.")
+      .def_property_readonly(
+          "word", [](const Frame& f) { return f.f->word; },
+          "Word number it applies to, 0 for every word.")
+      .def_property_readonly(
+          "text", [](const Frame& f) { return Text(f.f->text); }, "The frame's sentence pattern.")
+      .def(
+          "to_dict", [](const Frame& f) { return FrameDict(*f.f); },
+          "to_dict() -> dict\n\n{'frame', 'word', 'text'} as in the JSON of `lexora define "
+          "--json`.")
       .def("__repr__", [](const Frame& f) {
         return "Frame(" + std::to_string(f.f->frame) + ", word=" + std::to_string(f.f->word) +
                ", text=" + Quote(Text(f.f->text)) + ")";
       });
 
   py::class_<Pointer>(m, "Pointer", "A pointer from a synset (or one of its words) to another.")
-      .def_property_readonly("relation", [](const Pointer& p) { return Text(p.p->relation); },
-                             "Relation name: 'hypernym', 'antonym', 'member_holonym', ...")
-      .def_property_readonly("symbol", [](const Pointer& p) { return Text(p.p->symbol); },
-                             "The pointer symbol as written in the data file.")
-      .def_property_readonly("pos", [](const Pointer& p) { return PosOrNone(p.p->pos); },
-                             "Part of speech of the target: 'noun', 'verb', 'adj' or 'adv'.")
-      .def_property_readonly("offset", [](const Pointer& p) { return p.p->offset; },
-                             "Byte offset of the target synset.")
-      .def_property_readonly("source", [](const Pointer& p) { return p.p->source; },
-                             "Source word number, 0 for the whole synset.")
-      .def_property_readonly("target", [](const Pointer& p) { return p.p->target; },
-                             "Target word number, 0 for the whole synset.")
+      .def_property_readonly(
+          "relation", [](const Pointer& p) { return Text(p.p->relation); },
+          "Relation name: 'hypernym', 'antonym', 'member_holonym', ...")
+      .def_property_readonly(
+          "symbol", [](const Pointer& p) { return Text(p.p->symbol); },
+          "The pointer symbol as written in the data file.")
+      .def_property_readonly(
+          "pos", [](const Pointer& p) { return PosOrNone(p.p->pos); },
+          "Part of speech of the target: 'noun', 'verb', 'adj' or 'adv'.")
+      .def_property_readonly(
+          "offset", [](const Pointer& p) { return p.p->offset; },
+          "Byte offset of the target synset.")
+      .def_property_readonly(
+          "source", [](const Pointer& p) { return p.p->source; },
+          "Source word number, 0 for the whole synset.")
+      .def_property_readonly(
+          "target", [](const Pointer& p) { return p.p->target; },
+          "Target word number, 0 for the whole synset.")
       .def(
           "synset",
           [](const Pointer& p) {
@@ -513,26 +530,32 @@ PYBIND11_MODULE(_lexora, m) {
             return OwnSynset(p.db, std::move(info));
           },
           "synset() -> Synset | None\n\nReads the target synset; None when it cannot be read.")
-      .def("to_dict", [](const Pointer& p) { return PointerDict(*p.p); },
-           "to_dict() -> dict\n\n{'relation', 'symbol', 'pos', 'offset', 'source', 'target'} as in the JSON of "
-           "`lexora define --json`.")
+      .def(
+          "to_dict", [](const Pointer& p) { return PointerDict(*p.p); },
+          "to_dict() -> dict\n\n{'relation', 'symbol', 'pos', 'offset', 'source', 'target'} as in "
+          "the JSON of "
+          "`lexora define --json`.")
       .def("__repr__", [](const Pointer& p) {
         return "Pointer(" + Quote(Text(p.p->relation)) + ", " +
                Quote(Text(lexora::PosName(p.p->pos))) + ", " + std::to_string(p.p->offset) + ")";
       });
 
-  py::class_<Synset>(m, "Synset", "A synonym set: its words, gloss, pointers and verb frames.")
-      .def_property_readonly("offset", [](const Synset& s) { return s.s->offset; },
-                             "Byte offset in its data file.")
-      .def_property_readonly("pos", [](const Synset& s) { return PosOrNone(s.s->pos); },
-                             "Part of speech: 'noun', 'verb', 'adj' or 'adv'.")
-      .def_property_readonly("type", [](const Synset& s) { return Text(s.s->type); },
-                             "Synset type letter: 'n', 'v', 'a', 's' (satellite) or 'r'.")
-      .def_property_readonly("lexfile", [](const Synset& s) { return Text(s.s->lexfile); },
-                             "Lexicographer file name, e.g. 'noun.animal'.")
+  py::class_<SynsetValue>(m, "Synset", "A synonym set: its words, gloss, pointers and verb frames.")
+      .def_property_readonly(
+          "offset", [](const SynsetValue& s) { return s.s->offset; },
+          "Byte offset in its data file.")
+      .def_property_readonly(
+          "pos", [](const SynsetValue& s) { return PosOrNone(s.s->pos); },
+          "Part of speech: 'noun', 'verb', 'adj' or 'adv'.")
+      .def_property_readonly(
+          "type", [](const SynsetValue& s) { return Text(s.s->type); },
+          "Synset type letter: 'n', 'v', 'a', 's' (satellite) or 'r'.")
+      .def_property_readonly(
+          "lexfile", [](const SynsetValue& s) { return Text(s.s->lexfile); },
+          "Lexicographer file name, e.g. 'noun.animal'.")
       .def_property_readonly(
           "words",
-          [](const Synset& s) {
+          [](const SynsetValue& s) {
             py::list out(s.s->words.size());
             for (std::size_t i = 0; i < s.s->words.size(); ++i) {
               out[i] = py::cast(Word{std::shared_ptr<const lexora::WordForm>(s.s, &s.s->words[i])});
@@ -540,39 +563,41 @@ PYBIND11_MODULE(_lexora, m) {
             return out;
           },
           "The words, a list of Word.")
-      .def_property_readonly("gloss", [](const Synset& s) { return TextOrNone(s.s->gloss); },
-                             "The gloss without its parentheses, or None.")
+      .def_property_readonly(
+          "gloss", [](const SynsetValue& s) { return TextOrNone(s.s->gloss); },
+          "The gloss without its parentheses, or None.")
       .def_property_readonly(
           "pointers",
-          [](const Synset& s) {
+          [](const SynsetValue& s) {
             py::list out(s.s->pointers.size());
             for (std::size_t i = 0; i < s.s->pointers.size(); ++i) {
-              out[i] = py::cast(
-                  Pointer{s.db, std::shared_ptr<const lexora::PointerInfo>(s.s, &s.s->pointers[i])});
+              out[i] = py::cast(Pointer{
+                  s.db, std::shared_ptr<const lexora::PointerInfo>(s.s, &s.s->pointers[i])});
             }
             return out;
           },
           "The pointers in file order, a list of Pointer.")
       .def_property_readonly(
           "frames",
-          [](const Synset& s) {
+          [](const SynsetValue& s) {
             py::list out(s.s->frames.size());
             for (std::size_t i = 0; i < s.s->frames.size(); ++i) {
-              out[i] = py::cast(Frame{std::shared_ptr<const lexora::FrameInfo>(s.s, &s.s->frames[i])});
+              out[i] =
+                  py::cast(Frame{std::shared_ptr<const lexora::FrameInfo>(s.s, &s.s->frames[i])});
             }
             return out;
           },
           "Verb frames, a list of Frame (empty for other parts of speech).")
       .def_property_readonly(
           "sense",
-          [](const Synset& s) -> py::object {
+          [](const SynsetValue& s) -> py::object {
             if (s.sense <= 0) return py::none();
             return py::int_(s.sense);
           },
           "1-based sense number within the Entry it came from; None otherwise.")
       .def(
           "related",
-          [](const Synset& s, const std::string& relation) {
+          [](const SynsetValue& s, const std::string& relation) {
             RelationOf(relation);
             std::vector<lexora::SynsetInfo> found;
             {
@@ -582,97 +607,121 @@ PYBIND11_MODULE(_lexora, m) {
             return SynsetList(s.db, std::move(found));
           },
           py::arg("relation"),
-          "related(relation) -> list[Synset]\n\nThe synsets this one's pointers of `relation` ('hypernym', 'part_meronym', ...) "
+          "related(relation) -> list[Synset]\n\nThe synsets this one's pointers of `relation` "
+          "('hypernym', 'part_meronym', ...) "
           "lead to, in pointer order, each once.")
-      .def("to_dict", [](const Synset& s) { return SynsetDict(*s.s, s.sense); },
-           "to_dict() -> dict\n\n{'sense', 'offset', 'lexfile', 'type', 'words', 'gloss', 'pointers', 'frames'} as a "
-           "sense in the JSON of `lexora define --json` ('sense' is None for a synset not read "
-           "as a sense of an entry).")
+      .def(
+          "to_dict", [](const SynsetValue& s) { return SynsetDict(*s.s, s.sense); },
+          "to_dict() -> dict\n\n{'sense', 'offset', 'lexfile', 'type', 'words', 'gloss', "
+          "'pointers', 'frames'} as a "
+          "sense in the JSON of `lexora define --json` ('sense' is None for a synset not read "
+          "as a sense of an entry).")
       .def("__eq__",
-           [](const Synset& a, const py::object& other) -> py::object {
-             if (!py::isinstance<Synset>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-             const Synset& b = other.cast<const Synset&>();
+           [](const SynsetValue& a, const py::object& other) -> py::object {
+             if (!py::isinstance<SynsetValue>(other))
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             const SynsetValue& b = other.cast<const SynsetValue&>();
              return py::bool_(a.db == b.db && a.s->pos == b.s->pos && a.s->offset == b.s->offset);
            })
       .def("__hash__",
-           [](const Synset& s) {
-             return py::hash(py::make_tuple(s.s->pos, s.s->offset));
-           })
-      .def("__repr__", [](const Synset& s) {
+           [](const SynsetValue& s) { return py::hash(py::make_tuple(s.s->pos, s.s->offset)); })
+      .def("__repr__", [](const SynsetValue& s) {
         std::string first = s.s->words.empty() ? std::string() : s.s->words.front().word;
         return "Synset(" + Quote(Text(lexora::PosName(s.s->pos))) + ", " +
                std::to_string(s.s->offset) + ", " + Quote(Text(first)) + ")";
       });
 
-  py::class_<Entry>(m, "Entry", "An index entry: a lemma in one part of speech with all its senses.")
-      .def_property_readonly("lemma", [](const Entry& e) { return Text(e.e->lemma); },
-                             "The lemma, blanks for underscores.")
-      .def_property_readonly("pos", [](const Entry& e) { return PosOrNone(e.e->pos); },
-                             "Part of speech: 'noun', 'verb', 'adj' or 'adv'.")
-      .def_property_readonly("sense_count", [](const Entry& e) { return e.e->sense_count; },
-                             "The index line's sense count.")
+  py::class_<Entry>(m, "Entry",
+                    "An index entry: a lemma in one part of speech with all its senses.")
+      .def_property_readonly(
+          "lemma", [](const Entry& e) { return Text(e.e->lemma); },
+          "The lemma, blanks for underscores.")
+      .def_property_readonly(
+          "pos", [](const Entry& e) { return PosOrNone(e.e->pos); },
+          "Part of speech: 'noun', 'verb', 'adj' or 'adv'.")
+      .def_property_readonly(
+          "sense_count", [](const Entry& e) { return e.e->sense_count; },
+          "The index line's sense count.")
       .def_property_readonly(
           "senses",
           [](const Entry& e) {
             py::list out(e.e->senses.size());
             for (std::size_t i = 0; i < e.e->senses.size(); ++i) {
-              out[i] = py::cast(Synset{e.db, std::shared_ptr<const lexora::SynsetInfo>(e.e, &e.e->senses[i]),
-                                       static_cast<int>(i) + 1});
+              out[i] = py::cast(
+                  SynsetValue{e.db, std::shared_ptr<const lexora::SynsetInfo>(e.e, &e.e->senses[i]),
+                              static_cast<int>(i) + 1});
             }
             return out;
           },
           "The senses, a list of Synset; senses[k] is sense k + 1.")
-      .def("to_dict", [](const Entry& e) { return EntryDict(*e.e); },
-           "to_dict() -> dict\n\n{'lemma', 'pos', 'sense_count', 'senses'} as an entry in the JSON of "
-           "`lexora define --json`.")
+      .def(
+          "to_dict", [](const Entry& e) { return EntryDict(*e.e); },
+          "to_dict() -> dict\n\n{'lemma', 'pos', 'sense_count', 'senses'} as an entry in the JSON "
+          "of "
+          "`lexora define --json`.")
       .def("__repr__", [](const Entry& e) {
         return "Entry(" + Quote(Text(e.e->lemma)) + ", " + Quote(Text(lexora::PosName(e.e->pos))) +
                ", senses=" + std::to_string(e.e->senses.size()) + ")";
       });
 
   py::class_<Suggestion>(m, "Suggestion", "A lemma near a misspelt word.")
-      .def_property_readonly("lemma", [](const Suggestion& s) { return Text(s.s.lemma); },
-                             "The lemma, lower case, blanks for underscores.")
-      .def_property_readonly("distance", [](const Suggestion& s) { return s.s.distance; },
-                             "Edit distance (with adjacent transpositions) from the word.")
-      .def_property_readonly("pos", [](const Suggestion& s) { return PosList(s.s.pos); },
-                             "Parts of speech holding the lemma, in order noun, verb, adj, adv.")
-      .def_property_readonly("senses", [](const Suggestion& s) { return s.s.senses; },
-                             "Senses across those parts of speech.")
-      .def("to_dict", [](const Suggestion& s) { return SuggestionDict(s.s); },
-           "to_dict() -> dict\n\n{'lemma', 'distance', 'pos', 'senses'} as in the JSON of `lexora suggest --json`.")
+      .def_property_readonly(
+          "lemma", [](const Suggestion& s) { return Text(s.s.lemma); },
+          "The lemma, lower case, blanks for underscores.")
+      .def_property_readonly(
+          "distance", [](const Suggestion& s) { return s.s.distance; },
+          "Edit distance (with adjacent transpositions) from the word.")
+      .def_property_readonly(
+          "pos", [](const Suggestion& s) { return PosList(s.s.pos); },
+          "Parts of speech holding the lemma, in order noun, verb, adj, adv.")
+      .def_property_readonly(
+          "senses", [](const Suggestion& s) { return s.s.senses; },
+          "Senses across those parts of speech.")
+      .def(
+          "to_dict", [](const Suggestion& s) { return SuggestionDict(s.s); },
+          "to_dict() -> dict\n\n{'lemma', 'distance', 'pos', 'senses'} as in the JSON of `lexora "
+          "suggest --json`.")
       .def("__repr__", [](const Suggestion& s) {
-        return "Suggestion(" + Quote(Text(s.s.lemma)) + ", distance=" + std::to_string(s.s.distance) +
-               ")";
+        return "Suggestion(" + Quote(Text(s.s.lemma)) +
+               ", distance=" + std::to_string(s.s.distance) + ")";
       });
 
   py::class_<PyDatabase>(m, "Database",
                          "An open database directory. Safe to use from many threads at once; "
                          "every call releases the GIL while it searches.")
-      .def_property_readonly("directory", [](const PyDatabase& d) { return Text(d.dir()); },
-                             "The directory this database was opened on.")
+      .def_property_readonly(
+          "directory", [](const PyDatabase& d) { return Text(d.dir()); },
+          "The directory this database was opened on.")
       .def_property_readonly("closed", &PyDatabase::closed, "True after close().")
       .def("define", &Define, py::arg("word"), py::arg("pos") = py::none(),
-           "define(word, pos=None) -> list[Entry]\n\nEvery entry `word` reaches (as typed, then its base forms), in the order noun, verb, "
+           "define(word, pos=None) -> list[Entry]\n\nEvery entry `word` reaches (as typed, then "
+           "its base forms), in the order noun, verb, "
            "adj, adv, or only `pos` ('noun', 'verb', 'adj', 'adv') when given: a list of Entry.")
       .def("synset", &SynsetAt, py::arg("pos"), py::arg("offset"),
-           "synset(pos, offset) -> Synset | None\n\nThe synset at byte `offset` of the data file of `pos`; None when there is none.")
+           "synset(pos, offset) -> Synset | None\n\nThe synset at byte `offset` of the data file "
+           "of `pos`; None when there is none.")
       .def("lx", &RunLx,
-           "lx(*args) -> (str, int)\n\nRuns the lx command with these arguments on this database: (standard output, exit "
+           "lx(*args) -> (str, int)\n\nRuns the lx command with these arguments on this database: "
+           "(standard output, exit "
            "status 0-255), as the lx program would give them. What lx writes to its error "
            "stream goes to sys.stderr.")
       .def("suggest", &Suggest, py::arg("word"), py::arg("limit") = 10,
-           "suggest(word, limit=10) -> list[Suggestion]\n\nLemmas near a misspelt `word`, best first: a list of Suggestion.")
+           "suggest(word, limit=10) -> list[Suggestion]\n\nLemmas near a misspelt `word`, best "
+           "first: a list of Suggestion.")
       .def("complete", &Complete, py::arg("prefix"), py::arg("limit") = 10,
-           "complete(prefix, limit=10) -> list[str]\n\nLemmas beginning with `prefix`, in bytewise order across parts of speech: a list of "
+           "complete(prefix, limit=10) -> list[str]\n\nLemmas beginning with `prefix`, in bytewise "
+           "order across parts of speech: a list of "
            "str.")
       .def("base_forms", &BaseForms, py::arg("word"), py::arg("pos"),
-           "base_forms(word, pos) -> list[str]\n\nThe base forms of an inflected `word` in part of speech `pos`, in order: a list of "
+           "base_forms(word, pos) -> list[str]\n\nThe base forms of an inflected `word` in part of "
+           "speech `pos`, in order: a list of "
            "str.")
       .def("close", &PyDatabase::Close,
-           "close() -> None\n\nCloses this handle. Synsets and pointers already read keep the files open until "
+           "close() -> None\n\nCloses this handle. Synsets and pointers already read keep the "
+           "files open until "
            "they are gone.")
-      .def("__enter__", [](py::object self) { return self; }, "__enter__() -> Database")
+      .def(
+          "__enter__", [](py::object self) { return self; }, "__enter__() -> Database")
       .def(
           "__exit__",
           [](PyDatabase& d, const py::args&) {
@@ -686,9 +735,12 @@ PYBIND11_MODULE(_lexora, m) {
       });
 
   m.def("open", &Open, py::arg("path") = py::none(),
-        "open(path=None) -> Database\n\nOpens a database directory (default: the one lx uses, LXSEARCHDIR when set). Raises "
+        "open(path=None) -> Database\n\nOpens a database directory (default: the one lx uses, "
+        "LXSEARCHDIR when set). Raises "
         "DatabaseError, whose message holds the start-up lines, when it cannot be opened.");
-  m.def("default_directory", [] { return Text(Database::DefaultDirectory()); },
-        "default_directory() -> str\n\nThe directory lexora.open() uses without a path: LXSEARCHDIR when set, else the "
-        "installed database.");
+  m.def(
+      "default_directory", [] { return Text(Database::DefaultDirectory()); },
+      "default_directory() -> str\n\nThe directory lexora.open() uses without a path: LXSEARCHDIR "
+      "when set, else the "
+      "installed database.");
 }
