@@ -763,11 +763,24 @@ TEST_F(QtWindow, CompletionFromTheSecondCharacterAndEnterTakesOne) {
        [&](QtPlatform& p) {
          EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog days");
          EXPECT_FALSE(p.completer()->popup()->isVisible());
+         // Taking a word is not a search.
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), kNoWordText);
          EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
          QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
        },
        [&](QtPlatform& p) {
          EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog_days");
+         w<QLineEdit>(p, ID_SEARCHW)->clear();
+         QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "dog");
+       },
+       [&](QtPlatform& p) {
+         // Enter while the list shows, nothing chosen in it: the word as typed.
+         ASSERT_TRUE(p.completer()->popup()->isVisible());
+         QTest::keyClick(p.completer()->popup(), Qt::Key_Return);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+         EXPECT_FALSE(p.completer()->popup()->isVisible());
          quit(p);
        }});
   EXPECT_EQ(code, 0);

@@ -374,6 +374,15 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
         QObject::connect(e, &QLineEdit::textEdited, this, [this, id] {
           post({main_, MessageKind::Command, static_cast<uint32_t>(id), kEditChanged << 16, {}, {}});
         });
+        // Enter reaches the program through the event filter; only a key the
+        // completion list hands on to the field arrives here. Taking a word
+        // from the list is not an Enter of the field.
+        QObject::connect(e, &QLineEdit::returnPressed, this, [this, e] {
+          if (completer_ != nullptr && completer_->popup()->isVisible() &&
+              completer_->popup()->currentIndex().isValid())
+            return;
+          post({handle_of(e), MessageKind::Char, 13, 0, {}, {}});
+        });
         c = e;
       }
       break;
