@@ -40,9 +40,7 @@ bool map_file(const DbDir& dir, const std::string& path, const char* name, Mappe
               std::int64_t max_bytes = kMaxDbFileBytes) {
   std::string full = (path.empty() ? std::string() : path) + "/" + name;
   FileError error;
-  UniqueFd fd;
-  if (full.size() <= static_cast<size_t>(LX_MAXSTR)) fd = dir.open_file(name, &error, max_bytes);
-  if (fd.valid()) out = MappedFile::map(fd.get(), &error, max_bytes);
+  if (full.size() <= static_cast<size_t>(LX_MAXSTR)) out = dir.map_file(name, &error, max_bytes);
   if (out.valid()) return true;
   report(messages, message, full, error);
   return false;
