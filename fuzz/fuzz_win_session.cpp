@@ -1,7 +1,8 @@
 // The window browser end to end on the headless platform: the input is read
 // as a sequence of user actions (typing into either field, Enter, menu
 // commands, pastes, copies, resizes, presses on the button, stray commands)
-// run over the sample database.
+// run over the sample database, and the desktop's gestures (keys, history,
+// zoom, double clicks, links).
 //
 // The grep items are left out: their pattern goes to the regular expression
 // engine unescaped, which has a target of its own.
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int searches = 0;  // each costs a report; a few per input keep the runs short
   while (in.more()) {
     uint8_t op = in.byte();
-    switch (op % 12) {
+    switch (op % 13) {
       case 0:
         ui.key(static_cast<char>(in.byte()));
         break;
@@ -130,6 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 11:
         ui.then([&ui] { ui.clipboard_busy = !ui.clipboard_busy; });
         break;
+      case 12: {
+        // The desktop's gestures: keys, history, zoom, double clicks, links.
+        auto a = static_cast<lxwin::Action>(in.byte() % lxwin::kActionCount);
+        std::string text = in.text(in.byte() % 64);
+        if (a == lxwin::Action::Quit) break;  // the run ends by itself
+        ui.action(a, text);
+        break;
+      }
     }
   }
   ui.command(lxwin::IDM_QUIT);

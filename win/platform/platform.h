@@ -97,6 +97,7 @@ enum class Action : uint32_t {
   Paste,      // the desktop's paste key in the search word field
   Completed,  // a completion was taken for the field
 };
+inline constexpr uint32_t kActionCount = static_cast<uint32_t>(Action::Completed) + 1;
 
 inline bool is_mouse(MessageKind k) {
   return k == MessageKind::LButtonDown || k == MessageKind::LButtonUp ||
