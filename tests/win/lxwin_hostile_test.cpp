@@ -154,7 +154,7 @@ TEST_F(Hostile, OverlongOddAndControlWordsAreCutAndShown) {
     EXPECT_EQ(menustate.word, word);
     bool found = false;
     for (int p = NOUN; p <= ADV; ++p) found = found || s.ui.popup_enabled(p + 1);
-    const std::vector<std::string>& shown = s.ui.status_history();
+    const std::vector<std::string>& shown = s.ui.text_history(ID_INFOW);
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[shown.size() - 3], status((found ? "Search word: " : "Not Found: ") + word));
     EXPECT_EQ(shown[shown.size() - 2], status(kOrdered + " of Noun " + word));

@@ -9,6 +9,8 @@ namespace lxwin {
 namespace {
 // Input posted before the main window exists is addressed to it on arrival.
 constexpr Handle kToMain = -1000000;
+// Keys without a window go to the one with the focus when they are taken.
+constexpr Handle kToFocus = -1000001;
 }  // namespace
 
 // --- input -------------------------------------------------------------------
@@ -19,7 +21,7 @@ void HeadlessPlatform::type(const std::string& text, int id) {
 
 void HeadlessPlatform::key(char c, int id) {
   Message m;
-  m.hwnd = -id;  // settled when the message is taken
+  m.hwnd = id != 0 ? -id : kToFocus;  // settled when the message is taken
   m.kind = MessageKind::Char;
   m.wparam = static_cast<unsigned char>(c);
   queue_.push_back({m, nullptr});
@@ -79,7 +81,7 @@ void HeadlessPlatform::paste_key(int id) {
   m.hwnd = kToMain;
   m.kind = MessageKind::Action;
   m.wparam = static_cast<uint32_t>(Action::Paste);
-  queue_.push_back({m, nullptr, id});
+  queue_.push_back({m, nullptr, id != 0 ? id : -1});
 }
 
 void HeadlessPlatform::close() { post_main(MessageKind::Destroy, 0, 0); }
@@ -208,7 +210,16 @@ void HeadlessPlatform::destroy(Handle w) {
   }
 }
 
-void HeadlessPlatform::show(Handle w, int) { win(w).visible = true; }
+void HeadlessPlatform::show(Handle w, int) {
+  win(w).visible = true;
+  if (w == main_) send(MessageKind::SetFocus, 0, 0);
+}
+
+const std::vector<std::string>& HeadlessPlatform::text_history(int id) const {
+  static const std::vector<std::string> none;
+  auto it = texts_.find(id);
+  return it == texts_.end() ? none : it->second;
+}
 
 Size HeadlessPlatform::client_size(Handle w) {
   const Rect& r = win(w).rect;
@@ -226,7 +237,7 @@ void HeadlessPlatform::move(Handle w, int x, int y, int width, int height) {
 void HeadlessPlatform::set_text(Handle w, const std::string& text) {
   Window& x = win(w);
   x.text = text;
-  if (x.id == 142) status_.push_back(text);
+  if (x.kind == WindowKind::Static) texts_[x.id].push_back(text);
   if (x.kind == WindowKind::Button) note_button(w);
   // An edit field reports every change of its text to the main window.
   if (x.kind == WindowKind::Edit && (x.style & kStyleMultiline) == 0)
@@ -317,6 +328,7 @@ Handle HeadlessPlatform::hit(Point screen) const {
 // the cursor; the target is settled when the message is taken from the queue.
 Handle HeadlessPlatform::target_of(const Message& m) const {
   if (m.hwnd == kToMain) return main_;
+  if (m.hwnd == kToFocus) return focus_;
   if (m.hwnd < 0) return handle_of(-m.hwnd);
   if (!is_mouse(m.kind)) return m.hwnd;
   return capture_ != 0 ? capture_ : hit(m.pt);
@@ -353,7 +365,8 @@ bool HeadlessPlatform::get_message(Message& msg) {
     queue_.pop_front();
     msg = std::move(e.m);
     msg.hwnd = target_of(msg);
-    if (e.lparam_id != 0) msg.lparam = static_cast<uint32_t>(handle_of(e.lparam_id));
+    if (e.lparam_id != 0)
+      msg.lparam = static_cast<uint32_t>(e.lparam_id > 0 ? handle_of(e.lparam_id) : focus_);
     return true;
   };
   auto from_worker = [&] {

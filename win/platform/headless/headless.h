@@ -70,9 +70,11 @@ class HeadlessPlatform : public Platform {
   std::string data_dir;
 
   // --- input ---------------------------------------------------------------
-  void type(const std::string& text, int id = 146);  // characters to a field
-  void key(char c, int id = 146);
-  void enter(int id = 146) { key('\r', id); }
+  // Characters to the child with identifier `id`, or (0) to the window that
+  // has the focus when they are taken, as keys go on a desktop.
+  void type(const std::string& text, int id = 0);
+  void key(char c, int id = 0);
+  void enter(int id = 0) { key('\r', id); }
   void command(int id);
   void press(Point screen);
   void release(Point screen);
@@ -95,7 +97,7 @@ class HeadlessPlatform : public Platform {
   // A key the desktop maps to an action, or a double click / link with a word.
   void action(Action a, const std::string& text = {}, uint32_t lparam = 0);
   // The desktop's paste key in field `id`.
-  void paste_key(int id = 146);
+  void paste_key(int id = 0);
   // The user closes the main window.
   void close();
 
@@ -115,8 +117,8 @@ class HeadlessPlatform : public Platform {
   Handle captured() const { return capture_; }
   bool main_alive() const { return main_ != 0 && windows_.at(main_ - 1).alive; }
   int menu_redraws() const { return redraws_; }
-  // Every text the status line showed, in order.
-  const std::vector<std::string>& status_history() const { return status_; }
+  // Every text a static window (a label, the status line) showed, in order.
+  const std::vector<std::string>& text_history(int id) const;
   // Every state of the button: its text and "+" (enabled) or "-" (disabled).
   const std::vector<std::string>& button_history() const { return button_; }
   size_t pending() const { return queue_.size(); }
@@ -140,6 +142,7 @@ class HeadlessPlatform : public Platform {
   Handle create_child(Handle parent, WindowKind kind, int id, unsigned style, const char* text,
                       int x, int y, int w, int h) override;
   void destroy(Handle w) override;
+  // Showing the main window gives it the focus, as a desktop does.
   void show(Handle w, int how) override;
   void update(Handle) override {}
   Size client_size(Handle w) override;
@@ -208,10 +211,10 @@ class HeadlessPlatform : public Platform {
   struct Entry {
     Message m;
     std::function<void()> fn;
-    int lparam_id = 0;  // lparam becomes this child's handle when taken
+    int lparam_id = 0;  // lparam becomes this child's handle when taken (-1: the focus)
   };
   std::deque<Entry> queue_;
-  std::vector<std::string> status_;
+  std::map<int, std::vector<std::string>> texts_;  // by child identifier
   std::vector<std::string> button_;
   WindowProc proc_ = nullptr;
   MenuSpec menu_;
