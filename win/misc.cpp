@@ -159,7 +159,10 @@ long LXPasteEnable() {
 void LXDoAbout() { platform().message_box(kAboutText, kAboutCaption, BoxIcon::Information); }
 
 void OutofMemory() {
-  if (lxstate.platform == nullptr) {
+  // A box belongs to the window's thread; a search worker that runs out ends
+  // the program as the box would, without one.
+  bool worker = lxstate.ui_thread != std::thread::id{} && std::this_thread::get_id() != lxstate.ui_thread;
+  if (lxstate.platform == nullptr || worker) {
     std::fputs("Out of memory!\n", stderr);
     std::_Exit(0);
   }

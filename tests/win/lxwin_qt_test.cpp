@@ -589,19 +589,31 @@ TEST_F(QtText, WordsAreSearchedAsTheDatabaseHoldsThem) {
   struct Case {
     std::string typed;   // UTF-8
     std::string status;  // as the status line shows it
+    bool paste = false;  // through the clipboard and the paste key, else typed
   } cases[] = {
       {"caf\xc3\xa9", "Search word: caf\xc3\xa9"},                   // found in its Latin-1 form
       {"\xe6\x97\xa5\xe6\x9c\xac", "Search word: \xe6\x97\xa5\xe6\x9c\xac"},  // found as UTF-8
       {"na\xc3\xafve", "Search word: na\xc3\xafve"},
       {"\xe6\x97\xa5", "Not Found: \xe6\x97\xa5"},  // never "?"
+      {"caf\xc3\xa9", "Search word: caf\xc3\xa9", true},
+      {"\xe6\x97\xa5\xe6\x9c\xac", "Search word: \xe6\x97\xa5\xe6\x9c\xac", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Session s;
     int code = s.run({[&](QtPlatform& p) {
-                        // Typed as the desktop delivers composed characters.
-                        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, q(c.typed));
-                        QApplication::sendEvent(w<QLineEdit>(p, ID_SEARCHW), &key);
+                        auto* field = w<QLineEdit>(p, ID_SEARCHW);
+                        if (c.paste) {
+                          QGuiApplication::clipboard()->setText(q(c.typed) + QStringLiteral("\nmore"));
+                          QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                        } else {
+                          // Typed as the desktop delivers composed characters.
+                          QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, q(c.typed));
+                          QApplication::sendEvent(field, &key);
+                        }
+                      },
+                      [&](QtPlatform& p) {
+                        EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), c.typed);
                         QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
                       },
                       [&](QtPlatform& p) {
