@@ -23,7 +23,7 @@ SOAK=${SOAK:-60}
 SOAK_CONNS=${SOAK_CONNS:-512}
 HERE=$(cd "$(dirname "$0")" && pwd)
 
-for tool in wrk nginx taskset curl; do
+for tool in wrk nginx taskset; do
   command -v "$tool" >/dev/null 2>&1 || { echo "serve_bench.sh: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 [ -x "$BUILD/lexora" ] || { echo "serve_bench.sh: no program $BUILD/lexora" >&2; exit 1; }
@@ -50,7 +50,7 @@ free_port() {
 
 wait_for() {  # URL
   for _ in $(seq 100); do
-    curl -sf -o /dev/null "$1" && return 0
+    /usr/bin/python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1])' "$1" 2>/dev/null && return 0
     sleep 0.05
   done
   echo "serve_bench.sh: nothing answers at $1" >&2

@@ -38,6 +38,18 @@ check_prefix() {
     || { echo "$name: lexora define dog failed" >&2; exit 1; }
   grep "^dog noun" <<<"$out" >/dev/null || { echo "$name: lexora found no dog" >&2; exit 1; }
 
+  echo "== $name: packaged lexora serve answers and stops on SIGTERM"
+  local serve_out=$work/serve-$RANDOM port
+  env -u LXSEARCHDIR "$usr/bin/lexora" serve --http 127.0.0.1:0 --threads 2 >"$serve_out" 2>&1 &
+  local serve_pid=$!
+  for _ in $(seq 100); do grep -q "serving http" "$serve_out" && break; sleep 0.05; done
+  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$serve_out")
+  /usr/bin/python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1]).read().decode())' \
+      "http://127.0.0.1:$port/v1/define?word=dog" | grep '"lemma": "dog"' >/dev/null \
+    || { cat "$serve_out"; kill "$serve_pid"; echo "$name: lexora serve found no dog" >&2; exit 1; }
+  kill -TERM "$serve_pid"
+  wait "$serve_pid" || { echo "$name: lexora serve did not stop with status 0" >&2; exit 1; }
+
   echo "== $name: example through find_package"
   rm -rf "$work/find"
   cmake -S "$src/examples/lookup" -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
@@ -55,6 +67,10 @@ check_prefix() {
   env -u LXSEARCHDIR "$work/lookup-pc" dog | grep "of dog" >/dev/null \
     || { echo "$name: pkg-config consumer found no dog" >&2; exit 1; }
 }
+echo "== the service unit"
+unit=$work/root/usr/lib/systemd/system/lexora-serve.service
+grep -q '^ExecStart=/usr/bin/lexora serve ' "$unit" && grep -q '^DynamicUser=yes' "$unit" \
+  || { echo "lexora-serve.service missing or wrong" >&2; exit 1; }
 check_prefix "unpacked packages" "$work/root/usr"
 check_prefix "install prefix" "$work/prefix"
 mv "$work/prefix" "$work/moved"
