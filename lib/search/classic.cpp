@@ -82,31 +82,10 @@ bool lxdebug_set() {
 
 }  // namespace
 
-namespace {
-constexpr size_t kSpareScratch = 4;  // sets a thread keeps for its next contexts
-
-std::vector<std::unique_ptr<Scratch>>& spare_scratch() {
-  thread_local std::vector<std::unique_ptr<Scratch>> spare;
-  return spare;
-}
-}  // namespace
-
-ScratchLease::ScratchLease(bool pooled) : pooled_(pooled) {
-  if (pooled) {
-    auto& spare = spare_scratch();
-    if (!spare.empty()) {
-      scratch_ = std::move(spare.back());
-      spare.pop_back();
-      return;
-    }
-  }
-  scratch_ = std::make_unique<Scratch>();
-}
-
-ScratchLease::~ScratchLease() {
-  if (!pooled_) return;
-  auto& spare = spare_scratch();
-  if (spare.size() < kSpareScratch) spare.push_back(std::move(scratch_));
+Ctx::Ctx(const Source& source, bool classic) : src(source), classic_(classic) {
+  // Room for the lines and fields of a typical search, made once.
+  parse_line.reserve(512);
+  fields.reserve(64);
 }
 
 bool Ctx::aborted() {

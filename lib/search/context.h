@@ -106,38 +106,12 @@ struct IndexLineRead {
   std::vector<int32_t> offsets;  // synset offsets; [0] is sense 1
 };
 
-// The parse buffers of a context. A session's context borrows a set that a
-// former context of the same thread left behind, so that their room is not
-// allocated again for every call.
-struct Scratch {
-  std::string line_scratch;
-  std::string parse_line;
-  std::string word_scratch;
-  std::vector<std::string_view> fields;
-  IndexLineRead index_entry;
-};
-
-class ScratchLease {
- public:
-  // pooled: borrowed from this thread's spare sets (returned on destruction);
-  // else a set of its own.
-  explicit ScratchLease(bool pooled);
-  ~ScratchLease();
-  ScratchLease(const ScratchLease&) = delete;
-  ScratchLease& operator=(const ScratchLease&) = delete;
-  Scratch& get() { return *scratch_; }
-
- private:
-  std::unique_ptr<Scratch> scratch_;
-  bool pooled_;
-};
-
 class Ctx {
  public:
   // A context reading `source`; `classic` makes it the classic interface's
   // own: stops come from the program's stopsearch and abortsearch, messages go
   // to the error stream.
-  Ctx(const Source& source, bool classic) : src(source), classic_(classic), lease_(!classic) {}
+  Ctx(const Source& source, bool classic);
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;
 
@@ -172,16 +146,11 @@ class Ctx {
   MorphState morph;
 
   // Parse buffers.
- private:
-  bool classic_;
-  ScratchLease lease_;
-
- public:
-  std::string& line_scratch = lease_.get().line_scratch;
-  std::string& parse_line = lease_.get().parse_line;
-  std::string& word_scratch = lease_.get().word_scratch;
-  std::vector<std::string_view>& fields = lease_.get().fields;
-  IndexLineRead& index_entry = lease_.get().index_entry;
+  std::string line_scratch;
+  std::string parse_line;
+  std::string word_scratch;
+  std::vector<std::string_view> fields;
+  IndexLineRead index_entry;
 
   // What the search wrote to the error stream (a session's context only).
   std::string err;
@@ -198,6 +167,7 @@ class Ctx {
   void error(std::string_view text);
 
  private:
+  bool classic_;
   bool aborted_ = false;
 };
 
