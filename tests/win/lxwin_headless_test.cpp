@@ -457,6 +457,48 @@ TEST_F(Browser, MenuSearchShowsReportWithCrLfAndNamesIt) {
   EXPECT_EQ(ui.text(ID_EDIT).find('\n'), ui.text(ID_EDIT).find("\r\n") + 1);
 }
 
+// The report is the classic interface's, whatever the flags that shape it.
+TEST(BrowserReport, GlossesAndLexicalIdsAsTheClassicInterfaceGivesThem) {
+  ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
+  struct Case {
+    bool lxdebug;
+    bool glosses;
+    int pos, type;
+    const char* word;
+  } cases[] = {
+      {false, false, NOUN, PTR_HYPERNYM, "dog"},
+      {true, true, NOUN, PTR_HYPERNYM, "dog"},
+      {true, false, VERB, -PTR_HYPONYM, "go"},
+      {true, true, ADJ, PTR_SIMILAR, "wet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.lxdebug ? " LXDEBUG" : "") + (c.glosses ? " glosses" : ""));
+    if (c.lxdebug) {
+      setenv("LXDEBUG", "1", 1);
+    } else {
+      unsetenv("LXDEBUG");
+    }
+    LXResetState();
+    HeadlessPlatform ui;
+    if (!c.glosses) ui.command(IDM_GLOSS);
+    ui.type(c.word);
+    ui.enter();
+    int j = 0;
+    while (pos_menus[c.pos][j].searchtype != c.type) ++j;
+    ui.command(menu_id(c.pos, j));
+    ui.then([&] {
+      EXPECT_EQ(ui.text(ID_EDIT), expected_report(c.word, c.pos, c.type, 0));
+      if (c.lxdebug) {
+        EXPECT_NE(ui.text(ID_EDIT).find('<'), std::string::npos) << "file names shown";
+      }
+    });
+    ui.command(IDM_QUIT);
+    EXPECT_EQ(WinMain(ui, 1, 0, "", 1), 0);
+  }
+  unsetenv("LXDEBUG");
+  dflag = 1;
+}
+
 TEST_F(Browser, SearchRunsForBaseFormsToo) {
   look_up("dogs");
   ui.command(menu_id(NOUN, 0));
