@@ -33,6 +33,7 @@ namespace {
 
 constexpr std::chrono::seconds kWriteTimeout{30};
 constexpr std::chrono::seconds kLingerTimeout{2};  // draining a refused request's rest
+constexpr std::chrono::milliseconds kAcceptRetry{100};  // after a failed accept
 
 unsigned DefaultThreads() {
   cpu_set_t set;
@@ -123,6 +124,9 @@ struct Server::State {
 
   void AcceptHttp();
   void AcceptDict();
+  // After a failed accept (out of descriptors, say): try again a little later
+  // rather than at once and for ever.
+  void AcceptLater(void (State::*accept)());
   void Refuse(tcp::socket socket, const char* answer);
   void StopNow();
 };
@@ -249,19 +253,22 @@ class HttpSession final : public Session {
     head_ = false;
     version_ = 11;
     if (ec) return Close();
-    if (linger_) return Linger();
+    if (linger_) {
+      // One deadline for all of the rest, however slowly it comes.
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      stream_.expires_after(kLingerTimeout);
+      return Drain();
+    }
     if (!keep_alive_) return Close();
     Read();
   }
 
-  void Linger() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kLingerTimeout);
+  void Drain() {
     buffer_.clear();
     stream_.async_read_some(buffer_.prepare(16384), [self = Self()](beast::error_code ec, std::size_t) {
       if (ec) return self->Close();
-      self->Linger();
+      self->Drain();
     });
   }
 
@@ -400,6 +407,8 @@ void Server::State::AcceptHttp() {
         }();
         Refuse(std::move(socket), answer.c_str());
       }
+    } else {
+      return AcceptLater(&State::AcceptHttp);
     }
     AcceptHttp();
   });
@@ -418,8 +427,17 @@ void Server::State::AcceptDict() {
       } else {
         Refuse(std::move(socket), "420 Server temporarily unavailable\r\n");
       }
+    } else {
+      return AcceptLater(&State::AcceptDict);
     }
     AcceptDict();
+  });
+}
+
+void Server::State::AcceptLater(void (State::*accept)()) {
+  auto timer = std::make_shared<net::steady_timer>(control, kAcceptRetry);
+  timer->async_wait([this, timer, accept](beast::error_code ec) {
+    if (!ec && !stopping.load()) (this->*accept)();
   });
 }
 

@@ -340,6 +340,27 @@ TEST(HttpLimitsTest, SlowHeadersAreCutOff) {
   EXPECT_TRUE(Healthy(server.http_port()));
 }
 
+TEST_F(HttpTest, ARefusedClientThatTricklesIsCutOff) {
+  // After the 431 the server reads what the client still sends for a while,
+  // but not for as long as the client cares to send it a byte at a time.
+  namespace net = boost::asio;
+  net::io_context io;
+  net::ip::tcp::socket s(io);
+  s.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port()));
+  std::string head = "GET /healthz HTTP/1.1\r\nX-Big: " + std::string(9000, 'a');
+  net::write(s, net::buffer(head));
+  auto start = std::chrono::steady_clock::now();
+  boost::system::error_code ec;
+  while (!ec && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    net::write(s, net::buffer("a", 1), ec);
+  }
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(ec) << "the server kept the connection for 8 s";
+  EXPECT_LT(took, std::chrono::seconds(6));
+  EXPECT_TRUE(Healthy(port()));
+}
+
 TEST(HttpLimitsTest, ConnectionLimitIsEnforced) {
   ServerOptions o = RunningServer::Defaults();
   o.max_connections = 2;

@@ -5,6 +5,7 @@ on SIGTERM and SIGINT with status 0, and refuses bad arguments with a message.
     process_test.py LEXORA_PROGRAM DB_DIR
 """
 import http.client
+import os
 import re
 import signal
 import socket
@@ -13,19 +14,28 @@ import sys
 import tempfile
 
 
-def start(program, *args):
-    return subprocess.Popen([program, "serve", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+def start(program, *args, **kwargs):
+    proc = subprocess.Popen([program, "serve", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            **kwargs)
+    STARTED.append(proc)
+    return proc
 
 
 def listening(proc):
     line = proc.stdout.readline()
     m = re.search(r"http://127\.0\.0\.1:(\d+)/(?: and dict on port (\d+))?", line)
-    assert m, "no address line: %r" % line
+    check(m is not None, "no address line: %r" % line)
     return int(m.group(1)), int(m.group(2)) if m.group(2) else None
+
+
+STARTED = []
 
 
 def check(cond, what):
     if not cond:
+        for proc in STARTED:
+            if proc.poll() is None:
+                proc.kill()
         raise SystemExit("FAILED: " + what)
 
 
@@ -73,6 +83,49 @@ def main():
                 raise SystemExit("FAILED: %s did not exit" % args)
             check(proc.returncode != 0, "%s fails (status %d)" % (args, proc.returncode))
             check(word in (out + err).lower(), "%s names the %s: %r" % (args, word, out + err))
+
+    # Out of file descriptors: the listener waits and tries again instead of
+    # spinning, and serves again once connections are closed.
+    import resource
+    import time
+
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (24, 24))
+
+    proc = start(program, "--http", "127.0.0.1:0", "--db", db, "--threads", "2", preexec_fn=few_files)
+    http_port, _ = listening(proc)
+    clients = []
+    for _ in range(40):
+        c = socket.create_connection(("127.0.0.1", http_port), timeout=5)
+        clients.append(c)
+    time.sleep(0.3)
+
+    def cpu_seconds(pid):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    before = cpu_seconds(proc.pid)
+    time.sleep(1.0)
+    spent = cpu_seconds(proc.pid) - before
+    check(spent < 0.5, "the server spins while out of descriptors (%.2f s of CPU in 1 s)" % spent)
+    for c in clients:
+        c.close()
+    served = False
+    for _ in range(50):
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", http_port, timeout=5)
+            conn.request("GET", "/healthz")
+            served = conn.getresponse().status == 200
+            conn.close()
+        except OSError:
+            pass
+        if served:
+            break
+        time.sleep(0.1)
+    check(served, "the server answers again after the descriptors are back")
+    proc.send_signal(signal.SIGTERM)
+    check(proc.wait(timeout=10) == 0, "status 0 after SIGTERM")
 
     # An address already taken is reported.
     blocker = socket.socket()
