@@ -54,5 +54,7 @@ int lx_main(int argc, char** argv) {
     return finish(r);
   }
   std::vector<std::string> args(argv + 1, argv + argc);
-  return finish(db->RunLx(args));
+  r = db->RunLx(args);
+  r.err.insert(0, error);  // what start-up said about optional files
+  return finish(r);
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -352,6 +356,48 @@ TEST(DatabaseReaders, EveryLemmaIsFoundAndNoOtherWord) {
       EXPECT_EQ(e->lemma, lemma);
       EXPECT_FALSE(db->Lookup(lemma + "~", NOUN).has_value()) << lemma;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Open reports what the classic start-up reports, line for line, whatever is
+// wrong with the directory.
+TEST(DatabaseOpen, MessagesAreTheClassicStartupsForEveryKindOfFault) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> damage;
+  } cases[] = {
+      {"empty directory", [](const TempDir& t) { std::filesystem::remove_all(t.path()); std::filesystem::create_directory(t.path()); }},
+      {"no cousin exceptions", [](const TempDir& t) { std::remove(t.file("cousin.exc").c_str()); }},
+      {"no verb exceptions", [](const TempDir& t) { std::remove(t.file("verb.exc").c_str()); }},
+      {"directory as an index", [](const TempDir& t) {
+         std::remove(t.file("noun.idx").c_str());
+         std::filesystem::create_directory(t.file("noun.idx"));
+       }},
+      {"fifo as the sense index", [](const TempDir& t) {
+         std::remove(t.file("sense.idx").c_str());
+         ASSERT_EQ(mkfifo(t.file("sense.idx").c_str(), 0600), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    testing_support::write_minimal_database(t.path());
+    c.damage(t);
+    std::string error;
+    std::unique_ptr<Database> db = Database::Open(t.path(), &error);
+    setenv("LXSEARCHDIR", t.path().c_str(), 1);
+    testing::internal::CaptureStderr();
+    int16_t classic = re_lxinit();
+    std::string expected = testing::internal::GetCapturedStderr();
+    closefps();
+    EXPECT_EQ(db == nullptr, classic != 0) << c.name;
+    EXPECT_EQ(error, expected) << c.name;
+    if (db == nullptr) {
+      EXPECT_FALSE(error.empty()) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ struct SynsetRecord {
 class Database {
  public:
   // Opens a database directory. On failure returns null and sets *error to the
-  // lines start-up writes (one per file that could not be opened).
+  // lines start-up writes (one per file that could not be opened); on success
+  // sets it to what start-up writes about optional files it leaves out
+  // (usually nothing).
   static std::unique_ptr<Database> Open(const std::string& dir, std::string* error);
 
   // The directory the lx command uses: LXSEARCHDIR when set, else the default.

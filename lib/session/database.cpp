@@ -46,10 +46,9 @@ std::unique_ptr<Database> Database::Open(const std::string& dir, std::string* er
   auto impl = std::make_unique<Impl>();
   impl->dir = dir;
   std::string messages;
-  if (!impl->source.open(dir, &messages)) {
-    if (error != nullptr) *error = messages;
-    return nullptr;
-  }
+  bool opened = impl->source.open(dir, &messages);
+  if (error != nullptr) *error = messages;
+  if (!opened) return nullptr;
   return std::unique_ptr<Database>(new Database(std::move(impl)));
 }
 
