@@ -56,7 +56,7 @@ std::string Metrics::Render() const {
       out += line;
     }
   }
-  out += "# HELP lexora_http_request_duration_seconds Time from a complete request header to the answer sent.\n";
+  out += "# HELP lexora_http_request_duration_seconds Time from a complete request header to the answer ready to send.\n";
   out += "# TYPE lexora_http_request_duration_seconds histogram\n";
   uint64_t cumulative = 0;
   for (std::size_t b = 0; b < buckets_.size(); ++b) {

@@ -231,8 +231,9 @@ class HttpSession final : public Session {
   }
 
   void Send(Reply reply) {
-    endpoint_ = reply.endpoint;
-    status_ = reply.status;
+    // Counted before the answer leaves: a client that has read it and asks
+    // /metrics next must find it there.
+    st_.metrics.Count(reply.endpoint, reply.status, Clock::now() - start_);
     res_ = {};
     res_.version(version_);
     res_.result(reply.status);
@@ -249,7 +250,6 @@ class HttpSession final : public Session {
   }
 
   void OnWrite(beast::error_code ec) {
-    st_.metrics.Count(endpoint_, status_, Clock::now() - start_);
     head_ = false;
     version_ = 11;
     if (ec) return Close();
@@ -284,8 +284,6 @@ class HttpSession final : public Session {
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> res_;
   Clock::time_point start_;
-  Endpoint endpoint_ = Endpoint::kOther;
-  unsigned status_ = 200;
   unsigned version_ = 11;
   bool keep_alive_ = true;
   bool head_ = false;

@@ -2,6 +2,8 @@
 // the lx endpoint against the lx program, hostile clients, limits and stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
@@ -325,6 +327,28 @@ TEST_F(HttpTest, MetricsCountRequestsByEndpointAndStatus) {
   EXPECT_NE(m.find("lexora_http_request_duration_seconds_bucket{le=\"+Inf\"}"), std::string::npos);
   // The connection asking for the metrics is open while they are written.
   EXPECT_EQ(m.find("lexora_open_connections 0\n"), std::string::npos) << m;
+}
+
+// The value of one series of the exposition text, or -1 when it is absent.
+long long Series(const std::string& text, const std::string& name) {
+  std::size_t at = text.find("\n" + name + " ");
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(at + name.size() + 2));
+}
+
+TEST_F(HttpTest, MetricsShowEveryAnswerTheClientHasRead) {
+  // An answer read by the client is counted by then, whichever worker thread
+  // wrote it and whichever serves the next request.
+  const std::string define = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\"}";
+  const std::string missing = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"404\"}";
+  long long before = std::max(0LL, Series(Get(port(), "/metrics").body, define));
+  for (int i = 1; i <= 30; ++i) {
+    ASSERT_EQ(Get(port(), "/v1/define?word=dog").status, 200u);
+    ASSERT_EQ(Get(port(), "/v1/define?word=qqqzzz").status, 404u);
+    std::string m = Get(port(), "/metrics").body;
+    ASSERT_EQ(Series(m, define), before + i) << m;
+    ASSERT_EQ(Series(m, missing), i) << m;
+  }
 }
 
 TEST(HttpLimitsTest, SlowHeadersAreCutOff) {
