@@ -39,6 +39,54 @@ def check(cond, what):
         raise SystemExit("FAILED: " + what)
 
 
+def descriptor_exhaustion(program, db):
+    # Out of file descriptors: the listener waits and tries again instead of
+    # spinning, and serves again once connections are closed. Not under the
+    # sanitizers: their checks need descriptors of their own (UBSan tests
+    # whether memory is readable through a pipe) and report the exhaustion as
+    # faults of the program.
+    import resource
+    import time
+
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (24, 24))
+
+    proc = start(program, "--http", "127.0.0.1:0", "--db", db, "--threads", "2", preexec_fn=few_files)
+    http_port, _ = listening(proc)
+    clients = []
+    for _ in range(40):
+        c = socket.create_connection(("127.0.0.1", http_port), timeout=5)
+        clients.append(c)
+    time.sleep(0.3)
+
+    def cpu_seconds(pid):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    before = cpu_seconds(proc.pid)
+    time.sleep(1.0)
+    spent = cpu_seconds(proc.pid) - before
+    check(spent < 0.5, "the server spins while out of descriptors (%.2f s of CPU in 1 s)" % spent)
+    for c in clients:
+        c.close()
+    served = False
+    for _ in range(50):
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", http_port, timeout=5)
+            conn.request("GET", "/healthz")
+            served = conn.getresponse().status == 200
+            conn.close()
+        except OSError:
+            pass
+        if served:
+            break
+        time.sleep(0.1)
+    check(served, "the server answers again after the descriptors are back")
+    proc.send_signal(signal.SIGTERM)
+    check(proc.wait(timeout=10) == 0, "status 0 after SIGTERM")
+
+
 def main():
     program, db = sys.argv[1], sys.argv[2]
 
@@ -84,48 +132,10 @@ def main():
             check(proc.returncode != 0, "%s fails (status %d)" % (args, proc.returncode))
             check(word in (out + err).lower(), "%s names the %s: %r" % (args, word, out + err))
 
-    # Out of file descriptors: the listener waits and tries again instead of
-    # spinning, and serves again once connections are closed.
-    import resource
-    import time
-
-    def few_files():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (24, 24))
-
-    proc = start(program, "--http", "127.0.0.1:0", "--db", db, "--threads", "2", preexec_fn=few_files)
-    http_port, _ = listening(proc)
-    clients = []
-    for _ in range(40):
-        c = socket.create_connection(("127.0.0.1", http_port), timeout=5)
-        clients.append(c)
-    time.sleep(0.3)
-
-    def cpu_seconds(pid):
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-    before = cpu_seconds(proc.pid)
-    time.sleep(1.0)
-    spent = cpu_seconds(proc.pid) - before
-    check(spent < 0.5, "the server spins while out of descriptors (%.2f s of CPU in 1 s)" % spent)
-    for c in clients:
-        c.close()
-    served = False
-    for _ in range(50):
-        try:
-            conn = http.client.HTTPConnection("127.0.0.1", http_port, timeout=5)
-            conn.request("GET", "/healthz")
-            served = conn.getresponse().status == 200
-            conn.close()
-        except OSError:
-            pass
-        if served:
-            break
-        time.sleep(0.1)
-    check(served, "the server answers again after the descriptors are back")
-    proc.send_signal(signal.SIGTERM)
-    check(proc.wait(timeout=10) == 0, "status 0 after SIGTERM")
+    if os.environ.get("LEXORA_SANITIZED"):
+        print("descriptor exhaustion not checked in a sanitizer build")
+    else:
+        descriptor_exhaustion(program, db)
 
     # An address already taken is reported.
     blocker = socket.socket()
