@@ -60,19 +60,45 @@ void line_ends(const std::string& text) {
   check(block == "pane\r\n" + std::string(out.data()));
 }
 
+// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629's table), 0 when
+// none starts there.
+size_t utf8_length(const std::string& s, size_t i) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+  unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
 void paste(const std::string& text) {
   std::string line = lxwin::paste_line(text);
-  check(line.size() <= 255);
-  check(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
-  // The line starts right after the clipboard text's leading white space.
+  // The first line after the clipboard text's leading white space, up to the
+  // first CR, LF or NUL.
   size_t start = 0;
   while (start < text.size() && text[start] != '\0' &&
          std::isspace(static_cast<unsigned char>(text[start])))
     ++start;
-  check(text.compare(start, line.size(), line) == 0);
-  size_t after = start + line.size();
-  check(line.size() == 255 || after == text.size() || text[after] == '\r' || text[after] == '\n' ||
-        text[after] == '\0');
+  size_t stop = text.find_first_of(std::string("\r\n\0", 3), start);
+  std::string first = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+  // Kept whole up to 255 bytes; past that, the longest run of whole characters
+  // (bytes that are not UTF-8 count one each) that fits in 255.
+  std::string want = first;
+  if (first.size() > 255) {
+    size_t end = 0;
+    for (size_t n; end < first.size(); end += n) {
+      n = std::max<size_t>(utf8_length(first, end), 1);
+      if (end + n > 255) break;
+    }
+    want = first.substr(0, end);
+  }
+  check(line == want);
 }
 
 int16_t take16(const uint8_t*& p, const uint8_t* end) {
