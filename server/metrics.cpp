@@ -1,6 +1,7 @@
 #include "metrics.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace lexora::server {
 
@@ -27,13 +28,18 @@ std::size_t Metrics::StatusSlot(unsigned status) {
   return kStatuses.size() - 1;
 }
 
+Metrics::Shard& Metrics::Mine() {
+  return shards_[std::hash<std::thread::id>{}(std::this_thread::get_id()) % kShards];
+}
+
 void Metrics::Count(Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency) {
-  requests_[static_cast<std::size_t>(endpoint)][StatusSlot(status)].fetch_add(1, std::memory_order_relaxed);
+  Shard& shard = Mine();
+  shard.requests[static_cast<std::size_t>(endpoint)][StatusSlot(status)].fetch_add(1, std::memory_order_relaxed);
   const double seconds = std::chrono::duration<double>(latency).count();
   std::size_t b = 0;
   while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
-  buckets_[b].fetch_add(1, std::memory_order_relaxed);
-  latency_ns_.fetch_add(static_cast<uint64_t>(latency.count()), std::memory_order_relaxed);
+  shard.buckets[b].fetch_add(1, std::memory_order_relaxed);
+  shard.latency_ns.fetch_add(static_cast<uint64_t>(latency.count()), std::memory_order_relaxed);
 }
 
 std::string Metrics::Render() const {
@@ -41,9 +47,14 @@ std::string Metrics::Render() const {
   char line[256];
   out += "# HELP lexora_http_requests_total HTTP requests answered, by endpoint and status.\n";
   out += "# TYPE lexora_http_requests_total counter\n";
-  for (std::size_t e = 0; e < requests_.size(); ++e) {
+  auto sum = [this](auto field) {
+    uint64_t n = 0;
+    for (const Shard& shard : shards_) n += field(shard).load(std::memory_order_relaxed);
+    return n;
+  };
+  for (std::size_t e = 0; e < static_cast<std::size_t>(Endpoint::kCount); ++e) {
     for (std::size_t s = 0; s < kStatuses.size(); ++s) {
-      uint64_t n = requests_[e][s].load(std::memory_order_relaxed);
+      uint64_t n = sum([&](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.requests[e][s]; });
       if (n == 0) continue;
       const char* label = EndpointLabel(static_cast<Endpoint>(e));
       if (kStatuses[s] == 0) {
@@ -59,8 +70,8 @@ std::string Metrics::Render() const {
   out += "# HELP lexora_http_request_duration_seconds Time from a complete request header to the answer ready to send.\n";
   out += "# TYPE lexora_http_request_duration_seconds histogram\n";
   uint64_t cumulative = 0;
-  for (std::size_t b = 0; b < buckets_.size(); ++b) {
-    cumulative += buckets_[b].load(std::memory_order_relaxed);
+  for (std::size_t b = 0; b < kBuckets.size() + 1; ++b) {
+    cumulative += sum([&](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.buckets[b]; });
     if (b < kBuckets.size()) {
       std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_bucket{le=\"%g\"} %llu\n",
                     kBuckets[b], static_cast<unsigned long long>(cumulative));
@@ -71,7 +82,7 @@ std::string Metrics::Render() const {
     out += line;
   }
   std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_sum %.9f\n",
-                static_cast<double>(latency_ns_.load(std::memory_order_relaxed)) / 1e9);
+                static_cast<double>(sum([](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.latency_ns; })) / 1e9);
   out += line;
   std::snprintf(line, sizeof line, "lexora_http_request_duration_seconds_count %llu\n",
                 static_cast<unsigned long long>(cumulative));
@@ -89,7 +100,8 @@ std::string Metrics::Render() const {
   out += "# HELP lexora_dict_commands_total DICT commands answered.\n";
   out += "# TYPE lexora_dict_commands_total counter\n";
   std::snprintf(line, sizeof line, "lexora_dict_commands_total %llu\n",
-                static_cast<unsigned long long>(dict_commands_.load(std::memory_order_relaxed)));
+                static_cast<unsigned long long>(
+                    sum([](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.dict_commands; })));
   out += line;
   return out;
 }

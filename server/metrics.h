@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace lexora::server {
 
@@ -26,8 +27,9 @@ class Metrics {
   static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                       0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 
+  // Counts one answer, in the calling thread's shard.
   void Count(Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency);
-  void CountDictCommand() { dict_commands_.fetch_add(1, std::memory_order_relaxed); }
+  void CountDictCommand() { Mine().dict_commands.fetch_add(1, std::memory_order_relaxed); }
   void ConnectionOpened() { open_.fetch_add(1, std::memory_order_relaxed); }
   void ConnectionClosed() { open_.fetch_sub(1, std::memory_order_relaxed); }
   void ConnectionRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
@@ -39,11 +41,19 @@ class Metrics {
  private:
   static std::size_t StatusSlot(unsigned status);
 
-  std::array<std::array<std::atomic<uint64_t>, kStatuses.size()>,
-             static_cast<std::size_t>(Endpoint::kCount)> requests_{};
-  std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets_{};  // last: +Inf
-  std::atomic<uint64_t> latency_ns_{0};
-  std::atomic<uint64_t> dict_commands_{0};
+  // The counters one thread adds to, on cache lines of their own, so that
+  // worker threads counting at once do not contend; Render adds the shards up.
+  struct alignas(64) Shard {
+    std::array<std::array<std::atomic<uint64_t>, kStatuses.size()>,
+               static_cast<std::size_t>(Endpoint::kCount)> requests{};
+    std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};  // last: +Inf
+    std::atomic<uint64_t> latency_ns{0};
+    std::atomic<uint64_t> dict_commands{0};
+  };
+  static constexpr std::size_t kShards = 16;  // threads beyond share shards
+  Shard& Mine();
+
+  std::array<Shard, kShards> shards_{};
   std::atomic<uint64_t> refused_{0};
   std::atomic<int64_t> open_{0};
 };

@@ -16,6 +16,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Room made at once for a define document: most fit, and the rest grow from
+// there instead of from nothing.
+constexpr std::size_t kDocumentReserve = 4096;
+
 // Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does not
 // start one.
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
@@ -47,47 +51,41 @@ std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
 void WriteString(std::string_view s, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
-  std::size_t run = 0;  // start of the valid text not yet written
-  // Valid text as JSON writes it: quote, backslash and control characters
-  // escaped, everything else copied.
-  auto flush = [&](std::size_t end) {
-    std::size_t copied = run;
-    for (std::size_t k = run; k < end; ++k) {
-      const auto c = static_cast<unsigned char>(s[k]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out->append(s.substr(copied, k - copied));
-      copied = k + 1;
-      switch (c) {
-        case '"': out->append("\\\""); break;
-        case '\\': out->append("\\\\"); break;
-        case '\b': out->append("\\b"); break;
-        case '\f': out->append("\\f"); break;
-        case '\n': out->append("\\n"); break;
-        case '\r': out->append("\\r"); break;
-        case '\t': out->append("\\t"); break;
-        default:
-          out->append("\\u00");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 0xF]);
-      }
-    }
-    out->append(s.substr(copied, end - copied));
-  };
+  std::size_t copied = 0;  // start of the text not yet written
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t len = Utf8SequenceAt(s, i);
-    if (len > 0) {
-      i += len;
+    const auto c = static_cast<unsigned char>(s[i]);
+    // Printable ASCII but quote and backslash, and valid UTF-8 sequences, are
+    // copied as they are, in runs.
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
       continue;
     }
-    flush(i);
-    const auto c = static_cast<unsigned char>(s[i]);
-    out->append("\\u00");
-    out->push_back(kHex[c >> 4]);
-    out->push_back(kHex[c & 0xF]);
-    run = ++i;
+    if (c >= 0x80) {
+      if (std::size_t len = Utf8SequenceAt(s, i); len > 0) {
+        i += len;
+        continue;
+      }
+    }
+    out->append(s.data() + copied, i - copied);
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '\b': out->append("\\b"); break;
+      case '\f': out->append("\\f"); break;
+      case '\n': out->append("\\n"); break;
+      case '\r': out->append("\\r"); break;
+      case '\t': out->append("\\t"); break;
+      default:
+        // Other control characters, and bytes that are not UTF-8 (read as
+        // Latin-1).
+        out->append("\\u00");
+        out->push_back(kHex[c >> 4]);
+        out->push_back(kHex[c & 0xF]);
+    }
+    copied = ++i;
   }
-  flush(s.size());
+  out->append(s.data() + copied, s.size() - copied);
   out->push_back('"');
 }
 
@@ -326,7 +324,9 @@ void RelationNodeText(const RelationNode& node, int level, const Style& style, s
 
 std::string DefineJson(std::string_view query, const std::vector<Entry>& entries,
                        const std::vector<Suggestion>* suggestions) {
-  std::string out = "{\"query\": ";
+  std::string out;
+  out.reserve(kDocumentReserve);
+  out.append("{\"query\": ");
   WriteString(query, &out);
   out.append(", \"entries\": [");
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -11,6 +11,8 @@
 #include "lexora/database.h"
 #include "lexora/globals.h"
 #include "lexora/types.h"
+#include "search/internal.h"
+#include "session/database_impl.h"
 
 namespace lexora {
 namespace {
@@ -23,21 +25,31 @@ constexpr int kFrameCount = 35;  // frame texts 1..35
 
 bool ValidPos(int pos) { return pos >= NOUN && pos <= ADV; }
 
-// The index entry lx finds for a search string: the string as given, else the
-// first of its written variants (underscores as hyphens, hyphens as
-// underscores, both removed, periods removed) that the index holds.
-std::optional<IndexEntry> LookupWritten(const Database& db, const std::string& word, int pos) {
-  std::string variant[5];
-  variant[0] = word;
+// The written forms lx tries for a search string, in its order: the string as
+// given, then underscores as hyphens, hyphens as underscores, both removed,
+// periods removed; empty forms and repeats of the first left out.
+std::vector<std::string> WrittenVariants(const std::string& word) {
+  std::string variant[5];  // [0], the word itself, is not copied
   for (char c : word) {
     variant[1].push_back(c == '_' ? '-' : c);
     variant[2].push_back(c == '-' ? '_' : c);
     if (c != '_' && c != '-') variant[3].push_back(c);
     if (c != '.') variant[4].push_back(c);
   }
-  for (int i = 0; i < 5; ++i) {
-    if (variant[i].empty() || (i > 0 && variant[i] == variant[0])) continue;
-    if (auto entry = db.Lookup(variant[i], pos)) return entry;
+  std::vector<std::string> out;
+  if (!word.empty()) out.push_back(word);
+  for (int i = 1; i < 5; ++i) {
+    if (variant[i].empty() || variant[i] == word) continue;
+    out.push_back(std::move(variant[i]));
+  }
+  return out;
+}
+
+// The index entry lx finds for a search string: the first of its written
+// variants that the index holds.
+std::optional<IndexEntry> LookupWritten(const Database& db, const std::string& word, int pos) {
+  for (const std::string& v : WrittenVariants(word)) {
+    if (auto entry = db.Lookup(v, pos)) return entry;
   }
   return std::nullopt;
 }
@@ -101,6 +113,41 @@ SynsetInfo ToInfo(const SynsetRecord& r) {
     for (const SynsetFrameRecord& f : r.frames) {
       const char* text = f.frame >= 1 && f.frame <= kFrameCount ? frametext[f.frame] : "";
       info.frames.push_back({f.frame, f.word, text});
+    }
+  }
+  return info;
+}
+
+// The same readable form straight from a parsed data line (pos 1-4, the
+// file it was read from), without the record in between.
+SynsetInfo ToInfo(const Synset& s, int pos, const char* lexfile) {
+  SynsetInfo info;
+  info.pos = pos;
+  info.offset = s.hereiam;
+  if (s.pos != nullptr) info.type = s.pos;
+  if (lexfile != nullptr) info.lexfile = lexfile;
+  info.words.reserve(static_cast<std::size_t>(s.wcount));
+  for (int i = 0; i < s.wcount; ++i) {
+    SynsetWordRecord w{s.words[i] != nullptr ? s.words[i] : "", s.lxsense[i]};
+    info.words.push_back(ToWordForm(w));
+  }
+  if (s.defn != nullptr) {
+    std::string_view g = s.defn;
+    if (g.size() >= 2 && g.front() == '(' && g.back() == ')') g = g.substr(1, g.size() - 2);
+    info.gloss.emplace(g);
+  }
+  info.pointers.reserve(static_cast<std::size_t>(s.ptrcount));
+  for (int i = 0; i < s.ptrcount; ++i) {
+    const char* relation = RelationName(s.ptrtyp[i]);
+    if (*relation == '\0') continue;
+    info.pointers.push_back({relation, ptrtyp[s.ptrtyp[i]], s.ppos[i], s.ptroff[i], s.pfrm[i], s.pto[i]});
+  }
+  if (pos == VERB) {
+    info.frames.reserve(static_cast<std::size_t>(s.fcount));
+    for (int i = 0; i < s.fcount; ++i) {
+      const int frame = s.frmid[i];
+      const char* text = frame >= 1 && frame <= kFrameCount ? frametext[frame] : "";
+      info.frames.push_back({frame, s.frmto[i], text});
     }
   }
   return info;
@@ -177,19 +224,47 @@ std::optional<SynsetInfo> Database::SynsetAt(int pos, int32_t offset) const {
 std::vector<Entry> Database::Describe(std::string_view word, int pos) const {
   std::vector<Entry> entries;
   if (pos != 0 && !ValidPos(pos)) return entries;
+  const std::string typed = QueryLemma(word);
+  if (typed.empty() || typed.size() > static_cast<std::size_t>(LX_MAXSTR)) return entries;
+  // One context serves every lookup, reduction and synset of the call.
+  detail::Ctx c(impl_->source, false);
+  const std::vector<std::string> typed_variants = WrittenVariants(typed);
+  std::vector<std::string> bases;
+  std::vector<std::string> lemmas;  // index lemmas of this part of speech taken so far
   for (int p = NOUN; p <= ADV; ++p) {
     if (pos != 0 && p != pos) continue;
-    for (IndexEntry& idx : ReachedEntries(*this, word, p)) {
-      Entry e;
-      e.lemma = ShownLemma(idx.lemma);
-      e.pos = p;
-      e.sense_count = idx.sense_count;
-      for (int32_t offset : idx.offsets) {
-        std::optional<SynsetInfo> info = SynsetAt(p, offset);
-        e.senses.push_back(info ? std::move(*info) : Unreadable(p, offset));
+    lemmas.clear();
+    // The index entry of the first written variant found; taken unless its
+    // lemma was taken already.
+    auto reach = [&](const std::vector<std::string>& variants) {
+      for (const std::string& v : variants) {
+        if (!detail::read_index_line(c, v.c_str(), p)) continue;
+        const detail::IndexLineRead& r = c.index_entry;
+        for (const std::string& l : lemmas)
+          if (l == r.wd) return;
+        lemmas.emplace_back(r.wd);
+        Entry& e = entries.emplace_back();
+        e.lemma = ShownLemma(r.wd);
+        e.pos = p;
+        e.sense_count = r.sense_cnt;
+        // The offsets are copied before the synsets overwrite the line.
+        const std::vector<int32_t> offsets = r.offsets;
+        e.senses.reserve(offsets.size());
+        for (int32_t offset : offsets) {
+          detail::SynsetOwner s(offset < 0 ? nullptr : detail::read_synset(c, p, offset, ""));
+          e.senses.push_back(s ? ToInfo(*s, p, impl_->source.lexfile_name(s->fnum)) : Unreadable(p, offset));
+        }
+        return;
       }
-      entries.push_back(std::move(e));
-    }
+    };
+    reach(typed_variants);
+    // The reductions first, all of them, then their lookups: a lookup would
+    // disturb the reduction running on the same context.
+    bases.clear();
+    for (const char* base = detail::morphstr(c, typed.c_str(), p); base != nullptr;
+         base = detail::morphstr(c, nullptr, p))
+      bases.emplace_back(base);
+    for (const std::string& base : bases) reach(WrittenVariants(base));
   }
   return entries;
 }
