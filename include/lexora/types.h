@@ -49,9 +49,7 @@ enum : int16_t { ADJ_CLASS_HEAD = 1, ADJ_CLASS_SATELLITE = 2, ADJ_CLASS_PERTAINY
 // in lexora/format.h).
 inline constexpr int LX_MAXSTR = static_cast<int>(lexora::format::kTextMax);  // search string, path, line, base form
 inline constexpr int LX_INDEX_LINE = static_cast<int>(lexora::format::kIndexLineMax) + 1;  // line + terminator
-inline constexpr int LX_KEYBUF = static_cast<int>(lexora::format::kKeyMax) + 1;            // key + terminator
 inline constexpr int LX_DATA_LINE = static_cast<int>(lexora::format::kDataLineMax) + 1;    // line + terminator
-inline constexpr int LX_GLOSS = static_cast<int>(lexora::format::kGlossMax) + 1;           // gloss + terminator
 inline constexpr int LX_NOTICE_BYTES = static_cast<int>(lexora::format::kNoticeBytes);
 inline constexpr int LX_SEARCHBUF_INIT = 8192;
 inline constexpr int LX_SEARCHBUF_MAX = 32768;
