@@ -2,7 +2,10 @@
 // both checked against a plain scan of every lemma on a synthetic database.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -253,6 +256,61 @@ TEST(Complete, SameAsAPlainScanOnASyntheticDatabase) {
       std::replace(p.begin(), p.end(), ' ', '_');
       EXPECT_EQ(db->Complete(p, 10), PrefixScan(all, p, 10)) << p;
     }
+  }
+}
+
+// An index file cut short under an open session (as `cp` over it does) must
+// not raise SIGBUS in Complete or Suggest: they answer from what is left, and
+// never with a lemma that was not in the files.
+TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
+  auto whole = OpenOrFail(synth_dict());
+  ASSERT_NE(whole, nullptr);
+  const auto all = AllLemmas(*whole);
+  const auto noun_size = static_cast<off_t>(whole->IndexFileBytes(NOUN).size());
+  ASSERT_GT(noun_size, 2 * 65536);  // more than one chunk of the table's copy
+  // A verb lemma, untouched by the cut, that Suggest must still find.
+  std::string verb;
+  for (const auto& [lemma, info] : all)
+    if (info.pos == std::vector<int>{VERB} && lemma.size() > 5) verb = lemma;
+  ASSERT_FALSE(verb.empty());
+  std::string misspelt = verb;
+  std::swap(misspelt[1], misspelt[2]);
+
+  // Cut to nothing; mid-line, with pages past the end; and at the start of a
+  // line in the last page, which then reads as zeros up to the old size.
+  std::string_view bytes = whole->IndexFileBytes(NOUN);
+  const std::size_t last_page = (bytes.size() - 1) / 4096 * 4096;
+  const std::size_t in_last_page = bytes.find('\n', last_page) + 1;
+  ASSERT_LT(in_last_page, bytes.size());
+  for (off_t cut : {off_t{0}, noun_size / 2 + 3, static_cast<off_t>(in_last_page)}) {
+    SCOPED_TRACE("noun.idx cut to " + std::to_string(cut));
+    TempDir t;
+    std::filesystem::copy(synth_dict(), t.file("db"));
+    auto db = OpenOrFail(t.file("db"));
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(::truncate(t.file("db/noun.idx").c_str(), cut), 0);
+
+    std::vector<std::string> every = db->Complete("", all.size() + 1);
+    for (const std::string& lemma : every) EXPECT_EQ(all.count(lemma), 1u) << lemma;
+    // The other files' lemmas are all there.
+    for (const auto& [lemma, info] : all) {
+      if (info.pos.front() == NOUN) continue;
+      EXPECT_TRUE(std::binary_search(every.begin(), every.end(), lemma)) << lemma;
+    }
+    for (const std::string& shown : {verb.substr(0, 1), verb.substr(0, 3), all.rbegin()->first}) {
+      std::string typed = shown;
+      std::replace(typed.begin(), typed.end(), ' ', '_');
+      for (const std::string& lemma : db->Complete(typed, 50)) {
+        EXPECT_EQ(all.count(lemma), 1u) << lemma;
+        EXPECT_EQ(lemma.compare(0, shown.size(), shown), 0) << lemma;
+      }
+    }
+
+    std::vector<std::string> near = Lemmas(db->Suggest(misspelt, 1000));
+    EXPECT_NE(std::find(near.begin(), near.end(), verb), near.end()) << misspelt;
+    for (const std::string& lemma : near) EXPECT_EQ(all.count(lemma), 1u) << lemma;
+    for (const std::string& lemma : Lemmas(db->Suggest(all.begin()->first + "x", 1000)))
+      EXPECT_EQ(all.count(lemma), 1u) << lemma;
   }
 }
 

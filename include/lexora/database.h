@@ -136,7 +136,11 @@ class Database {
   // The data line at `offset` of part of speech `pos`, or nothing.
   std::optional<SynsetRecord> ReadSynset(int pos, int32_t offset) const;
 
-  // The bytes of index file `pos` (1-4), valid while this session lives.
+  // The mapped bytes of index file `pos` (1-4), valid while this session lives;
+  // empty for another `pos`. The file may shrink under the mapping, and a read
+  // of a page it no longer backs raises SIGBUS: read them only where the file
+  // is known to stay as it is, or under the library's SIGBUS guard
+  // (guarded_read, guarded_copy).
   std::string_view IndexFileBytes(int pos) const;
 
   // --- for people and scripts (entry.h) ---------------------------------------

@@ -6,7 +6,9 @@
 // the children of a node are one run. A query walks the trie depth first,
 // computing one band of edit-distance rows per node, shared by every lemma
 // below it; a subtree whose lemmas can no longer come within the distance
-// allowed (given their lengths) is not entered.
+// allowed (given their lengths) is not entered. The index files are copied
+// out of their mappings a chunk at a time under the SIGBUS guard, so a file
+// that shrinks while the table is built ends its lemmas at its last whole line.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbfile/dbfile.h"
 #include "lexora/database.h"
 #include "lexora/types.h"
 #include "session/osa.h"
@@ -28,6 +31,8 @@ constexpr int kShortDistance = 1;
 constexpr int kLongDistance = 2;
 // Lemmas longer than this (none in a sound database) are left out of the trie.
 constexpr std::size_t kMaxTrieDepth = 255;
+// Bytes of an index file copied out of its mapping at a time.
+constexpr std::size_t kCopyChunk = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -69,8 +74,9 @@ struct RawLemma {
   int senses;
 };
 
-// Appends the lemmas of one index file. Lines that start with a blank (the
-// notice at the head of the file) or carry no lemma are passed over.
+// Appends the lemmas of some whole lines of an index file. Lines that start
+// with a blank (the notice at the head of the file) or carry no lemma are
+// passed over.
 void CollectLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
   std::size_t at = 0;
   while (at < file.size()) {
@@ -81,6 +87,7 @@ void CollectLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
     if (line.empty() || line[0] == ' ') continue;
     std::size_t blank = line.find(' ');
     std::string_view lemma = line.substr(0, blank);
+    if (lemma.find('\0') != std::string_view::npos) continue;  // zeros, not a lemma
     int senses = 0;
     if (blank != std::string_view::npos) {
       // lemma, part-of-speech letter, sense count
@@ -93,6 +100,25 @@ void CollectLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
     }
     out->push_back({ShownLemma(lemma), pos, senses});
   }
+}
+
+// Appends the lemmas of one mapped index file, copying it out a chunk at a
+// time. When the mapping faults (the file shrank) the line it cut is dropped
+// with the rest of the file.
+void CollectFileLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
+  std::string text;  // the lines copied and not yet collected
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t n = std::min(kCopyChunk, file.size() - at);
+    const std::size_t old = text.size();
+    text.resize(old + n);
+    if (!guarded_copy(text.data() + old, file.data() + at, n)) return;
+    at += n;
+    const std::size_t nl = text.rfind('\n');
+    if (nl == std::string::npos) continue;
+    CollectLemmas(std::string_view(text).substr(0, nl + 1), pos, out);
+    text.erase(0, nl + 1);
+  }
+  CollectLemmas(text, pos, out);  // a last line without a newline
 }
 
 }  // namespace
@@ -155,7 +181,7 @@ void Database::SuggestIndex::BuildTrie() {
 const Database::SuggestIndex& Database::suggest_index() const {
   std::call_once(suggest_once_, [this] {
     std::vector<RawLemma> raw;
-    for (int pos = 1; pos <= NUMPARTS; ++pos) CollectLemmas(IndexFileBytes(pos), pos, &raw);
+    for (int pos = 1; pos <= NUMPARTS; ++pos) CollectFileLemmas(IndexFileBytes(pos), pos, &raw);
     std::sort(raw.begin(), raw.end(),
               [](const RawLemma& a, const RawLemma& b) { return a.lemma < b.lemma; });
     std::unique_ptr<SuggestIndex, SuggestIndexDeleter> index(new SuggestIndex);
