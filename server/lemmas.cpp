@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "lexora/regexp.h"
@@ -37,25 +38,11 @@ std::string NormalizeQuery(std::string_view word) {
   return out;
 }
 
-LemmaIndex::LemmaIndex(const Database& db) {
-  for (int pos = 1; pos <= 4; ++pos) {
-    std::string_view bytes = db.IndexFileBytes(pos);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      std::size_t nl = bytes.find('\n', at);
-      if (nl == std::string_view::npos) nl = bytes.size();
-      std::string_view line = bytes.substr(at, nl - at);
-      at = nl + 1;
-      // Notice lines begin with a blank; an entry begins with its lemma.
-      if (line.empty() || line[0] == ' ') continue;
-      std::string lemma(line.substr(0, line.find(' ')));
-      std::replace(lemma.begin(), lemma.end(), '_', ' ');
-      lemmas_.push_back(std::move(lemma));
-    }
-  }
-  std::sort(lemmas_.begin(), lemmas_.end());
-  lemmas_.erase(std::unique(lemmas_.begin(), lemmas_.end()), lemmas_.end());
-}
+// Every lemma, shown and in bytewise order, as Complete gives them for the
+// empty prefix: read under the library's guard, so an index file cut short
+// under the session gives fewer lemmas rather than a fault.
+LemmaIndex::LemmaIndex(const Database& db)
+    : lemmas_(db.Complete("", std::numeric_limits<std::size_t>::max())) {}
 
 bool WithinOneEdit(std::string_view a, std::string_view b) {
   if (a.size() > b.size()) std::swap(a, b);

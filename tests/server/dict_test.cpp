@@ -1,6 +1,11 @@
 // The DICT front end: the protocol object answer by answer, the real `dict`
 // client, and raw sockets for the error answers.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include <boost/asio.hpp>
 
@@ -85,6 +90,49 @@ TEST(LevTest, WithinOneEdit) {
     EXPECT_EQ(lexora::server::WithinOneEdit(c.a, c.b), c.near) << c.a << " / " << c.b;
     EXPECT_EQ(lexora::server::WithinOneEdit(c.b, c.a), c.near) << c.b << " / " << c.a;
   }
+}
+
+// The lemmas of some index files of `dir` read the plain way, shown.
+std::set<std::string> PlainLemmas(const std::string& dir, std::vector<std::string> files) {
+  std::set<std::string> out;
+  for (const std::string& f : files) {
+    std::string text = testing_support::read_file(dir + "/" + f);
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t nl = std::min(text.find('\n', at), text.size());
+      std::string line = text.substr(at, nl - at);
+      at = nl + 1;
+      if (line.empty() || line[0] == ' ') continue;
+      std::string lemma = line.substr(0, line.find(' '));
+      std::replace(lemma.begin(), lemma.end(), '_', ' ');
+      out.insert(lemma);
+    }
+  }
+  return out;
+}
+
+// Every lemma once, in bytewise order; and an index file cut short under the
+// session (as `cp` over it does) gives fewer lemmas, never a signal.
+TEST(LemmaIndexTest, EveryLemmaOnceAndFileShrinkingUnderTheMappingGivesNoSignal) {
+  const std::string dir = testing_support::sample_dict();
+  const std::set<std::string> all = PlainLemmas(dir, {"noun.idx", "verb.idx", "adj.idx", "adv.idx"});
+  {
+    std::string error;
+    auto db = lexora::Database::Open(dir, &error);
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(LemmaIndex(*db).lemmas(), std::vector<std::string>(all.begin(), all.end()));
+  }
+  testing_support::TempDir t;
+  std::filesystem::copy(dir, t.file("db"));
+  std::string error;
+  auto db = lexora::Database::Open(t.file("db"), &error);
+  ASSERT_NE(db, nullptr) << error;
+  const auto size = std::filesystem::file_size(t.file("db/noun.idx"));
+  ASSERT_GT(size, 3u * 4096);  // pages past the cut fault, the rest of its page reads as zeros
+  ASSERT_EQ(::truncate(t.file("db/noun.idx").c_str(), static_cast<off_t>(size / 2 + 3)), 0);
+  LemmaIndex cut(*db);
+  for (const std::string& lemma : cut.lemmas()) EXPECT_EQ(all.count(lemma), 1u) << lemma;
+  for (const std::string& lemma : PlainLemmas(dir, {"verb.idx", "adj.idx", "adv.idx"}))
+    EXPECT_TRUE(std::binary_search(cut.lemmas().begin(), cut.lemmas().end(), lemma)) << lemma;
 }
 
 TEST_F(DictProtocolTest, StrategiesOverTheSampleLemmas) {
