@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -203,6 +205,31 @@ TEST_F(IndexFixture, OverlongLineDropsTheOffsetCutInTwo) {
     EXPECT_NE(idx, nullptr) << w;
     free_index(idx);
   }
+}
+
+// free_index frees a record the library made and one a program put together
+// itself, or changed, field by field (the sanitizer and valgrind runs catch a
+// part freed twice, freed from inside a block, or left behind).
+TEST_F(IndexFixture, FreeIndexTakesLibraryAndHandMadeRecords) {
+  use_index(NOUN, {"kettle n 3 2 @ ~ 3 9000 120 4500"});
+  IndexPtr idx = index_lookup("kettle", NOUN);
+  ASSERT_NE(idx, nullptr);
+  EXPECT_EQ(ptruse_of(idx), (std::vector<int>{PTR_HYPERNYM, PTR_HYPONYM}));
+  EXPECT_EQ(offsets_of(idx), (std::vector<int>{9000, 120, 4500}));
+  // A program replaces two parts with its own allocations.
+  idx->wd = strdup("pot");
+  idx->offset = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
+  idx->offset[0] = 7;
+  idx->off_cnt = 1;
+  free_index(idx);
+
+  auto* made = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
+  made->wd = strdup("pan");
+  made->pos = strdup("n");
+  made->ptruse = static_cast<int16_t*>(std::malloc(sizeof(int16_t)));
+  made->ptruse_cnt = 1;
+  free_index(made);
+  free_index(nullptr);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 // and everything after it stays empty.  Each array holds exactly what was
 // read, and its count says so.  Pointer symbols the table does not know are
 // skipped.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,13 +69,47 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexLineRead& e) 
   }
 }
 
-template <typename T>
-T* copy_array(const std::vector<T>& v) {
-  if (v.empty()) return nullptr;
-  T* out = static_cast<T*>(std::malloc(v.size() * sizeof(T)));
-  LX_ASSERT(out, "search");
-  std::memcpy(out, v.data(), v.size() * sizeof(T));
-  return out;
+// An Index record and everything it points to live in one block: the
+// header, the offsets, the pointer types, then the two texts. free_index
+// frees the pointed-to parts only when they lie outside that block, so a
+// record put together field by field is freed as before.
+IndexPtr make_index_record(const IndexLineRead& e) {
+  const size_t offs = e.offsets.size() * sizeof(int32_t);
+  const size_t ptrs = e.ptruse.size() * sizeof(int16_t);
+  const size_t size = sizeof(Index) + offs + ptrs + e.wd.size() + 1 + e.pos.size() + 1;
+  char* block = static_cast<char*>(std::malloc(size));
+  LX_ASSERT(block, "search");
+  static_assert(sizeof(Index) % alignof(int32_t) == 0 && alignof(int32_t) >= alignof(int16_t));
+  IndexPtr idx = new (block) Index{};
+  char* at = block + sizeof(Index);
+  idx->sense_cnt = e.sense_cnt;
+  idx->off_cnt = static_cast<int16_t>(e.offsets.size());
+  if (offs != 0) {
+    idx->offset = reinterpret_cast<int32_t*>(at);
+    std::memcpy(at, e.offsets.data(), offs);
+    at += offs;
+  }
+  idx->ptruse_cnt = static_cast<int16_t>(e.ptruse.size());
+  if (ptrs != 0) {
+    idx->ptruse = reinterpret_cast<int16_t*>(at);
+    std::memcpy(at, e.ptruse.data(), ptrs);
+    at += ptrs;
+  }
+  idx->wd = at;
+  std::memcpy(at, e.wd.data(), e.wd.size());
+  at += e.wd.size();
+  *at++ = '\0';
+  idx->pos = at;
+  std::memcpy(at, e.pos.data(), e.pos.size());
+  at[e.pos.size()] = '\0';
+  return idx;
+}
+
+// True when `p` points into the block that starts at `idx`.
+bool in_record_block(const void* p, IndexPtr idx) {
+  const char* base = reinterpret_cast<const char*>(idx);
+  const char* q = static_cast<const char*>(p);
+  return q >= base && q < base + malloc_usable_size(idx);
 }
 
 }  // namespace
@@ -107,19 +144,7 @@ bool read_index_line(Ctx& c, const char* word, int dbase) {
 
 IndexPtr index_lookup(Ctx& c, const char* word, int dbase) {
   if (!read_index_line(c, word, dbase)) return nullptr;
-  const IndexLineRead& e = c.index_entry;
-  IndexPtr idx = static_cast<IndexPtr>(std::calloc(1, sizeof(Index)));
-  LX_ASSERT(idx, "search");
-  idx->wd = copy_text(e.wd);
-  LX_ASSERT(idx->wd, "search");
-  idx->pos = copy_text(e.pos);
-  LX_ASSERT(idx->pos, "search");
-  idx->sense_cnt = e.sense_cnt;
-  idx->ptruse = copy_array(e.ptruse);
-  idx->ptruse_cnt = static_cast<int16_t>(e.ptruse.size());
-  idx->offset = copy_array(e.offsets);
-  idx->off_cnt = static_cast<int16_t>(e.offsets.size());
-  return idx;
+  return make_index_record(c.index_entry);
 }
 
 IndexPtr getindex(Ctx& c, const char* searchstr, int dbase) {
@@ -163,9 +188,8 @@ IndexPtr getindex(const char* searchstr, int dbase) {
 
 void free_index(IndexPtr idx) {
   if (idx == nullptr) return;
-  std::free(idx->wd);
-  std::free(idx->pos);
-  std::free(idx->ptruse);
-  std::free(idx->offset);
+  for (void* part : {static_cast<void*>(idx->wd), static_cast<void*>(idx->pos),
+                     static_cast<void*>(idx->ptruse), static_cast<void*>(idx->offset)})
+    if (part != nullptr && !lexora::detail::in_record_block(part, idx)) std::free(part);
   std::free(idx);
 }
