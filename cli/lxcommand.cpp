@@ -45,8 +45,9 @@ int lx_main(int argc, char** argv) {
     return finish(r);
   }
   std::string error;
-  std::unique_ptr<lexora::Database> db =
-      lexora::Database::Open(lexora::Database::DefaultDirectory(), &error);
+  // One command reads few of the files: each is mapped when first read.
+  std::unique_ptr<lexora::Database> db = lexora::Database::Open(
+      lexora::Database::DefaultDirectory(), &error, lexora::Database::Mapping::kOnFirstRead);
   if (db == nullptr) {
     r.err = error;
     r.out = "lx: error - cannot open Lexora database\n";

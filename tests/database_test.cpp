@@ -2,6 +2,8 @@
 // several databases side by side, and the classic interface beside them.
 #include "lexora/database.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -75,6 +77,40 @@ TEST(DatabaseOpen, MissingFilesGiveTheStartupLinesAndNoSession) {
   std::remove(partial.file("adv.exc").c_str());
   EXPECT_EQ(Database::Open(partial.path(), &error), nullptr);
   EXPECT_EQ(error, "Error in opening exception file(" + partial.file("adv.exc") + ")\n\n");
+}
+
+// Descriptors this process holds.
+size_t open_descriptors() {
+  size_t n = 0;
+  for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+// Mapping every file at Open or each on its first read gives the same
+// answers, file names and cousin groups included; a session that maps at
+// Open holds no descriptor but its directory's, as a long-lived one must.
+TEST(DatabaseOpen, MappingAtOpenOrOnFirstReadAnswersAlike) {
+  const std::string& dir = synth_dict();
+  size_t before = open_descriptors();
+  auto eager = open_or_fail(dir);
+  ASSERT_NE(eager, nullptr);
+  EXPECT_EQ(open_descriptors(), before + 1);
+  std::string error;
+  auto lazy = Database::Open(dir, &error, Database::Mapping::kOnFirstRead);
+  ASSERT_NE(lazy, nullptr) << error;
+  std::string word = first_noun(*eager);
+  const std::vector<std::vector<std::string>> cases = {
+      {word},
+      {word, "-synsn", "-g", "-a"},
+      {word, "-grepn", "-grepv"},
+      {word, "-simsn", "-coorn", "-hypen"},
+  };
+  for (const auto& args : cases) {
+    lexora::LxOutput a = eager->RunLx(args), b = lazy->RunLx(args);
+    EXPECT_EQ(a.out, b.out) << args[1 % args.size()];
+    EXPECT_EQ(a.status, b.status) << args[1 % args.size()];
+  }
+  EXPECT_EQ(eager->Complete(word.substr(0, 2)), lazy->Complete(word.substr(0, 2)));
 }
 
 TEST(DatabaseRunLx, SameOutputAndStatusAsTheProgram) {
@@ -300,7 +336,8 @@ TEST(DatabaseSessions, CousinPairsBelongToTheirDatabase) {
 namespace {
 
 // A directory rebuilt under an open session: the session keeps reading the
-// files it opened, a session opened afterwards reads the new ones.
+// files it opened, whether it read them before the rebuild or not; a session
+// opened afterwards reads the new ones.
 TEST(DatabaseSessions, RebuiltDirectoryIsSeenAtTheNextOpenOnly) {
   TempDir src1, src2, out;
   src1.write("noun.Tops", "thing.n.01: thing\n    gloss: the first version\n");
@@ -314,14 +351,22 @@ TEST(DatabaseSessions, RebuiltDirectoryIsSeenAtTheNextOpenOnly) {
   RunResult r = run_program({testing_support::lxdb_binary(), "build", src1.path(), dir});
   ASSERT_EQ(r.status, 0) << r.err;
   auto before = open_or_fail(dir);
-  ASSERT_NE(before, nullptr);
+  auto unread = open_or_fail(dir);  // reads nothing until the rebuild is done
+  ASSERT_TRUE(before && unread);
   std::string old_text = before->Search("thing", NOUN, PTR_HYPERNYM, {}).text;
   ASSERT_NE(old_text.find("the first version"), std::string::npos) << old_text;
+  lexora::SearchOptions named;
+  named.file_names = true;
+  std::string old_named = before->Search("thing", NOUN, PTR_HYPERNYM, named).text;
+  ASSERT_NE(old_named.find("noun.Tops"), std::string::npos) << old_named;
 
   r = run_program({testing_support::lxdb_binary(), "build", src2.path(), dir});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(before->Search("thing", NOUN, PTR_HYPERNYM, {}).text, old_text);
   EXPECT_FALSE(before->Lookup("other", NOUN).has_value());
+  EXPECT_EQ(unread->Search("thing", NOUN, PTR_HYPERNYM, named).text, old_named);
+  EXPECT_EQ(unread->Search("thing", NOUN, PTR_HYPERNYM, {}).text, old_text);
+  EXPECT_FALSE(unread->Lookup("other", NOUN).has_value());
 
   auto after = open_or_fail(dir);
   ASSERT_NE(after, nullptr);

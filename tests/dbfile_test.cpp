@@ -24,6 +24,7 @@ namespace {
 
 using lexora::DbDir;
 using lexora::FileError;
+using lexora::LazyMapping;
 using lexora::LineReader;
 using lexora::MappedFile;
 using lexora::UniqueFd;
@@ -103,6 +104,16 @@ TEST(DbFileOpen, AcceptsRegularFilesOnlyAndNeverBlocks) {
       EXPECT_EQ(map_error.err, c.err);
       EXPECT_EQ(map_error.reason.rfind(c.reason, 0), 0u) << map_error.reason;
     }
+    // So does opening for a later mapping, at once.
+    FileError lazy_error;
+    LazyMapping lazy;
+    EXPECT_EQ(lazy.open(dir, c.name, &lazy_error), c.opens);
+    EXPECT_EQ(lazy.opened(), c.opens);
+    EXPECT_EQ(lazy.get().valid(), c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(lazy_error.err, c.err);
+      EXPECT_EQ(lazy_error.reason.rfind(c.reason, 0), 0u) << lazy_error.reason;
+    }
   }
   // A tighter limit refuses what the general one accepts.
   FileError error;
@@ -154,6 +165,41 @@ TEST(DbDirSwap, ResolvedDirectorySeesOneVersion) {
   ASSERT_EQ(::rename(t.file("current.tmp").c_str(), t.file("current").c_str()), 0);
   EXPECT_EQ(read_all(linked.open_file("noun.idx").get()), "old\n");
   EXPECT_EQ(read_all(DbDir::open(t.file("current")).open_file("noun.idx").get()), "new\n");
+}
+
+// Descriptors this process holds.
+size_t open_descriptors() {
+  size_t n = 0;
+  for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+// A file opened for a later mapping is the file mapped, whatever has become
+// of its name by then; its descriptor is held only until then; any number of
+// threads asking at once get the one mapping.
+TEST(LazyMappingTest, MapsTheFileItOpenedOnceOnFirstUse) {
+  TempDir t;
+  t.write("noun.idx", "old\n");
+  t.write("noun.new", "new\n");
+  DbDir dir = DbDir::open(t.path());
+  size_t before = open_descriptors();
+  LazyMapping lazy;
+  ASSERT_TRUE(lazy.open(dir, "noun.idx"));
+  EXPECT_EQ(open_descriptors(), before + 1);
+  ASSERT_EQ(::rename(t.file("noun.new").c_str(), t.file("noun.idx").c_str()), 0);
+
+  std::vector<const char*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&lazy, &seen, i] { seen[i] = lazy.get().data(); });
+  for (std::thread& th : threads) th.join();
+  for (const char* p : seen) EXPECT_EQ(p, seen[0]);
+  EXPECT_EQ(lazy.get().bytes(), "old\n");
+  EXPECT_EQ(open_descriptors(), before);
+
+  LazyMapping never;  // not opened: nothing to map
+  EXPECT_FALSE(never.opened());
+  EXPECT_FALSE(never.get().valid());
 }
 
 // Sums every byte of the mapping in a guarded plain loop.

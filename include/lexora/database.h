@@ -97,11 +97,20 @@ struct SynsetRecord {
 
 class Database {
  public:
+  // When a session maps its files. Every file is opened and checked at Open
+  // either way, so Open fails, and reports, exactly alike.
+  enum class Mapping {
+    kAtOpen,       // all at Open: the session then holds no descriptor but its directory's
+    kOnFirstRead,  // each when first read, for short runs that read few of them; a file
+                   // not yet mapped keeps its descriptor open until then
+  };
+
   // Opens a database directory. On failure returns null and sets *error to the
   // lines start-up writes (one per file that could not be opened); on success
   // sets it to what start-up writes about optional files it leaves out
   // (usually nothing).
-  static std::unique_ptr<Database> Open(const std::string& dir, std::string* error);
+  static std::unique_ptr<Database> Open(const std::string& dir, std::string* error,
+                                        Mapping mapping = Mapping::kAtOpen);
 
   // The directory the lx command uses: LXSEARCHDIR when set, else the default.
   static std::string DefaultDirectory();

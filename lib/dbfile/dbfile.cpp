@@ -150,38 +150,45 @@ bool map_checked(int fd, const struct stat& st, const char*& data, size_t& size,
 
 }  // namespace
 
-MappedFile DbDir::map_file(const char* name, FileError* error, std::int64_t max_bytes) const {
-  MappedFile m;
+UniqueFd DbDir::open_checked(const char* name, struct stat* st, FileError* error,
+                            std::int64_t max_bytes) const {
   if (!valid() || name == nullptr) {
     set_errno(error, valid() ? EINVAL : EBADF);
-    return m;
+    return UniqueFd();
   }
   // Never read through this descriptor: O_NONBLOCK may stay until it closes.
   UniqueFd fd(::openat(fd_.get(), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+  if (!fd.valid() || ::fstat(fd.get(), st) != 0) {
     set_errno(error, errno);
-    return m;
+    return UniqueFd();
   }
-  if (!acceptable(st, max_bytes, error)) return m;
-  if (!map_checked(fd.get(), st, m.data_, m.size_, error)) return m;
+  if (!acceptable(*st, max_bytes, error)) return UniqueFd();
+  return fd;
+}
+
+MappedFile DbDir::map_file(const char* name, FileError* error, std::int64_t max_bytes) const {
+  struct stat st;
+  UniqueFd fd = open_checked(name, &st, error, max_bytes);
+  if (!fd.valid()) return MappedFile();
+  return MappedFile::map_described(fd.get(), st, error);
+}
+
+MappedFile MappedFile::map_described(int fd, const struct stat& st, FileError* error) {
+  MappedFile m;
+  if (!map_checked(fd, st, m.data_, m.size_, error)) return m;
   m.st_ = st;
   m.valid_ = true;
   return m;
 }
 
 MappedFile MappedFile::map(int fd, FileError* error, std::int64_t max_bytes) {
-  MappedFile m;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     set_errno(error, errno);
-    return m;
+    return MappedFile();
   }
-  if (!acceptable(st, max_bytes, error)) return m;
-  if (!map_checked(fd, st, m.data_, m.size_, error)) return m;
-  m.st_ = st;
-  m.valid_ = true;
-  return m;
+  if (!acceptable(st, max_bytes, error)) return MappedFile();
+  return map_described(fd, st, error);
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
@@ -220,6 +227,31 @@ bool MappedFile::unchanged(int fd) const {
   return ::fstat(fd, &st) == 0 && unchanged(st);
 }
 
+// --- LazyMapping ---------------------------------------------------------------
+
+bool LazyMapping::open(const DbDir& dir, const char* name, FileError* error,
+                       std::int64_t max_bytes) {
+  fd_ = dir.open_checked(name, &st_, error, max_bytes);
+  opened_ = fd_.valid();
+  return opened_;
+}
+
+void LazyMapping::map_now() const {
+  if (fd_.valid()) file_ = MappedFile::map_described(fd_.get(), st_, &map_error_);
+  fd_.reset();
+  ready_.store(true, std::memory_order_release);
+}
+
+const MappedFile& LazyMapping::get(FileError* error) const {
+  // A mutex rather than call_once: its uncontended path makes no system call.
+  if (!ready_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!ready_.load(std::memory_order_relaxed)) map_now();
+  }
+  if (error != nullptr && !file_.valid()) *error = map_error_;
+  return file_;
+}
+
 // --- the SIGBUS guard -------------------------------------------------------------
 
 namespace dbfile_detail {
@@ -227,7 +259,6 @@ namespace {
 
 thread_local GuardFrame* t_guard = nullptr;
 struct sigaction g_previous;  // the disposition before ours, for faults not ours
-std::once_flag g_installed;
 
 void on_sigbus(int sig, siginfo_t* info, void* context) {
   if (GuardFrame* frame = t_guard) {
@@ -266,7 +297,10 @@ void install() {
 }  // namespace
 
 void enter_guard(GuardFrame* frame) {
-  std::call_once(g_installed, install);
+  // Made once by the first region of the process; a function-local static
+  // rather than call_once, whose every first call wakes waiters in the kernel.
+  static const bool installed = (install(), true);
+  (void)installed;
   frame->prev = t_guard;
   t_guard = frame;
 }

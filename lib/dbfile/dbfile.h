@@ -16,10 +16,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -103,6 +105,10 @@ class DbDir {
   // at once. An invalid mapping, with *error filled, on failure.
   MappedFile map_file(const char* name, FileError* error = nullptr,
                       std::int64_t max_bytes = kMaxDbFileBytes) const;
+  // The checks of map_file without the mapping: the descriptor (never to be
+  // read through: O_NONBLOCK may stay on it) and its fstat in *st.
+  UniqueFd open_checked(const char* name, struct stat* st, FileError* error = nullptr,
+                        std::int64_t max_bytes = kMaxDbFileBytes) const;
 
  private:
   UniqueFd fd_;
@@ -121,6 +127,9 @@ class MappedFile {
   // filled, on failure.
   static MappedFile map(int fd, FileError* error = nullptr,
                         std::int64_t max_bytes = kMaxDbFileBytes);
+  // Maps `st.st_size` bytes of the file behind `fd`, which `st` (its fstat,
+  // already checked) describes. Invalid, with *error filled, on failure.
+  static MappedFile map_described(int fd, const struct stat& st, FileError* error = nullptr);
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;
   MappedFile(const MappedFile&) = delete;
@@ -144,6 +153,39 @@ class MappedFile {
   std::size_t size_ = 0;
   struct stat st_ = {};
   bool valid_ = false;
+};
+
+// A database file opened and checked at once, mapped on its first use, so
+// that opening a directory costs an open and an fstat per file and only the
+// files a caller reads are mapped. The descriptor is held until the mapping
+// is made (the file read is the one opened, whatever happens to its name),
+// then closed. Thread-safe: the first caller maps, concurrent callers wait
+// for that mapping. Neither movable nor copyable.
+class LazyMapping {
+ public:
+  LazyMapping() = default;
+  LazyMapping(const LazyMapping&) = delete;
+  LazyMapping& operator=(const LazyMapping&) = delete;
+
+  // Opens `name` of `dir` with the checks of DbDir::map_file; false, with
+  // *error filled, when it cannot be opened. Call once, before any use.
+  bool open(const DbDir& dir, const char* name, FileError* error = nullptr,
+            std::int64_t max_bytes = kMaxDbFileBytes);
+  bool opened() const { return opened_; }           // open() succeeded
+  // The whole file, mapped on the first call: invalid when the file did not
+  // open or could not be mapped (then *error, when given, says why).
+  const MappedFile& get(FileError* error = nullptr) const;
+
+ private:
+  void map_now() const;
+
+  bool opened_ = false;
+  struct stat st_ = {};
+  mutable UniqueFd fd_;
+  mutable MappedFile file_;
+  mutable FileError map_error_;
+  mutable std::atomic<bool> ready_{false};
+  mutable std::mutex mutex_;  // held by the caller that maps
 };
 
 namespace dbfile_detail {

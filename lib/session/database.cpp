@@ -42,11 +42,12 @@ SynsetRecord to_record(const Synset& s, int pos) {
 Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::Open(const std::string& dir, std::string* error) {
+std::unique_ptr<Database> Database::Open(const std::string& dir, std::string* error,
+                                         Mapping mapping) {
   auto impl = std::make_unique<Impl>();
   impl->dir = dir;
   std::string messages;
-  bool opened = impl->source.open(dir, &messages);
+  bool opened = impl->source.open(dir, mapping == Mapping::kAtOpen, &messages);
   if (error != nullptr) *error = messages;
   if (!opened) return nullptr;
   return std::unique_ptr<Database>(new Database(std::move(impl)));

@@ -1,6 +1,7 @@
-// What one open database session holds: its directory, a read-only mapping of
-// every database file, and the tables derived from them at Open. Nothing here
-// changes after Open, so any number of threads read it at once.
+// What one open database session holds: its directory, every database file
+// opened at Open and mapped read-only on its first use, and the tables derived
+// from them on first use. What is made later is made once, under call_once,
+// and never changes after, so any number of threads read a session at once.
 #ifndef LEXORA_LIB_SESSION_DATABASE_IMPL_H_
 #define LEXORA_LIB_SESSION_DATABASE_IMPL_H_
 
@@ -23,7 +24,7 @@ class SortedMemo;
 // A sorted file of a session and, once it has been searched often, the memo
 // of its first bisection levels (made by one thread, then shared).
 struct SortedFile {
-  MappedFile file;
+  LazyMapping file;
   mutable std::atomic<const SortedMemo*> memo{nullptr};
   mutable std::atomic<unsigned> searches{0};
   mutable std::once_flag once;
@@ -32,37 +33,43 @@ struct SortedFile {
 
 class SessionSource : public Source {
  public:
-  // Opens and maps every file of `dir`; false with the start-up's lines in
-  // *messages when a file start-up requires cannot be opened.
-  bool open(const std::string& dir, std::string* messages);
+  // Opens every file of `dir`, mapping each at once when `map_now`, else
+  // when it is first read; false with the start-up's lines in *messages when
+  // a file start-up requires cannot be opened (or mapped, when `map_now`).
+  bool open(const std::string& dir, bool map_now, std::string* messages);
 
   bool index_line(int pos, std::string_view key, std::string& out) const override;
   bool data_line(int pos, long offset, std::string& out) const override;
   bool exception_line(int pos, std::string_view key, std::string& out) const override;
   bool cousin_exception_line(std::string_view key, std::string& out) const override;
-  bool has_index(int pos) const override { return index_[pos].file.valid(); }
-  bool has_data(int pos) const override { return data_[pos].valid(); }
-  bool has_exceptions(int pos) const override { return exceptions_[pos].file.valid(); }
-  bool has_cousin_exceptions() const override { return cousin_exceptions_.file.valid(); }
+  // A file that opened but cannot be mapped is absent, as a closed one is.
+  bool has_index(int pos) const override { return index_[pos].file.get().valid(); }
+  bool has_data(int pos) const override { return data_[pos].get().valid(); }
+  bool has_exceptions(int pos) const override { return exceptions_[pos].file.get().valid(); }
+  bool has_cousin_exceptions() const override { return cousin_exceptions_.file.get().valid(); }
   bool index_bytes(int pos, std::string_view& bytes) const override;
   FILE* index_stream(int) const override { return nullptr; }
-  const CousinTops& cousin_tops() const override { return tops_; }
+  const CousinTops& cousin_tops() const override;
   const char* lexfile_name(int fnum) const override;
 
-  std::string_view index_file(int pos) const { return index_[pos].file.bytes(); }
-  bool has_sense_index() const { return sense_.file.valid(); }
+  std::string_view index_file(int pos) const { return index_[pos].file.get().bytes(); }
+  bool has_sense_index() const { return sense_.file.get().valid(); }
   bool sense_line(std::string_view key, std::string& out) const;
 
  private:
+  const std::vector<std::string>& lexfiles() const;
+
   DbDir dir_;
-  MappedFile data_[5];
+  LazyMapping data_[5];
   SortedFile index_[5];
   SortedFile exceptions_[5];
   SortedFile sense_;
-  MappedFile cousin_tops_;
+  LazyMapping cousin_tops_;
   SortedFile cousin_exceptions_;
-  CousinTops tops_;
-  std::vector<std::string> lexfiles_;
+  mutable CousinTops tops_;                   // read on first use
+  mutable std::once_flag tops_once_;
+  mutable std::vector<std::string> lexfiles_;  // read on first use
+  mutable std::once_flag lexfiles_once_;
 };
 
 }  // namespace detail

@@ -1,6 +1,7 @@
-// A session's files: opened once relative to the directory resolved at Open,
-// mapped read-only, every read of a mapping made under the fault guard and
-// copied out, so that a file shrinking under the session gives "not found".
+// A session's files: opened and checked once relative to the directory
+// resolved at Open, mapped read-only when first read, every read of a mapping
+// made under the fault guard and copied out, so that a file shrinking under
+// the session gives "not found".
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,16 +34,25 @@ void report(std::string* messages, const char* message, const std::string& path,
   *messages += text;
 }
 
-// Maps `name` of `dir`; false (the message written through `message`, one
-// "%s" for the path) when it cannot be opened.
-bool map_file(const DbDir& dir, const std::string& path, const char* name, MappedFile& out,
-              const char* message, std::string* messages,
-              std::int64_t max_bytes = kMaxDbFileBytes) {
-  std::string full = (path.empty() ? std::string() : path) + "/" + name;
+// How the files of one Open are opened.
+struct Opening {
+  const DbDir& dir;
+  const std::string& path;  // as given to Open, for the messages
+  bool map_now;             // map each file as soon as it opened
+  std::string* messages;
+};
+
+// Opens `name` into `out` (and maps it, when the opening maps at once);
+// false (the message written through `message`, one "%s" for the path) when
+// that fails.
+bool open_file(const Opening& o, const char* name, LazyMapping& out, const char* message,
+               std::int64_t max_bytes = kMaxDbFileBytes) {
+  std::string full = o.path + "/" + name;
   FileError error;
-  if (full.size() <= static_cast<size_t>(LX_MAXSTR)) out = dir.map_file(name, &error, max_bytes);
-  if (out.valid()) return true;
-  report(messages, message, full, error);
+  if (full.size() <= static_cast<size_t>(LX_MAXSTR) && out.open(o.dir, name, &error, max_bytes) &&
+      (!o.map_now || out.get(&error).valid()))
+    return true;
+  report(o.messages, message, full, error);
   return false;
 }
 
@@ -55,7 +65,7 @@ const SortedMemo* memo_of(const SortedFile& f) {
   if (memo != nullptr || f.searches.fetch_add(1, std::memory_order_relaxed) != kMemoAfter)
     return memo;
   std::call_once(f.once, [&f] {
-    std::string_view bytes = f.file.bytes();
+    std::string_view bytes = f.file.get().bytes();
     std::shared_ptr<SortedMemo> made = SortedMemo::prepare(bytes);
     SortedMemo* m = made.get();
     if (!guarded_read([&] { m->fill(bytes); })) return;  // the file shrank: no memo
@@ -68,7 +78,7 @@ const SortedMemo* memo_of(const SortedFile& f) {
 // The sorted-file search over a mapping, the line copied out (cut as the
 // classic search cuts it).
 bool find_line(const SortedFile& sorted, std::string_view key, std::string& out) {
-  const MappedFile& file = sorted.file;
+  const MappedFile& file = sorted.file.get();
   if (!file.valid() || file.size() == 0) return false;
   std::string_view found;
   std::string_view bytes = file.bytes();
@@ -89,41 +99,43 @@ std::string copy_all(const MappedFile& file) {
 
 }  // namespace
 
-bool SessionSource::open(const std::string& path, std::string* messages) {
+bool SessionSource::open(const std::string& path, bool map_now, std::string* messages) {
   dir_ = DbDir::open(path.empty() ? std::string("/") : path);
+  const Opening o{dir_, path, map_now, messages};
   bool ok = true;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string dat = std::string(partnames[pos]) + ".dat";
     std::string idx = std::string(partnames[pos]) + ".idx";
-    ok &= map_file(dir_, path, dat.c_str(), data_[pos], "Error: can't open datafile(%s)\n", messages);
-    ok &= map_file(dir_, path, idx.c_str(), index_[pos].file, "Error: can't open indexfile(%s)\n",
-                   messages);
+    ok &= open_file(o, dat.c_str(), data_[pos], "Error: can't open datafile(%s)\n");
+    ok &= open_file(o, idx.c_str(), index_[pos].file, "Error: can't open indexfile(%s)\n");
   }
   // The sense index is optional: missing, it is not reported; present but not
   // a file we read, it is reported and left out, without failing.
   {
     FileError error;
-    UniqueFd fd = dir_.open_file("sense.idx", &error);
-    if (fd.valid()) sense_.file = MappedFile::map(fd.get(), &error);
-    if (!sense_.file.valid() && error.refused())
+    bool opened = sense_.file.open(dir_, "sense.idx", &error) &&
+                  (!map_now || sense_.file.get(&error).valid());
+    if (!opened && error.refused())
       report(messages, "Error: can't open sense index file(%s)\n", path + "/sense.idx", error);
   }
-  ok &= map_file(dir_, path, "cousin.tps", cousin_tops_, "Error: can't open cousin tops file(%s)\n",
-                 messages, kMaxTableFileBytes);
-  ok &= map_file(dir_, path, "cousin.exc", cousin_exceptions_.file,
-                 "Error: can't open exception file(%s)\n", messages);
+  ok &= open_file(o, "cousin.tps", cousin_tops_, "Error: can't open cousin tops file(%s)\n",
+                  kMaxTableFileBytes);
+  ok &= open_file(o, "cousin.exc", cousin_exceptions_.file,
+                  "Error: can't open exception file(%s)\n");
   if (!ok) return false;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string exc = std::string(partnames[pos]) + ".exc";
-    ok &= map_file(dir_, path, exc.c_str(), exceptions_[pos].file,
-                   "Error in opening exception file(%s)\n\n", messages);
+    ok &= open_file(o, exc.c_str(), exceptions_[pos].file,
+                    "Error in opening exception file(%s)\n\n");
   }
-  if (!ok) return false;
+  return ok;
+}
 
-  // Cousin pairs: lines that do not hold two offsets, or longer than a
-  // formatted line, are skipped.
-  {
-    std::string text = copy_all(cousin_tops_);
+// Cousin pairs: lines that do not hold two offsets, or longer than a
+// formatted line, are skipped.
+const CousinTops& SessionSource::cousin_tops() const {
+  std::call_once(tops_once_, [this] {
+    std::string text = copy_all(cousin_tops_.get());
     size_t at = 0;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
@@ -133,35 +145,40 @@ bool SessionSource::open(const std::string& path, std::string* messages) {
       }
       at = end + 1;
     }
-  }
+  });
+  return tops_;
+}
 
-  // Lexicographer file names: the lines after the notice, up to the first
-  // line beginning with '0'; each name ends at a blank.
-  std::string_view noun = data_[NOUN].bytes().substr(0, kNameListEnd);
-  size_t at = LX_NOTICE_BYTES;
-  std::string line;
-  while (at < noun.size()) {
-    size_t n = noun.size() - at < kNameLine ? noun.size() - at : kNameLine;
-    line.resize(n);
-    if (!guarded_copy(line.data(), noun.data() + at, n)) break;
-    if (line[0] == '0') break;
-    size_t nl = line.find('\n');
-    size_t next;
-    if (nl != std::string::npos) {
-      line.resize(nl + 1);
-      next = at + nl + 1;
-    } else {  // an overlong line: the rest of it is skipped
-      const char* end = nullptr;
-      const char* from = noun.data() + at + n;
-      size_t left = noun.size() - at - n;
-      if (!guarded_read([&] { end = static_cast<const char*>(std::memchr(from, '\n', left)); }))
-        break;
-      next = end == nullptr ? noun.size() : static_cast<size_t>(end - noun.data()) + 1;
+// Lexicographer file names: the lines after the notice, up to the first
+// line beginning with '0'; each name ends at a blank.
+const std::vector<std::string>& SessionSource::lexfiles() const {
+  std::call_once(lexfiles_once_, [this] {
+    std::string_view noun = data_[NOUN].get().bytes().substr(0, kNameListEnd);
+    size_t at = LX_NOTICE_BYTES;
+    std::string line;
+    while (at < noun.size()) {
+      size_t n = noun.size() - at < kNameLine ? noun.size() - at : kNameLine;
+      line.resize(n);
+      if (!guarded_copy(line.data(), noun.data() + at, n)) break;
+      if (line[0] == '0') break;
+      size_t nl = line.find('\n');
+      size_t next;
+      if (nl != std::string::npos) {
+        line.resize(nl + 1);
+        next = at + nl + 1;
+      } else {  // an overlong line: the rest of it is skipped
+        const char* end = nullptr;
+        const char* from = noun.data() + at + n;
+        size_t left = noun.size() - at - n;
+        if (!guarded_read([&] { end = static_cast<const char*>(std::memchr(from, '\n', left)); }))
+          break;
+        next = end == nullptr ? noun.size() : static_cast<size_t>(end - noun.data()) + 1;
+      }
+      lexfiles_.emplace_back(line.c_str(), std::strcspn(line.c_str(), " \n"));
+      at = next;
     }
-    lexfiles_.emplace_back(line.c_str(), std::strcspn(line.c_str(), " \n"));
-    at = next;
-  }
-  return true;
+  });
+  return lexfiles_;
 }
 
 bool SessionSource::index_line(int pos, std::string_view key, std::string& out) const {
@@ -181,7 +198,7 @@ bool SessionSource::sense_line(std::string_view key, std::string& out) const {
 }
 
 bool SessionSource::data_line(int pos, long offset, std::string& out) const {
-  const MappedFile& file = data_[pos];
+  const MappedFile& file = data_[pos].get();
   if (offset < 0 || static_cast<size_t>(offset) >= file.size()) return false;
   const char* from = file.data() + offset;
   size_t left = file.size() - static_cast<size_t>(offset);
@@ -203,14 +220,16 @@ bool SessionSource::data_line(int pos, long offset, std::string& out) const {
 }
 
 bool SessionSource::index_bytes(int pos, std::string_view& bytes) const {
-  if (!index_[pos].file.valid()) return false;
-  bytes = index_[pos].file.bytes();
+  const MappedFile& file = index_[pos].file.get();
+  if (!file.valid()) return false;
+  bytes = file.bytes();
   return true;
 }
 
 const char* SessionSource::lexfile_name(int fnum) const {
-  if (fnum < 0 || static_cast<size_t>(fnum) >= lexfiles_.size()) return "";
-  return lexfiles_[static_cast<size_t>(fnum)].c_str();
+  const std::vector<std::string>& names = lexfiles();
+  if (fnum < 0 || static_cast<size_t>(fnum) >= names.size()) return "";
+  return names[static_cast<size_t>(fnum)].c_str();
 }
 
 }  // namespace lexora::detail
