@@ -6,4 +6,4 @@
 // A search run by lx is never abandoned.
 int16_t stopsearch() { return 0; }
 
-int main(int argc, char** argv) { return lx_main(argc, argv); }
+int main(int argc, char** argv) { return lx_main(argc, argv, LxSession::kKeepToExit); }

@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kFailure = 255;  // the status of every error of the command itself
 
+// The session of a run that ends with the process: reachable, never freed.
+// Volatile, so that the store is made although nothing reads it back.
+lexora::Database* volatile g_kept_session = nullptr;
+
 // Writes `text` to `fp`; false when the write or the flush failed.
 bool write_all(const std::string& text, FILE* fp) {
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return false;
@@ -37,7 +41,7 @@ int finish(const lexora::LxOutput& r) {
 
 }  // namespace
 
-int lx_main(int argc, char** argv) {
+int lx_main(int argc, char** argv, LxSession session) {
   lexora::LxOutput r;
   if (argc < 2) {
     r.out = lexora::Database::LxUsage();
@@ -57,5 +61,7 @@ int lx_main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   r = db->RunLx(args);
   r.err.insert(0, error);  // what start-up said about optional files
-  return finish(r);
+  int status = finish(r);
+  if (session == LxSession::kKeepToExit) g_kept_session = db.release();
+  return status;
 }
