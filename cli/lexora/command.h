@@ -30,8 +30,9 @@ class Context {
   // The database directory in use: --db, else LXSEARCHDIR, else the default.
   std::string DatabaseDirectory() const;
   // Opens the database once; on failure writes why to the error stream and
-  // returns null.
-  const Database* OpenDatabase();
+  // returns null. A one-shot command maps each file when first read; a
+  // long-lived one (the server) maps them all at once.
+  const Database* OpenDatabase(Database::Mapping mapping = Database::Mapping::kOnFirstRead);
   // Whether text output gets terminal colours.
   bool UseColor() const;
 

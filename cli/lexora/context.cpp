@@ -17,11 +17,11 @@ std::string Context::DatabaseDirectory() const {
   return Database::DefaultDirectory();
 }
 
-const Database* Context::OpenDatabase() {
+const Database* Context::OpenDatabase(Database::Mapping mapping) {
   if (db_) return db_.get();
   std::string dir = DatabaseDirectory();
   std::string error;
-  db_ = Database::Open(dir, &error);
+  db_ = Database::Open(dir, &error, mapping);
   if (!db_) {
     std::fputs(error.c_str(), stderr);
     std::fprintf(stderr, "lexora: cannot open the database in '%s'\n", dir.c_str());
