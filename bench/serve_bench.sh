@@ -69,13 +69,41 @@ run_wrk() {  # CONNECTIONS SECONDS URL [SCRIPT]
   taskset -c "$WRK_CORES" wrk -t2 -c"$1" -d"$2"s --latency "${script[@]}" "$3"
 }
 
+# CPU time (user + system, clock ticks) of the processes given, all threads.
+ticks() {
+  local total=0 p f
+  for p in "$@"; do
+    read -r -a f <"/proc/$p/stat"
+    total=$((total + f[13] + f[14]))
+  done
+  echo "$total"
+}
+hz=$(getconf CLK_TCK)
+
+# Runs wrk and keeps, beside its output, the CPU the server spent per request:
+# comparable however much of its cores the machine's load left the server.
+measure() {  # NAME PIDS CONNECTIONS SECONDS URL [SCRIPT] > wrk output
+  local name=$1 pids=$2 before after
+  shift 2
+  before=$(ticks $pids)
+  run_wrk "$@" >"$work/$name.txt"
+  after=$(ticks $pids)
+  awk -v t=$((after - before)) -v hz="$hz" '/requests in/ { n = $1 }
+    END { if (n) printf "%.1f\n", t * 1e6 / hz / n }' "$work/$name.txt" >"$work/$name.cpu"
+  cat "$work/$name.txt"
+}
+
 summary() {  # NAME < wrk output
   awk -v name="$1" '
     /Requests\/sec:/ { rps = $2 }
     /^ +99%/ { p99 = $2 }
     /Non-2xx/ { non2xx = $NF }
-    END { printf "%-16s %12s req/s   p99 %8s%s\n", name, rps, p99, non2xx ? "   non-2xx " non2xx : "" }'
+    END { printf "%-16s %12s req/s   p99 %8s%s", name, rps, p99, non2xx ? "   non-2xx " non2xx : "" }'
+  [ -n "${2:-}" ] && printf '   CPU %6s us/request' "$(cat "$2")"
+  echo
 }
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- lexora serve ---------------------------------------------------------------
 port=$(free_port)
@@ -83,7 +111,8 @@ taskset -c "$CORES" "$BUILD/lexora" serve --http "127.0.0.1:$port" --db "$DB" --
 server_pid=$!
 wait_for "http://127.0.0.1:$port/healthz"
 run_wrk 64 2 "http://127.0.0.1:$port/" "$HERE/serve_words.lua" >/dev/null  # warm-up
-run_wrk 64 "$DURATION" "http://127.0.0.1:$port/" "$HERE/serve_words.lua" | tee "$work/serve.txt"
+measure serve "$server_pid" 64 "$DURATION" "http://127.0.0.1:$port/" "$HERE/serve_words.lua"
+measure healthz "$server_pid" 64 "$DURATION" "http://127.0.0.1:$port/healthz" >/dev/null
 
 # --- nginx, a static 1 KiB JSON file --------------------------------------------
 chmod 755 "$work"
@@ -116,15 +145,19 @@ taskset -c "$CORES" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemo
 nginx_pid=$!
 wait_for "http://127.0.0.1:$nport/static.json"
 run_wrk 64 2 "http://127.0.0.1:$nport/static.json" >/dev/null
-run_wrk 64 "$DURATION" "http://127.0.0.1:$nport/static.json" | tee "$work/nginx.txt"
+measure nginx "$nginx_pid $(pgrep -P "$nginx_pid" | tr '\n' ' ')" 64 "$DURATION" "http://127.0.0.1:$nport/static.json"
 kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=
 
 echo
 echo "== wrk -t2 -c64 -d${DURATION}s, server and nginx on cores $CORES, wrk on $WRK_CORES"
-summary "lexora serve" <"$work/serve.txt"
-summary "nginx static" <"$work/nginx.txt"
+echo "load average before the runs: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
+summary "lexora define" "$work/serve.cpu" <"$work/serve.txt"
+summary "lexora healthz" "$work/healthz.cpu" <"$work/healthz.txt"
+summary "nginx static" "$work/nginx.cpu" <"$work/nginx.txt"
 awk '/Requests\/sec:/ { r[FILENAME] = $2 } END { for (f in r) if (f ~ /serve/) s = r[f]; else n = r[f];
      printf "ratio            %11.1f%% of nginx\n", 100 * s / n }' "$work/serve.txt" "$work/nginx.txt"
+awk -v s="$(cat "$work/serve.cpu")" -v n="$(cat "$work/nginx.cpu")" \
+  'BEGIN { if (s > 0) printf "by CPU/request   %11.1f%% of nginx (the throughput ratio on two free cores)\n", 100 * n / s }' 
 
 # --- soak -------------------------------------------------------------------------
 if [ "$SOAK" -gt 0 ]; then
