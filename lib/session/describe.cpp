@@ -73,9 +73,8 @@ std::vector<IndexEntry> ReachedEntries(const Database& db, std::string_view word
 
 // A word as printed: marker cut off at the first parenthesis and named, blanks
 // for underscores.
-WordForm ToWordForm(const SynsetWordRecord& w) {
+WordForm ToWordForm(std::string_view text, int lexid) {
   WordForm form;
-  std::string_view text = w.word;
   std::size_t paren = text.find('(');
   if (paren != std::string_view::npos) {
     std::string_view tail = text.substr(paren);
@@ -88,7 +87,7 @@ WordForm ToWordForm(const SynsetWordRecord& w) {
     text = text.substr(0, paren);
   }
   form.word = ShownLemma(text);
-  form.lexid = w.lexid;
+  form.lexid = lexid;
   return form;
 }
 
@@ -98,7 +97,7 @@ SynsetInfo ToInfo(const SynsetRecord& r) {
   info.offset = r.offset;
   info.type = r.type;
   info.lexfile = r.lexfile_name;
-  for (const SynsetWordRecord& w : r.words) info.words.push_back(ToWordForm(w));
+  for (const SynsetWordRecord& w : r.words) info.words.push_back(ToWordForm(w.word, w.lexid));
   if (r.gloss) {
     std::string_view g = *r.gloss;
     if (g.size() >= 2 && g.front() == '(' && g.back() == ')') g = g.substr(1, g.size() - 2);
@@ -127,10 +126,8 @@ SynsetInfo ToInfo(const Synset& s, int pos, const char* lexfile) {
   if (s.pos != nullptr) info.type = s.pos;
   if (lexfile != nullptr) info.lexfile = lexfile;
   info.words.reserve(static_cast<std::size_t>(s.wcount));
-  for (int i = 0; i < s.wcount; ++i) {
-    SynsetWordRecord w{s.words[i] != nullptr ? s.words[i] : "", s.lxsense[i]};
-    info.words.push_back(ToWordForm(w));
-  }
+  for (int i = 0; i < s.wcount; ++i)
+    info.words.push_back(ToWordForm(s.words[i] != nullptr ? s.words[i] : "", s.lxsense[i]));
   if (s.defn != nullptr) {
     std::string_view g = s.defn;
     if (g.size() >= 2 && g.front() == '(' && g.back() == ')') g = g.substr(1, g.size() - 2);
