@@ -16,6 +16,7 @@
 // An unknown part-of-speech letter in a pointer ends the pointers there, and
 // an unknown synset type letter makes the line unreadable (one message on the
 // error stream): a damaged line never ends the program.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,24 @@ namespace {
 
 bool is_pos_letter(std::string_view f) {
   return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
+}
+
+// The type number of pointer symbol `sym` as getptrtype gives it for the
+// symbol's text up to any NUL in it, without making that text a C string.
+int16_t pointer_type(std::string_view sym) {
+  struct Symbols {
+    std::string_view text[MAXSEARCH + 1];
+    int16_t count = 1;
+    Symbols() {
+      for (; ptrtyp[count] != nullptr; ++count) text[count] = ptrtyp[count];
+    }
+  };
+  static const Symbols symbols;
+  sym = sym.substr(0, std::min(sym.size(), sym.find('\0')));
+  int16_t i = 1;
+  for (; i < symbols.count; ++i)
+    if (symbols.text[i] == sym) return i;
+  return i;  // no symbol matched
 }
 
 // Reads the fields after the head of a line, in order; `ok` falls to false
@@ -143,7 +162,6 @@ void Parser::pointers() {
   LX_ASSERT(synptr->pto, "search");
   synptr->pfrm = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
   LX_ASSERT(synptr->pfrm, "search");
-  std::string& text = c_.word_scratch;
   int16_t n = 0;
   for (size_t i = 0; i < want; ++i, at_ += 4) {
     std::string_view sym = f[at_], srcdst = f[at_ + 3];
@@ -158,17 +176,15 @@ void Parser::pointers() {
       ok_ = false;
       break;
     }
-    text.assign(sym);
-    int16_t type = getptrtype(text.c_str());
+    int16_t type = pointer_type(sym);
     if (type < 1 || type >= MAXSEARCH) continue;  // a symbol the table does not know
     if (dbase_ == ADJ && synptr->sstype == 0) {
       if (type == PTR_ANTONYM) synptr->sstype = ADJ_CLASS_HEAD;
       else if (type == PTR_PERTAINS) synptr->sstype = ADJ_CLASS_PERTAINYM;
     }
-    text.assign(f[at_ + 2]);
     synptr->ptrtyp[n] = type;
     synptr->ptroff[n] = static_cast<int32_t>(*off);
-    synptr->ppos[n] = static_cast<int16_t>(pos_of_letter(text.c_str()));
+    synptr->ppos[n] = static_cast<int16_t>(pos_of_letter(f[at_ + 2].data()));  // one letter
     synptr->pfrm[n] = static_cast<int16_t>(*from);
     synptr->pto[n] = static_cast<int16_t>(*to);
     ++n;
