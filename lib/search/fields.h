@@ -4,6 +4,7 @@
 #ifndef LEXORA_LIB_SEARCH_FIELDS_H_
 #define LEXORA_LIB_SEARCH_FIELDS_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "lexora/format.h"
+#include "lexora/globals.h"
+#include "lexora/types.h"
 
 namespace lexora {
 
@@ -29,6 +32,24 @@ inline void split_fields_in_place(char* text, size_t len, std::vector<std::strin
     if (i < len || text[i] != '\0') text[i] = '\0';
     ++i;
   }
+}
+
+// The type number of pointer symbol `sym` as getptrtype gives it for the
+// symbol's text up to any NUL in it, without making that text a C string.
+inline int16_t pointer_type(std::string_view sym) {
+  struct Symbols {
+    std::string_view text[MAXSEARCH + 1];
+    int16_t count = 1;
+    Symbols() {
+      for (; ptrtyp[count] != nullptr; ++count) text[count] = ptrtyp[count];
+    }
+  };
+  static const Symbols symbols;
+  sym = sym.substr(0, std::min(sym.size(), sym.find('\0')));
+  int16_t i = 1;
+  for (; i < symbols.count; ++i)
+    if (symbols.text[i] == sym) return i;
+  return i;  // no symbol matched
 }
 
 // Gives a malloc'd array the length of what was read into it: shorter, or

@@ -52,7 +52,7 @@ void parse_index_line(const std::vector<std::string_view>& f, IndexLineRead& e) 
   size_t want = static_cast<size_t>(*ptr_cnt);
   if (want > remaining()) return;  // a count the line cannot hold: the rest is not trusted
   for (size_t i = 0; i < want; ++i) {
-    int16_t type = getptrtype(f[at++].data());
+    int16_t type = pointer_type(f[at++]);
     if (type >= 1 && type < MAXSEARCH) e.ptruse.push_back(type);
   }
 

@@ -16,7 +16,6 @@
 // An unknown part-of-speech letter in a pointer ends the pointers there, and
 // an unknown synset type letter makes the line unreadable (one message on the
 // error stream): a damaged line never ends the program.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,24 +64,6 @@ namespace {
 
 bool is_pos_letter(std::string_view f) {
   return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
-}
-
-// The type number of pointer symbol `sym` as getptrtype gives it for the
-// symbol's text up to any NUL in it, without making that text a C string.
-int16_t pointer_type(std::string_view sym) {
-  struct Symbols {
-    std::string_view text[MAXSEARCH + 1];
-    int16_t count = 1;
-    Symbols() {
-      for (; ptrtyp[count] != nullptr; ++count) text[count] = ptrtyp[count];
-    }
-  };
-  static const Symbols symbols;
-  sym = sym.substr(0, std::min(sym.size(), sym.find('\0')));
-  int16_t i = 1;
-  for (; i < symbols.count; ++i)
-    if (symbols.text[i] == sym) return i;
-  return i;  // no symbol matched
 }
 
 // Reads the fields after the head of a line, in order; `ok` falls to false
