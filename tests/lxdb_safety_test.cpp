@@ -280,7 +280,12 @@ TEST(LxdbInterrupt, SignalDuringTheWriteRemovesTheTemporaryDirectory) {
         continue;
       }
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-      EXPECT_TRUE(fs::is_empty(out.path())) << "left behind: " << testing::PrintToString(names_in(out.path()));
+      // A signal that lands while the new version is put in place waits until
+      // it is there, whole; no temporary may remain either way.
+      std::vector<std::string> left = names_in(out.path());
+      bool published_whole = left == std::vector<std::string>{"db"} && fs::exists(db + "/noun.idx") &&
+                             fs::exists(db + "/.lxdb-stamp");
+      EXPECT_TRUE(left.empty() || published_whole) << "left behind: " << testing::PrintToString(left);
     }
     if (!caught) GTEST_SKIP() << "the write phase was never caught";
   }

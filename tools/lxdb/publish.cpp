@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -181,6 +182,26 @@ void install_interrupt_cleanup() {
   ::sigaction(SIGTERM, &sa, nullptr);
 }
 
+// Holds off SIGINT and SIGTERM while the handler's view of the publication
+// and the directories change together; a signal that came meanwhile is
+// delivered when the block ends, to a consistent state.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 bool publish_database(const std::map<std::string, std::string>& files, const std::string& out_dir,
                       Diagnostics& diag) {
   const Loc where{out_dir, 0};
@@ -242,6 +263,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   std::string tmp = tag + ".new", old = tag + ".old";
   std::string shown_tmp = parent + "/" + tmp;
   fs::remove_all(fs::path(parent) / tmp, ec);
+  std::optional<InterruptsHeld> held(std::in_place);  // until the handler knows the temporary
   if (::mkdirat(parentfd, tmp.c_str(), 0755) != 0) {
     diag.error(Loc{shown_tmp, 0}, "cannot create directory: " + errtext(errno));
     ::close(parentfd);
@@ -258,6 +280,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   g_pending.dirfd = dirfd;
   std::snprintf(g_pending.name, sizeof g_pending.name, "%s", tmp.c_str());
   g_pending.active = 1;
+  held.reset();
 
   bool ok = true;
   std::string reason;
@@ -276,16 +299,18 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
     diag.error(Loc{shown_tmp, 0}, "cannot write: " + errtext(errno));
     ok = false;
   }
+  // From the close on, the handler could no longer empty the temporary, and
+  // after the exchange it holds the old version: a signal is held until the
+  // new version is in place (or the temporary is gone).
+  held.emplace();
   ::close(dirfd);
+  g_pending.active = 0;
   if (!ok) {
     discard(parent, tmp);
     ::close(parentfd);
     return false;
   }
 
-  // From here on the temporary may hold the old version: a signal leaves it
-  // for the next run to remove.
-  g_pending.active = 0;
   if (existed) {
     if (::renameat2(parentfd, tmp.c_str(), parentfd, base.c_str(), RENAME_EXCHANGE) == 0) {
       if (::renameat(parentfd, tmp.c_str(), parentfd, old.c_str()) == 0) ::utimensat(parentfd, old.c_str(), nullptr, 0);
