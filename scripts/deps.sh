@@ -14,7 +14,7 @@ declare -A OPTIONAL=(
 )
 TOOLS=(clang libclang-rt-14-dev xvfb xauth valgrind fontconfig fonts-dejavu-core fonts-noto-mono
        python3-pytest chromium chromium-driver python3-selenium
-       wrk nginx-light lintian dict ripgrep xclip bsdextrautils)
+       wrk nginx-light lintian dpkg-dev file dict ripgrep xclip bsdextrautils)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep "install ok installed" >/dev/null; }
 
