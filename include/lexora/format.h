@@ -43,6 +43,19 @@ inline constexpr std::string_view kWordForbidden = " \n%:";
 // (the tab included) and DEL.
 inline constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+// The part of speech (1-4) of a synset type or part-of-speech letter as the
+// files write it (n v a s r), 0 for any other byte.
+inline constexpr int pos_of_letter(char c) {
+  switch (c) {
+    case 'n': return 1;
+    case 'v': return 2;
+    case 'a':
+    case 's': return 3;
+    case 'r': return 4;
+    default: return 0;
+  }
+}
+
 }  // namespace format
 
 // Splits `text` at runs of blanks and newlines into `out`.

@@ -52,16 +52,9 @@ int16_t getptrtype(const char* ptrstr) {
 }
 
 int16_t getpos(const char* s) {
-  switch (*s) {
-    case 'n': return NOUN;
-    case 'v': return VERB;
-    case 'a':
-    case 's': return ADJ;
-    case 'r': return ADV;
-    default:
-      std::fprintf(stderr, "Error: unknown part of speech %s\n", s);
-      std::exit(-1);
-  }
+  if (int pos = lexora::format::pos_of_letter(*s); pos != 0) return static_cast<int16_t>(pos);
+  std::fprintf(stderr, "Error: unknown part of speech %s\n", s);
+  std::exit(-1);
 }
 
 int16_t getsstype(const char* s) {

@@ -252,16 +252,7 @@ bool cut_data_line(std::string_view rest, std::string& out) {
   return true;
 }
 
-int pos_of_letter(const char* s) {
-  switch (s != nullptr ? *s : '\0') {
-    case 'n': return NOUN;
-    case 'v': return VERB;
-    case 'a':
-    case 's': return ADJ;
-    case 'r': return ADV;
-    default: return 0;
-  }
-}
+int pos_of_letter(const char* s) { return format::pos_of_letter(s != nullptr ? *s : '\0'); }
 
 int sstype_of_letter(const char* s) {
   switch (s != nullptr ? *s : '\0') {

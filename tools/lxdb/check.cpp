@@ -144,17 +144,6 @@ bool hex(const std::string& s, long& v, long max) {
   return true;
 }
 
-int letter_pos(char c) {
-  switch (c) {
-    case 'n': return NOUN;
-    case 'v': return VERB;
-    case 'a':
-    case 's': return ADJ;
-    case 'r': return ADV;
-    default: return 0;
-  }
-}
-
 // Pointer symbol of the data files (types 1..18 less the two search-only ones).
 int stored_ptr_type(const std::string& sym) {
   int t = getptrtype(sym.c_str());
@@ -239,7 +228,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   }
   s.fnum = static_cast<int>(v);
   s.letter = t[2].size() == 1 ? t[2][0] : '?';
-  if (letter_pos(s.letter) != pos) {
+  if (lexora::format::pos_of_letter(s.letter) != pos) {
     problem(file, ln, "synset type '" + t[2] + "' does not belong in " + file);
     return;
   }
@@ -283,7 +272,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
     }
     p.off = static_cast<int32_t>(off);
     p.letter = t[i + 2].size() == 1 ? t[i + 2][0] : '?';
-    p.pos = static_cast<uint8_t>(letter_pos(p.letter));
+    p.pos = static_cast<uint8_t>(lexora::format::pos_of_letter(p.letter));
     if (p.pos == 0) {
       problem(file, ln, "bad pointer part of speech '" + t[i + 2] + "'");
       return;
