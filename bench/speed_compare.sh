@@ -21,30 +21,16 @@
 # Needs look (bsdextrautils) and rg (ripgrep); /usr/bin/python3 times the runs.
 set -euo pipefail
 
-build=${1:-build}
-db=${2:-${TMPDIR:-/tmp}/lexora-speed-compare-db}
+# shellcheck source=lib/setup.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
 runs=${RUNS:-101}
-lx=$(cd "$build" && pwd)/lx
-lxdb=$(cd "$build" && pwd)/lxdb
-for tool in look rg; do
-  command -v "$tool" >/dev/null || { echo "speed_compare.sh: $tool is missing (scripts/deps.sh installs it)" >&2; exit 2; }
-done
-[ -x "$lx" ] && [ -x "$lxdb" ] || { echo "speed_compare.sh: no lx or lxdb in $build" >&2; exit 2; }
-if [ ! -f "$db/noun.idx" ]; then
-  echo "making a synthetic database in $db"
-  "$lxdb" synth "$db" --seed 1 >/dev/null
-fi
-db=$(cd "$db" && pwd)
-idx=$db/noun.idx
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+bench_need " (scripts/deps.sh installs it)" look rg
+bench_database "${1:-build}" "${2:-${TMPDIR:-/tmp}/lexora-speed-compare-db}"
+bench_workdir
 cut -d' ' -f1 "$idx" | tr '_' ' ' >"$work/lemmas"
-keyed=$(grep -vc '^ ' "$idx")
-word=$(grep -v '^ ' "$idx" | sed -n "$((keyed / 2 + 1))p" | cut -d' ' -f1)
-export LXSEARCHDIR=$db
 
 echo "database: $db ($(wc -l <"$idx") noun index lines, $(wc -c <"$idx") bytes); word: $word; $runs runs each"
-echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine
 
 wrap() { printf '(^%s)|(%s[ ]*$)|([- ]+%s[- ]+)' "$1" "$1" "$1"; }
 

@@ -16,31 +16,17 @@
 # Needs perf, strace, taskset and look.
 set -euo pipefail
 
-build=${1:-build}
-db=${2:-${TMPDIR:-/tmp}/lexora-speed-compare-db}
+# shellcheck source=lib/setup.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
 runs=${RUNS:-20}
 rounds=${ROUNDS:-25}
 cpu=${CPU:-$(($(nproc) - 1))}
-lx=$(cd "$build" && pwd)/lx
-lxdb=$(cd "$build" && pwd)/lxdb
-for tool in perf strace taskset look; do
-  command -v "$tool" >/dev/null || { echo "startup_stat.sh: $tool is missing" >&2; exit 2; }
-done
-[ -x "$lx" ] && [ -x "$lxdb" ] || { echo "startup_stat.sh: no lx or lxdb in $build" >&2; exit 2; }
-if [ ! -f "$db/noun.idx" ]; then
-  echo "making a synthetic database in $db"
-  "$lxdb" synth "$db" --seed 1 >/dev/null
-fi
-db=$(cd "$db" && pwd)
-idx=$db/noun.idx
-keyed=$(grep -vc '^ ' "$idx")
-word=$(grep -v '^ ' "$idx" | sed -n "$((keyed / 2 + 1))p" | cut -d' ' -f1)
-export LXSEARCHDIR=$db
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+bench_need "" perf strace taskset look
+bench_database "${1:-build}" "${2:-${TMPDIR:-/tmp}/lexora-speed-compare-db}"
+bench_workdir
 
 echo "database: $db; word: $word; $rounds rounds of $runs runs, core $cpu"
-echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine
 
 names=("lx WORD -synsn" "lx WORD")
 cmds=("$lx $word -synsn" "$lx $word")
