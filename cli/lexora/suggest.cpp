@@ -1,85 +1,85 @@
-// lexora suggest WORD: lemmas near a misspelt word.
+// lexora suggest WORD and lexora complete PREFIX: lists of lemmas found for a
+// word, one a line or as one JSON document.
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "command.h"
 #include "lexora/render.h"
 
 namespace lexora::cli {
+namespace {
 
 // Largest --limit of suggest and complete.
 constexpr std::size_t kMaxLimit = 100000;
 
-void AddLimitOption(CLI::App* sub, std::size_t* limit) {
-  sub->add_option("--limit", *limit, "At most N results (default 10)")
-      ->check(CLI::Range(std::size_t{1}, kMaxLimit))
-      ->type_name("N");
-}
+const std::string& LemmaOf(const Suggestion& s) { return s.lemma; }
+const std::string& LemmaOf(const std::string& lemma) { return lemma; }
 
-void AddSuggestCommand(CLI::App& app, Context& ctx) {
+// What one lemma-list subcommand is made of; Item is what its query answers
+// per lemma.
+template <typename Item>
+struct LemmaListCommand {
+  const char* name;
+  const char* description;
+  const char* operand;       // name of the positional argument
+  const char* operand_help;
+  std::vector<Item> (Database::*query)(std::string_view, std::size_t) const;
+  std::string (*json)(std::string_view, const std::vector<Item>&);
+  const char* not_found;     // "lexora: NOT_FOUND 'OPERAND'" when nothing is found
+};
+
+template <typename Item>
+void AddLemmaListCommand(CLI::App& app, Context& ctx, const LemmaListCommand<Item>& command) {
   struct Args {
-    std::string word;
+    std::string operand;
     std::size_t limit = 10;
     bool json = false;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* sub = app.add_subcommand("suggest", "Lemmas one or two edits away from a word");
+  CLI::App* sub = app.add_subcommand(command.name, command.description);
   InheritProgramOptions(sub);
-  sub->add_option("WORD", args->word, "The word as typed")->required();
-  AddLimitOption(sub, &args->limit);
+  sub->add_option(command.operand, args->operand, command.operand_help)->required();
+  sub->add_option("--limit", args->limit, "At most N results (default 10)")
+      ->check(CLI::Range(std::size_t{1}, kMaxLimit))
+      ->type_name("N");
   sub->add_flag("--json", args->json, "One JSON document instead of text");
-  sub->callback([&ctx, args] {
-    ctx.action = [&ctx, args] {
+  sub->callback([&ctx, args, command] {
+    ctx.action = [&ctx, args, command] {
       const Database* db = ctx.OpenDatabase();
       if (db == nullptr) return kExitFailure;
-      std::vector<Suggestion> near = db->Suggest(args->word, args->limit);
+      std::vector<Item> found = (db->*command.query)(args->operand, args->limit);
       if (args->json) {
-        WriteOut(render::SuggestJson(args->word, near));
+        WriteOut(command.json(args->operand, found));
       } else {
         std::string text;
-        for (const Suggestion& s : near) text += s.lemma + "\n";
+        for (const Item& item : found) text += LemmaOf(item) + "\n";
         WriteOut(text);
       }
-      if (near.empty()) {
-        std::fprintf(stderr, "lexora: no suggestion for '%s'\n", args->word.c_str());
+      if (found.empty()) {
+        std::fprintf(stderr, "lexora: %s '%s'\n", command.not_found, args->operand.c_str());
         return kExitNotFound;
       }
       return kExitOk;
     };
   });
+}
+
+}  // namespace
+
+void AddSuggestCommand(CLI::App& app, Context& ctx) {
+  AddLemmaListCommand<Suggestion>(
+      app, ctx,
+      {"suggest", "Lemmas one or two edits away from a word", "WORD", "The word as typed",
+       &Database::Suggest, &render::SuggestJson, "no suggestion for"});
 }
 
 void AddCompleteCommand(CLI::App& app, Context& ctx) {
-  struct Args {
-    std::string prefix;
-    std::size_t limit = 10;
-    bool json = false;
-  };
-  auto args = std::make_shared<Args>();
-  CLI::App* sub = app.add_subcommand("complete", "Lemmas that begin with a prefix");
-  InheritProgramOptions(sub);
-  sub->add_option("PREFIX", args->prefix, "The beginning of a word")->required();
-  AddLimitOption(sub, &args->limit);
-  sub->add_flag("--json", args->json, "One JSON document instead of text");
-  sub->callback([&ctx, args] {
-    ctx.action = [&ctx, args] {
-      const Database* db = ctx.OpenDatabase();
-      if (db == nullptr) return kExitFailure;
-      std::vector<std::string> lemmas = db->Complete(args->prefix, args->limit);
-      if (args->json) {
-        WriteOut(render::CompleteJson(args->prefix, lemmas));
-      } else {
-        std::string text;
-        for (const std::string& l : lemmas) text += l + "\n";
-        WriteOut(text);
-      }
-      if (lemmas.empty()) {
-        std::fprintf(stderr, "lexora: no lemma begins with '%s'\n", args->prefix.c_str());
-        return kExitNotFound;
-      }
-      return kExitOk;
-    };
-  });
+  AddLemmaListCommand<std::string>(
+      app, ctx,
+      {"complete", "Lemmas that begin with a prefix", "PREFIX", "The beginning of a word",
+       &Database::Complete, &render::CompleteJson, "no lemma begins with"});
 }
 
 }  // namespace lexora::cli
