@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "index_lemmas.h"
 #include "lexora/database.h"
 #include "lexora/render.h"
 #include "lexora/search.h"
@@ -41,18 +43,9 @@ struct Fixture {
     db = lexora::Database::Open(dir, &error);
     if (!db) return;
     std::size_t n = 0;
-    for (int pos = 1; pos <= 4; ++pos) {
-      std::string_view bytes = db->IndexFileBytes(pos);
-      std::size_t at = 0;
-      while (at < bytes.size()) {
-        std::size_t nl = bytes.find('\n', at);
-        if (nl == std::string_view::npos) nl = bytes.size();
-        std::string_view line = bytes.substr(at, nl - at);
-        at = nl + 1;
-        if (line.empty() || line[0] == ' ') continue;
-        if (n++ % 7 == 0) words.emplace_back(line.substr(0, line.find(' ')));
-      }
-    }
+    for (int pos = 1; pos <= 4; ++pos)
+      for (std::string& lemma : lexora::bench::IndexFileLemmas(*db, pos))
+        if (n++ % 7 == 0) words.push_back(std::move(lemma));
     router = std::make_unique<lexora::server::Router>(*db, metrics);
   }
   ~Fixture() {

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,27 +46,6 @@ struct Setup {
   }
 };
 
-std::vector<std::string> ReadLemmas(const lexora::Database& db) {
-  std::map<std::string, int> all;
-  for (int pos = 1; pos <= 4; ++pos) {
-    std::string_view bytes = db.IndexFileBytes(pos);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      std::size_t end = bytes.find('\n', at);
-      if (end == std::string_view::npos) end = bytes.size();
-      std::string_view line = bytes.substr(at, end - at);
-      at = end + 1;
-      if (line.empty() || line[0] == ' ') continue;
-      std::string lemma(line.substr(0, line.find(' ')));
-      std::replace(lemma.begin(), lemma.end(), '_', ' ');
-      all[lemma] = 1;
-    }
-  }
-  std::vector<std::string> out;
-  for (auto& [l, n] : all) out.push_back(l);
-  return out;
-}
-
 Setup& Get() {
   static Setup s = [] {
     Setup s;
@@ -83,7 +62,7 @@ Setup& Get() {
     if (!s.error.empty()) return s;
     auto db = lexora::Database::Open(s.dir, &s.error);
     if (!db) return s;
-    s.lemmas = ReadLemmas(*db);
+    s.lemmas = db->Complete("", std::numeric_limits<std::size_t>::max());  // every lemma, shown
     std::mt19937 rng(7);
     std::vector<std::string> words;
     for (const std::string& l : s.lemmas)
