@@ -131,12 +131,16 @@ Db& db() {
   return d;
 }
 
+// Whether the database is usable; marks the benchmark skipped when not.
+bool ready(benchmark::State& state) {
+  if (db().error.empty()) return true;
+  state.SkipWithError(db().error.c_str());
+  return false;
+}
+
 void SynthGroupedMostPolysemous(benchmark::State& state) {
+  if (!ready(state)) return;
   Db& d = db();
-  if (!d.error.empty()) {
-    state.SkipWithError(d.error.c_str());
-    return;
-  }
   const double pairs = d.polysemy * (d.polysemy - 1) / 2.0;
   size_t bytes = 0;
   for (auto _ : state) {
@@ -153,11 +157,8 @@ void SynthGroupedMostPolysemous(benchmark::State& state) {
 }
 
 void SynthLXSnsToStr(benchmark::State& state) {
+  if (!ready(state)) return;
   Db& d = db();
-  if (!d.error.empty()) {
-    state.SkipWithError(d.error.c_str());
-    return;
-  }
   size_t i = 0;
   for (auto _ : state) {
     const Sense& s = d.senses[i++ % d.senses.size()];
@@ -168,11 +169,8 @@ void SynthLXSnsToStr(benchmark::State& state) {
 }
 
 void SynthGetSynsetForSense(benchmark::State& state) {
+  if (!ready(state)) return;
   Db& d = db();
-  if (!d.error.empty()) {
-    state.SkipWithError(d.error.c_str());
-    return;
-  }
   size_t i = 0;
   for (auto _ : state) {
     SynsetPtr syn = GetSynsetForSense(d.senses[i++ % d.senses.size()].key.c_str());
