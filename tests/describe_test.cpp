@@ -311,6 +311,66 @@ TEST(DefineJson, FieldsInOrderAndNoEntryDocument) {
             (std::vector<std::string>{"lemma", "distance", "pos", "senses"}));
 }
 
+// A hand-made tree, so that a cycle and a cut-short tree both show.
+TEST(RelationsJson, FieldsInOrderNestedTargetsCycleAndTruncation) {
+  auto node = [](int32_t offset, const std::string& word) {
+    lexora::RelationNode n;
+    n.synset.pos = NOUN;
+    n.synset.offset = offset;
+    n.synset.lexfile = "noun.animal";
+    n.synset.type = "n";
+    n.synset.words.push_back({word, 0, ""});
+    n.synset.gloss = word + " gloss";
+    n.synset.pointers.push_back({"hypernym", "@", NOUN, 1, 0, 0});  // not shown in a tree
+    return n;
+  };
+  lexora::RelationEntry entry;
+  entry.lemma = "pup";
+  entry.pos = NOUN;
+  entry.truncated = true;
+  lexora::RelationNode root = node(100, "pup");
+  lexora::RelationNode dog = node(200, "dog");
+  dog.targets.push_back(node(300, "canine"));
+  lexora::RelationNode back = node(100, "pup");
+  back.cycle = true;
+  root.targets = {dog, back};
+  entry.senses.push_back({2, root});
+
+  std::string json = lexora::render::RelationsJson("Pups", PTR_HYPERNYM, {entry});
+  EXPECT_EQ(json.find('\n'), json.size() - 1);  // one line
+  auto doc = nlohmann::ordered_json::parse(json);
+  auto keys = [](const nlohmann::ordered_json& o) {
+    std::vector<std::string> k;
+    for (auto& [key, value] : o.items()) k.push_back(key);
+    return k;
+  };
+  EXPECT_EQ(keys(doc), (std::vector<std::string>{"query", "relation", "entries"}));
+  EXPECT_EQ(doc["query"], "Pups");
+  EXPECT_EQ(doc["relation"], "hypernym");
+  const auto& e = doc["entries"][0];
+  EXPECT_EQ(keys(e), (std::vector<std::string>{"lemma", "pos", "senses", "truncated"}));
+  EXPECT_EQ(e["truncated"], true);
+  const auto& sense = e["senses"][0];
+  const std::vector<std::string> node_keys = {"pos", "offset", "lexfile", "type", "words", "gloss", "targets"};
+  std::vector<std::string> sense_keys = node_keys;
+  sense_keys.insert(sense_keys.begin(), "sense");
+  EXPECT_EQ(keys(sense), sense_keys);
+  EXPECT_EQ(sense["sense"], 2);
+  EXPECT_EQ(sense["pos"], "noun");
+  EXPECT_EQ(sense["gloss"], "pup gloss");
+  ASSERT_EQ(sense["targets"].size(), 2u);
+  EXPECT_EQ(keys(sense["targets"][0]), node_keys);
+  EXPECT_EQ(sense["targets"][0]["targets"][0]["words"][0]["word"], "canine");
+  EXPECT_TRUE(sense["targets"][0]["targets"][0]["targets"].empty());
+  std::vector<std::string> cycle_keys = node_keys;
+  cycle_keys.insert(cycle_keys.end() - 1, "cycle");
+  EXPECT_EQ(keys(sense["targets"][1]), cycle_keys);
+  EXPECT_EQ(sense["targets"][1]["cycle"], true);
+
+  EXPECT_EQ(lexora::render::RelationsJson("x", PTR_HYPERNYM, {}),
+            "{\"query\": \"x\", \"relation\": \"hypernym\", \"entries\": []}\n");
+}
+
 TEST(JsonStrings, EveryByteKept) {
   struct Case {
     std::string in;

@@ -1,10 +1,9 @@
 // Text and JSON documents of entries, suggestions, completions and relation
-// trees. Documents are built as ordered JSON values (fields in the order a
-// reader expects them) and written out with byte strings kept whole: valid
-// UTF-8 is copied, any other byte becomes \u00XX, its Latin-1 reading.
+// trees. The JSON documents are written field by field in the order a reader
+// expects them, with byte strings kept whole: valid UTF-8 is copied, any other
+// byte becomes \u00XX, its Latin-1 reading.
 #include "lexora/render.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +12,6 @@
 
 namespace lexora::render {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Room made at once for a define document: most fit, and the rest grow from
 // there instead of from nothing.
@@ -89,83 +86,8 @@ void WriteString(std::string_view s, std::string* out) {
   out->push_back('"');
 }
 
-void Write(const Json& v, std::string* out) {
-  switch (v.type()) {
-    case Json::value_t::object: {
-      out->push_back('{');
-      bool first = true;
-      for (const auto& [key, value] : v.items()) {
-        if (!first) out->append(", ");
-        first = false;
-        WriteString(key, out);
-        out->append(": ");
-        Write(value, out);
-      }
-      out->push_back('}');
-      break;
-    }
-    case Json::value_t::array: {
-      out->push_back('[');
-      bool first = true;
-      for (const Json& value : v) {
-        if (!first) out->append(", ");
-        first = false;
-        Write(value, out);
-      }
-      out->push_back(']');
-      break;
-    }
-    case Json::value_t::string:
-      WriteString(v.get_ref<const std::string&>(), out);
-      break;
-    default:
-      out->append(v.dump());
-      break;
-  }
-}
-
-std::string Document(const Json& v) {
-  std::string out;
-  Write(v, &out);
-  out.push_back('\n');
-  return out;
-}
-
-Json PosJson(int pos) {
-  const char* name = PosName(pos);
-  return *name ? Json(name) : Json(nullptr);
-}
-
-// Adds the fields of a synset to `j`, after whatever it holds already.
-void AddSynsetFields(const SynsetInfo& s, Json& j) {
-  Json words = Json::array();
-  for (const WordForm& w : s.words)
-    words.push_back({{"word", w.word},
-                     {"lexid", w.lexid},
-                     {"marker", w.marker.empty() ? Json(nullptr) : Json(w.marker)}});
-  Json pointers = Json::array();
-  for (const PointerInfo& p : s.pointers)
-    pointers.push_back({{"relation", p.relation},
-                        {"symbol", p.symbol},
-                        {"pos", PosJson(p.pos)},
-                        {"offset", p.offset},
-                        {"source", p.source},
-                        {"target", p.target}});
-  Json frames = Json::array();
-  for (const FrameInfo& f : s.frames)
-    frames.push_back({{"frame", f.frame}, {"word", f.word}, {"text", f.text}});
-  j["offset"] = s.offset;
-  j["lexfile"] = s.lexfile;
-  j["type"] = s.type;
-  j["words"] = std::move(words);
-  j["gloss"] = s.gloss ? Json(*s.gloss) : Json(nullptr);
-  j["pointers"] = std::move(pointers);
-  j["frames"] = std::move(frames);
-}
-
-// The documents asked for most (define, suggest, complete) are written
-// straight to text in the same form as Write gives their JSON values, without
-// building the values first: a server answers each lookup with one of them.
+// The documents are written straight to text, without building JSON values
+// first: a server answers each lookup with one of them.
 void WriteNumber(long long n, std::string* out) { out->append(std::to_string(n)); }
 
 void WritePos(int pos, std::string* out) {
@@ -177,7 +99,8 @@ void WritePos(int pos, std::string* out) {
   }
 }
 
-void WriteSynsetFields(const SynsetInfo& s, std::string* out) {
+// The fields of a synset up to its gloss: what a relation tree shows of it.
+void WriteSynsetHead(const SynsetInfo& s, std::string* out) {
   out->append("\"offset\": ");
   WriteNumber(s.offset, out);
   out->append(", \"lexfile\": ");
@@ -205,6 +128,10 @@ void WriteSynsetFields(const SynsetInfo& s, std::string* out) {
   } else {
     out->append("null");
   }
+}
+
+void WriteSynsetFields(const SynsetInfo& s, std::string* out) {
+  WriteSynsetHead(s, out);
   out->append(", \"pointers\": [");
   for (std::size_t i = 0; i < s.pointers.size(); ++i) {
     const PointerInfo& p = s.pointers[i];
@@ -294,19 +221,20 @@ std::string SynsetLine(const SynsetInfo& s, const Style& style) {
   return line;
 }
 
-void AddRelationNodeFields(const RelationNode& node, Json& j) {
-  j["pos"] = PosJson(node.synset.pos);
-  AddSynsetFields(node.synset, j);
-  j.erase("pointers");
-  j.erase("frames");
-  if (node.cycle) j["cycle"] = true;
-  Json targets = Json::array();
-  for (const RelationNode& t : node.targets) {
-    Json target;
-    AddRelationNodeFields(t, target);
-    targets.push_back(std::move(target));
+// The fields of a node of a relation tree, the targets below it nested.
+void WriteRelationNodeFields(const RelationNode& node, std::string* out) {
+  out->append("\"pos\": ");
+  WritePos(node.synset.pos, out);
+  out->append(", ");
+  WriteSynsetHead(node.synset, out);
+  if (node.cycle) out->append(", \"cycle\": true");
+  out->append(", \"targets\": [");
+  for (std::size_t i = 0; i < node.targets.size(); ++i) {
+    out->append(i == 0 ? "{" : ", {");
+    WriteRelationNodeFields(node.targets[i], out);
+    out->push_back('}');
   }
-  j["targets"] = std::move(targets);
+  out->push_back(']');
 }
 
 void RelationNodeText(const RelationNode& node, int level, const Style& style, std::string* out) {
@@ -395,27 +323,31 @@ std::string DefineText(const std::vector<Entry>& entries, bool color) {
 
 std::string RelationsJson(std::string_view query, int ptr_type,
                           const std::vector<RelationEntry>& entries) {
-  Json list = Json::array();
-  for (const RelationEntry& e : entries) {
-    Json senses = Json::array();
-    for (const RelationSense& s : e.senses) {
-      Json sense;
-      sense["sense"] = s.sense;
-      AddRelationNodeFields(s.root, sense);
-      senses.push_back(std::move(sense));
+  std::string out = "{\"query\": ";
+  WriteString(query, &out);
+  out.append(", \"relation\": ");
+  WriteString(RelationName(ptr_type), &out);
+  out.append(", \"entries\": [");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const RelationEntry& e = entries[i];
+    out.append(i == 0 ? "{\"lemma\": " : ", {\"lemma\": ");
+    WriteString(e.lemma, &out);
+    out.append(", \"pos\": ");
+    WritePos(e.pos, &out);
+    out.append(", \"senses\": [");
+    for (std::size_t k = 0; k < e.senses.size(); ++k) {
+      out.append(k == 0 ? "{\"sense\": " : ", {\"sense\": ");
+      WriteNumber(e.senses[k].sense, &out);
+      out.append(", ");
+      WriteRelationNodeFields(e.senses[k].root, &out);
+      out.push_back('}');
     }
-    Json entry;
-    entry["lemma"] = e.lemma;
-    entry["pos"] = PosJson(e.pos);
-    entry["senses"] = std::move(senses);
-    if (e.truncated) entry["truncated"] = true;
-    list.push_back(std::move(entry));
+    out.push_back(']');
+    if (e.truncated) out.append(", \"truncated\": true");
+    out.push_back('}');
   }
-  Json doc;
-  doc["query"] = std::string(query);
-  doc["relation"] = RelationName(ptr_type);
-  doc["entries"] = std::move(list);
-  return Document(doc);
+  out.append("]}\n");
+  return out;
 }
 
 std::string RelationsText(int ptr_type, const std::vector<RelationEntry>& entries, bool color) {
