@@ -1,7 +1,6 @@
 #include "metrics.h"
 
 #include <cstdio>
-#include <functional>
 
 namespace lexora::server {
 
@@ -28,12 +27,8 @@ std::size_t Metrics::StatusSlot(unsigned status) {
   return kStatuses.size() - 1;
 }
 
-Metrics::Shard& Metrics::Mine() {
-  return shards_[std::hash<std::thread::id>{}(std::this_thread::get_id()) % kShards];
-}
-
-void Metrics::Count(Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency) {
-  Shard& shard = Mine();
+void Metrics::Count(std::size_t shard_index, Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency) {
+  Shard& shard = shards_[shard_index % kShards];
   shard.requests[static_cast<std::size_t>(endpoint)][StatusSlot(status)].fetch_add(1, std::memory_order_relaxed);
   const double seconds = std::chrono::duration<double>(latency).count();
   std::size_t b = 0;

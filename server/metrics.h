@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 namespace lexora::server {
 
@@ -27,9 +26,12 @@ class Metrics {
   static constexpr std::array<double, 12> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
                                                       0.01,   0.025,   0.05,   0.1,   0.5,    1.0};
 
-  // Counts one answer, in the calling thread's shard.
-  void Count(Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency);
-  void CountDictCommand() { Mine().dict_commands.fetch_add(1, std::memory_order_relaxed); }
+  // Counts one answer in shard `shard` (an event loop's own; any number is
+  // valid, numbers past kShards share).
+  void Count(std::size_t shard, Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency);
+  void CountDictCommand(std::size_t shard) {
+    shards_[shard % kShards].dict_commands.fetch_add(1, std::memory_order_relaxed);
+  }
   void ConnectionOpened() { open_.fetch_add(1, std::memory_order_relaxed); }
   void ConnectionClosed() { open_.fetch_sub(1, std::memory_order_relaxed); }
   void ConnectionRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
@@ -41,8 +43,8 @@ class Metrics {
  private:
   static std::size_t StatusSlot(unsigned status);
 
-  // The counters one thread adds to, on cache lines of their own, so that
-  // worker threads counting at once do not contend; Render adds the shards up.
+  // The counters one event loop adds to, on cache lines of their own, so that
+  // loops counting at once do not contend; Render adds the shards up.
   struct alignas(64) Shard {
     std::array<std::array<std::atomic<uint64_t>, kStatuses.size()>,
                static_cast<std::size_t>(Endpoint::kCount)> requests{};
@@ -50,8 +52,7 @@ class Metrics {
     std::atomic<uint64_t> latency_ns{0};
     std::atomic<uint64_t> dict_commands{0};
   };
-  static constexpr std::size_t kShards = 16;  // threads beyond share shards
-  Shard& Mine();
+  static constexpr std::size_t kShards = 16;  // loops beyond share shards
 
   std::array<Shard, kShards> shards_{};
   std::atomic<uint64_t> refused_{0};

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxSynsetIds = 512;   // ids of one /v1/synsets re
 
 struct Reply {
   unsigned status = 200;
-  std::string content_type;
+  std::string_view content_type;  // a constant
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // extra headers
   Endpoint endpoint = Endpoint::kOther;

@@ -3,10 +3,11 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -28,12 +29,18 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// Sockets bound to one loop's io_context: no type-erased executor per call.
+using Socket = net::basic_stream_socket<tcp, net::io_context::executor_type>;
 
 namespace {
 
-constexpr std::chrono::seconds kWriteTimeout{30};
-constexpr std::chrono::seconds kLingerTimeout{2};  // draining a refused request's rest
-constexpr std::chrono::milliseconds kAcceptRetry{100};  // after a failed accept
+constexpr std::chrono::milliseconds kWriteTimeout{30000};
+constexpr std::chrono::milliseconds kLingerTimeout{2000};  // draining a refused request's rest
+constexpr std::chrono::milliseconds kAcceptRetry{100};     // after a failed accept
+// How often a loop looks for connections past their deadline: an eighth of
+// the shortest timeout, within these bounds.
+constexpr std::chrono::milliseconds kMinSweep{5};
+constexpr std::chrono::milliseconds kMaxSweep{250};
 
 unsigned DefaultThreads() {
   cpu_set_t set;
@@ -69,51 +76,65 @@ std::optional<ListenAddress> ParseAddress(const std::string& text) {
   return ListenAddress{host, static_cast<uint16_t>(port)};
 }
 
-// A connection of either protocol, as the server's stop sees it.
-class Session : public std::enable_shared_from_this<Session> {
- public:
-  virtual ~Session() = default;
-  // Runs on the session's strand: close when idle, else after the answer.
-  virtual void Shutdown() = 0;
-  virtual net::any_io_executor executor() = 0;
+namespace {
+class Session;
+}  // namespace
+
+// One event loop: an io_context run by one thread, the connections it
+// serves, and the sweep that closes those past their deadline. Everything
+// here but `load` is touched by the loop's own thread alone.
+struct Loop {
+  Loop(Server::State& s, std::size_t i) : state(s), index(i), io(1), sweep(io) {}
+  ~Loop() { destroying = true; }  // what the io_context still holds goes without a word to us
+
+  Server::State& state;
+  const std::size_t index;  // also the loop's shard of the metrics
+  std::unordered_set<Session*> sessions;
+  std::atomic<int> load{0};  // connections given to this loop and not yet gone; any thread
+  bool stopping = false;
+  bool destroying = false;
+  Clock::time_point grace_end = Clock::time_point::max();
+  std::chrono::milliseconds sweep_period{kMaxSweep};
+  net::io_context io;
+  net::steady_timer sweep;
+
+  void Add(Session* s) { sessions.insert(s); }
+  void Remove(Session* s) {
+    load.fetch_sub(1, std::memory_order_relaxed);
+    if (destroying) return;
+    sessions.erase(s);
+    if (stopping && sessions.empty()) sweep.cancel();
+  }
+  void StartSweep();
+  void Sweep();
+  // Stops this loop's connections: the idle ones at once, the others after
+  // their answer; the loop ends with the last, or when the grace runs out.
+  void Drain();
 };
 
 struct Server::State {
-  State(const Database& d, ServerOptions o)
-      : db(d), options(std::move(o)), router(db, metrics), control(net::make_strand(io)), signals(control),
-        grace(control) {}
+  State(const Database& d, ServerOptions o) : db(d), options(std::move(o)), router(db, metrics) {
+    unsigned n = options.threads == 0 ? DefaultThreads() : options.threads;
+    for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(*this, i));
+    signals.emplace(loops[0]->io);
+  }
 
   const Database& db;
   ServerOptions options;
-  net::io_context io;
   Metrics metrics;
   Router router;
   std::unique_ptr<LemmaIndex> lemmas;
+  // The listeners, the signals and the stop live on the first loop.
+  std::vector<std::unique_ptr<Loop>> loops;
   std::optional<tcp::acceptor> http_acceptor;
   std::optional<tcp::acceptor> dict_acceptor;
-  net::strand<net::io_context::executor_type> control;  // acceptors, signals, grace timer
-  net::signal_set signals;
-  net::steady_timer grace;
+  std::optional<net::signal_set> signals;
+  std::size_t next_loop = 0;  // first loop's thread
   std::atomic<bool> stopping{false};
   std::string host_name;
   std::atomic<uint64_t> msg_ids{0};
 
-  std::mutex mu;
-  std::unordered_set<Session*> sessions;
-
-  void Register(Session* s) {
-    std::lock_guard lock(mu);
-    sessions.insert(s);
-  }
-  void Unregister(Session* s) {
-    bool last = false;
-    {
-      std::lock_guard lock(mu);
-      sessions.erase(s);
-      last = sessions.empty();
-    }
-    if (last && stopping.load()) net::post(control, [this] { grace.cancel(); });
-  }
+  Loop& control() { return *loops[0]; }
 
   // Counts a new connection unless the limit is reached.
   bool Admit() {
@@ -122,55 +143,152 @@ struct Server::State {
     return true;
   }
 
-  void AcceptHttp();
-  void AcceptDict();
+  // The loop with the fewest connections, taking turns among equals.
+  Loop& PickLoop() {
+    std::size_t best = next_loop % loops.size();
+    for (std::size_t k = 1; k < loops.size(); ++k) {
+      std::size_t i = (next_loop + k) % loops.size();
+      if (loops[i]->load.load(std::memory_order_relaxed) < loops[best]->load.load(std::memory_order_relaxed)) best = i;
+    }
+    next_loop = best + 1;
+    loops[best]->load.fetch_add(1, std::memory_order_relaxed);
+    return *loops[best];
+  }
+
+  template <class MakeSession>
+  void Accept(tcp::acceptor& acceptor, const char* refusal, MakeSession make);
   // After a failed accept (out of descriptors, say): try again a little later
   // rather than at once and for ever.
-  void AcceptLater(void (State::*accept)());
-  void Refuse(tcp::socket socket, const char* answer);
+  template <class Retry>
+  void AcceptLater(Retry retry);
+  void Refuse(Socket socket, const char* answer);
   void StopNow();
 };
 
 namespace {
 
+// A connection of either protocol: its socket, its deadline, its place in
+// its loop.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(Loop& loop, Socket socket) : loop_(loop), st_(loop.state), socket_(std::move(socket)) { loop_.Add(this); }
+  virtual ~Session() {
+    st_.metrics.ConnectionClosed();
+    loop_.Remove(this);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Close when waiting for a request, else after the answer in progress.
+  void Shutdown() {
+    stopping_ = true;
+    if (reading_) {
+      beast::error_code ignored;
+      socket_.cancel(ignored);
+    }
+  }
+  Clock::time_point deadline() const { return deadline_; }
+  // The deadline has passed: whatever is pending fails and the session goes.
+  void Expire() { Close(); }
+
+ protected:
+  template <class T>
+  std::shared_ptr<T> Self() {
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+  bool Stopping() const { return stopping_ || loop_.stopping; }
+  void Within(std::chrono::milliseconds timeout) { deadline_ = Clock::now() + timeout; }
+  void Close() {
+    beast::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+  }
+
+  Loop& loop_;
+  Server::State& st_;
+  Socket socket_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool reading_ = false;
+
+ private:
+  bool stopping_ = false;
+};
+
 // ---------------------------------------------------------------------------
 // HTTP
 
-class HttpSession final : public Session {
+// What the router needs of a request, taken from the parser as it goes:
+// method, target and version into the connection's own strings, the header
+// fields and the body dropped. Beast does the parsing; one per request.
+class RequestParser final : public http::basic_parser<true> {
  public:
-  HttpSession(Server::State& st, tcp::socket socket) : st_(st), stream_(std::move(socket)) {
-    st_.Register(this);
-  }
-  ~HttpSession() override {
-    st_.metrics.ConnectionClosed();
-    st_.Unregister(this);
-  }
-
-  void Start() {
-    net::dispatch(stream_.get_executor(), [self = Self()] { self->Read(); });
-  }
-
-  net::any_io_executor executor() override { return stream_.get_executor(); }
-
-  void Shutdown() override {
-    stopping_ = true;
-    if (reading_) stream_.cancel();
-  }
+  struct Line {
+    http::verb method = http::verb::unknown;
+    std::string method_text;
+    std::string target;
+    unsigned version = 11;
+  };
+  explicit RequestParser(Line* line) : line_(line) {}
 
  private:
-  std::shared_ptr<HttpSession> Self() {
-    return std::static_pointer_cast<HttpSession>(shared_from_this());
+  void on_request_impl(http::verb method, std::string_view method_text, std::string_view target, int version,
+                       beast::error_code&) override {
+    line_->method = method;
+    line_->method_text.assign(method_text);
+    line_->target.assign(target);
+    line_->version = static_cast<unsigned>(version);
   }
+  void on_response_impl(int, std::string_view, int, beast::error_code&) override {}
+  void on_field_impl(http::field, std::string_view, std::string_view, beast::error_code&) override {}
+  void on_header_impl(beast::error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+  std::size_t on_body_impl(std::string_view body, beast::error_code&) override { return body.size(); }
+  void on_chunk_header_impl(std::uint64_t, std::string_view, beast::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view body, beast::error_code&) override {
+    return body.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
 
+  Line* line_;
+};
+
+// "HTTP/1.1 200 OK\r\n" and the header fields of an answer, into `out`.
+void WriteHead(unsigned version, const Reply& reply, bool keep_alive, std::size_t length, std::string* out) {
+  char number[24];
+  auto text = [&](unsigned long long n) {
+    auto [end, ec] = std::to_chars(number, number + sizeof number, n);
+    (void)ec;
+    return std::string_view(number, static_cast<std::size_t>(end - number));
+  };
+  out->clear();
+  out->append("HTTP/").append(text(version / 10)).append(".").append(text(version % 10)).append(" ");
+  out->append(text(reply.status)).append(" ");
+  out->append(http::obsolete_reason(static_cast<http::status>(reply.status))).append("\r\n");
+  out->append("Server: lexora/1.5\r\nContent-Type: ").append(reply.content_type).append("\r\n");
+  out->append("X-Content-Type-Options: nosniff\r\n");
+  for (const auto& [name, value] : reply.headers) out->append(name).append(": ").append(value).append("\r\n");
+  // HTTP/1.1 keeps the connection unless told; 1.0 closes unless told.
+  if (version >= 11 && !keep_alive) out->append("Connection: close\r\n");
+  if (version < 11 && keep_alive) out->append("Connection: keep-alive\r\n");
+  out->append("Content-Length: ").append(text(length)).append("\r\n\r\n");
+}
+
+class HttpSession final : public Session {
+ public:
+  using Session::Session;
+
+  void Start() { Read(); }
+
+ private:
   void Read() {
-    if (stopping_ || st_.stopping.load()) return Close();
-    parser_.emplace();
+    if (Stopping()) return Close();
+    parser_.emplace(&line_);
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser_->body_limit(kMaxBodyBytes);
     reading_ = true;
-    stream_.expires_after(st_.options.header_timeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = Self()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    Within(st_.options.header_timeout);
+    http::async_read_header(socket_, buffer_, *parser_,
+                            [self = Self<HttpSession>()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
   }
 
   void OnHeader(beast::error_code ec) {
@@ -193,16 +311,16 @@ class HttpSession final : public Session {
       if (parse_error) return Fail(400, "malformed request");
       return Close();
     }
-    const auto& req = parser_->get();
-    if (req.method() != http::verb::get && req.method() != http::verb::head) {
+    if (line_.method != http::verb::get && line_.method != http::verb::head) {
       keep_alive_ = false;
       linger_ = true;
-      return Send(st_.router.Handle(std::string_view(req.method_string()), std::string_view(req.target())));
+      return Send(st_.router.Handle(line_.method_text, line_.target));
     }
     if (!parser_->is_done()) {
-      stream_.expires_after(st_.options.header_timeout);
-      http::async_read(stream_, buffer_, *parser_,
-                       [self = Self()](beast::error_code e, std::size_t) { self->OnBody(e); });
+      // A body sent with GET: read and dropped.
+      Within(st_.options.header_timeout);
+      http::async_read(socket_, buffer_, *parser_,
+                       [self = Self<HttpSession>()](beast::error_code e, std::size_t) { self->OnBody(e); });
       return;
     }
     Process();
@@ -215,11 +333,10 @@ class HttpSession final : public Session {
   }
 
   void Process() {
-    const auto& req = parser_->get();
-    keep_alive_ = req.keep_alive() && !stopping_;
-    head_ = req.method() == http::verb::head;
-    version_ = req.version();
-    Send(st_.router.Handle(std::string_view(req.method_string()), std::string_view(req.target())));
+    keep_alive_ = parser_->keep_alive() && !Stopping();
+    head_ = line_.method == http::verb::head;
+    version_ = line_.version;
+    Send(st_.router.Handle(line_.method_text, line_.target));
   }
 
   // An answer after which the connection closes; what the client still sends
@@ -233,20 +350,19 @@ class HttpSession final : public Session {
   void Send(Reply reply) {
     // Counted before the answer leaves: a client that has read it and asks
     // /metrics next must find it there.
-    st_.metrics.Count(reply.endpoint, reply.status, Clock::now() - start_);
-    res_ = {};
-    res_.version(version_);
-    res_.result(reply.status);
-    res_.set(http::field::server, "lexora/1.5");
-    res_.set(http::field::content_type, reply.content_type);
-    res_.set("X-Content-Type-Options", "nosniff");
-    for (auto& [name, value] : reply.headers) res_.set(name, value);
-    res_.keep_alive(keep_alive_);
-    std::size_t size = reply.body.size();
-    if (!head_) res_.body() = std::move(reply.body);
-    res_.content_length(size);
-    stream_.expires_after(kWriteTimeout);
-    http::async_write(stream_, res_, [self = Self()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
+    st_.metrics.Count(loop_.index, reply.endpoint, reply.status, Clock::now() - start_);
+    WriteHead(version_, reply, keep_alive_, reply.body.size(), &head_text_);
+    if (head_) {
+      body_.clear();
+    } else {
+      body_ = std::move(reply.body);
+    }
+    Within(kWriteTimeout);
+    // Header and body in one gathering write.
+    const std::array<net::const_buffer, 2> out = {net::buffer(head_text_), net::buffer(body_)};
+    net::async_write(socket_, out, [self = Self<HttpSession>()](beast::error_code ec, std::size_t) {
+      self->OnWrite(ec);
+    });
   }
 
   void OnWrite(beast::error_code ec) {
@@ -256,8 +372,8 @@ class HttpSession final : public Session {
     if (linger_) {
       // One deadline for all of the rest, however slowly it comes.
       beast::error_code ignored;
-      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-      stream_.expires_after(kLingerTimeout);
+      socket_.shutdown(tcp::socket::shutdown_send, ignored);
+      Within(kLingerTimeout);
       return Drain();
     }
     if (!keep_alive_) return Close();
@@ -266,30 +382,22 @@ class HttpSession final : public Session {
 
   void Drain() {
     buffer_.clear();
-    stream_.async_read_some(buffer_.prepare(16384), [self = Self()](beast::error_code ec, std::size_t) {
+    socket_.async_read_some(buffer_.prepare(16384), [self = Self<HttpSession>()](beast::error_code ec, std::size_t) {
       if (ec) return self->Close();
       self->Drain();
     });
   }
 
-  void Close() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
-  }
-
-  Server::State& st_;
-  beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> res_;
+  std::optional<RequestParser> parser_;
+  RequestParser::Line line_;
+  std::string head_text_;  // the answer's status line and header fields
+  std::string body_;
   Clock::time_point start_;
   unsigned version_ = 11;
   bool keep_alive_ = true;
   bool head_ = false;
   bool linger_ = false;
-  bool reading_ = false;
-  bool stopping_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -297,40 +405,22 @@ class HttpSession final : public Session {
 
 class DictSession final : public Session {
  public:
-  DictSession(Server::State& st, tcp::socket socket, std::string msg_id)
-      : st_(st), stream_(std::move(socket)), protocol_(st.db, *st.lemmas, st.host_name, std::move(msg_id)) {
-    st_.Register(this);
-  }
-  ~DictSession() override {
-    st_.metrics.ConnectionClosed();
-    st_.Unregister(this);
-  }
+  DictSession(Loop& loop, Socket socket, std::string msg_id)
+      : Session(loop, std::move(socket)),
+        protocol_(st_.db, *st_.lemmas, st_.host_name, std::move(msg_id)) {}
 
   void Start() {
-    net::dispatch(stream_.get_executor(), [self = Self()] {
-      self->out_ = self->protocol_.Banner();
-      self->Write();
-    });
-  }
-
-  net::any_io_executor executor() override { return stream_.get_executor(); }
-
-  void Shutdown() override {
-    stopping_ = true;
-    if (reading_) stream_.cancel();
+    out_ = protocol_.Banner();
+    Write();
   }
 
  private:
-  std::shared_ptr<DictSession> Self() {
-    return std::static_pointer_cast<DictSession>(shared_from_this());
-  }
-
   void Read() {
-    if (stopping_ || st_.stopping.load()) return Close();
+    if (Stopping()) return Close();
     reading_ = true;
-    stream_.expires_after(st_.options.dict_idle_timeout);
-    net::async_read_until(stream_, net::dynamic_buffer(in_, kDictMaxLine), "\n",
-                          [self = Self()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+    Within(st_.options.dict_idle_timeout);
+    net::async_read_until(socket_, net::dynamic_buffer(in_, kDictMaxLine), "\n",
+                          [self = Self<DictSession>()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
   }
 
   void OnRead(beast::error_code ec, std::size_t n) {
@@ -345,42 +435,73 @@ class DictSession final : public Session {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out_ = protocol_.Handle(line, &quit_);
     in_.erase(0, n);
-    st_.metrics.CountDictCommand();
+    st_.metrics.CountDictCommand(loop_.index);
     Write();
   }
 
   void Write() {
-    stream_.expires_after(kWriteTimeout);
-    net::async_write(stream_, net::buffer(out_), [self = Self()](beast::error_code ec, std::size_t) {
+    Within(kWriteTimeout);
+    net::async_write(socket_, net::buffer(out_), [self = Self<DictSession>()](beast::error_code ec, std::size_t) {
       if (ec || self->quit_) return self->Close();
       self->Read();
     });
   }
 
-  void Close() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
-  }
-
-  Server::State& st_;
-  beast::tcp_stream stream_;
   DictProtocol protocol_;
   std::string in_;
   std::string out_;
   bool quit_ = false;
-  bool reading_ = false;
-  bool stopping_ = false;
 };
+
+std::chrono::milliseconds SweepPeriod(const ServerOptions& o) {
+  auto shortest = std::min({o.header_timeout, o.dict_idle_timeout, o.shutdown_grace, kLingerTimeout, kWriteTimeout});
+  return std::clamp(shortest / 8, kMinSweep, kMaxSweep);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Listeners and lifetime
+// Loops, listeners and lifetime
 
-void Server::State::Refuse(tcp::socket socket, const char* answer) {
+void Loop::StartSweep() {
+  sweep_period = SweepPeriod(state.options);
+  Sweep();
+}
+
+void Loop::Sweep() {
+  sweep.expires_after(sweep_period);
+  sweep.async_wait([this](beast::error_code ec) {
+    if (ec) return;
+    const Clock::time_point now = Clock::now();
+    if (stopping && now >= grace_end) {
+      // Whatever is still running after the grace period is cut off.
+      io.stop();
+      return;
+    }
+    std::vector<std::shared_ptr<Session>> late;
+    for (Session* s : sessions) {
+      if (s->deadline() > now) continue;
+      if (auto p = s->weak_from_this().lock()) late.push_back(std::move(p));
+    }
+    for (auto& s : late) s->Expire();
+    Sweep();
+  });
+}
+
+void Loop::Drain() {
+  stopping = true;
+  grace_end = Clock::now() + state.options.shutdown_grace;
+  std::vector<std::shared_ptr<Session>> live;
+  for (Session* s : sessions) {
+    if (auto p = s->weak_from_this().lock()) live.push_back(std::move(p));
+  }
+  for (auto& s : live) s->Shutdown();
+  if (sessions.empty()) sweep.cancel();
+}
+
+void Server::State::Refuse(Socket socket, const char* answer) {
   metrics.ConnectionRefused();
-  auto s = std::make_shared<tcp::socket>(std::move(socket));
+  auto s = std::make_shared<Socket>(std::move(socket));
   net::async_write(*s, net::buffer(answer, std::char_traits<char>::length(answer)), [s](beast::error_code, std::size_t) {
     beast::error_code ignored;
     s->shutdown(tcp::socket::shutdown_both, ignored);
@@ -388,80 +509,56 @@ void Server::State::Refuse(tcp::socket socket, const char* answer) {
   });
 }
 
-void Server::State::AcceptHttp() {
-  // The acceptors live on the control strand, beside the stop that closes them.
-  http_acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted || stopping.load()) return;
-    if (!ec) {
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      if (Admit()) {
-        std::make_shared<HttpSession>(*this, std::move(socket))->Start();
-      } else {
-        static const std::string answer = [] {
-          const std::string body = "{\"error\":\"too many connections\"}";
-          return "HTTP/1.1 503 Service Unavailable\r\nServer: lexora/1.5\r\nContent-Type: application/json\r\n"
-                 "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        }();
-        Refuse(std::move(socket), answer.c_str());
-      }
-    } else {
-      return AcceptLater(&State::AcceptHttp);
+// Accepts on the first loop and hands each connection to the least busy
+// loop, where its session is made and lives.
+template <class MakeSession>
+void Server::State::Accept(tcp::acceptor& acceptor, const char* refusal, MakeSession make) {
+  Loop& loop = PickLoop();
+  acceptor.async_accept(loop.io, [this, &acceptor, &loop, refusal, make](beast::error_code ec, Socket socket) {
+    if (ec == net::error::operation_aborted || stopping.load()) {
+      loop.load.fetch_sub(1, std::memory_order_relaxed);
+      return;
     }
-    AcceptHttp();
+    if (ec) {
+      loop.load.fetch_sub(1, std::memory_order_relaxed);
+      return AcceptLater([this, &acceptor, refusal, make] { Accept(acceptor, refusal, make); });
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (Admit()) {
+      net::post(loop.io, [&loop, make, socket = std::move(socket)]() mutable {
+        if (loop.stopping) {
+          // Stopped between the accept and now: the connection was never served.
+          loop.state.metrics.ConnectionClosed();
+          loop.load.fetch_sub(1, std::memory_order_relaxed);
+          return;
+        }
+        make(loop, std::move(socket));
+      });
+    } else {
+      loop.load.fetch_sub(1, std::memory_order_relaxed);
+      Refuse(std::move(socket), refusal);
+    }
+    Accept(acceptor, refusal, make);
   });
 }
 
-void Server::State::AcceptDict() {
-  dict_acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted || stopping.load()) return;
-    if (!ec) {
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      if (Admit()) {
-        std::string msg_id = "<" + std::to_string(msg_ids.fetch_add(1) + 1) + "." + std::to_string(getpid()) +
-                             "@" + host_name + ">";
-        std::make_shared<DictSession>(*this, std::move(socket), std::move(msg_id))->Start();
-      } else {
-        Refuse(std::move(socket), "420 Server temporarily unavailable\r\n");
-      }
-    } else {
-      return AcceptLater(&State::AcceptDict);
-    }
-    AcceptDict();
-  });
-}
-
-void Server::State::AcceptLater(void (State::*accept)()) {
-  auto timer = std::make_shared<net::steady_timer>(control, kAcceptRetry);
-  timer->async_wait([this, timer, accept](beast::error_code ec) {
-    if (!ec && !stopping.load()) (this->*accept)();
+template <class Retry>
+void Server::State::AcceptLater(Retry retry) {
+  auto timer = std::make_shared<net::steady_timer>(control().io, kAcceptRetry);
+  timer->async_wait([this, timer, retry](beast::error_code ec) {
+    if (!ec && !stopping.load()) retry();
   });
 }
 
 void Server::State::StopNow() {
-  // On the control strand.
+  // On the first loop.
   if (stopping.exchange(true)) return;
   beast::error_code ignored;
   if (http_acceptor) http_acceptor->close(ignored);
   if (dict_acceptor) dict_acceptor->close(ignored);
-  signals.cancel(ignored);
-  std::vector<std::shared_ptr<Session>> live;
-  {
-    std::lock_guard lock(mu);
-    for (Session* s : sessions) {
-      if (auto p = s->weak_from_this().lock()) live.push_back(std::move(p));
-    }
-  }
-  for (auto& s : live) {
-    net::post(s->executor(), [s] { s->Shutdown(); });
-  }
-  if (live.empty()) return;
-  // Whatever is still running after the grace period is cut off.
-  grace.expires_after(options.shutdown_grace);
-  grace.async_wait([this](beast::error_code ec) {
-    if (!ec) io.stop();
-  });
+  signals->cancel(ignored);
+  for (auto& loop : loops) net::post(loop->io, [l = loop.get()] { l->Drain(); });
 }
 
 Server::Server(const Database& db, ServerOptions options)
@@ -470,7 +567,7 @@ Server::Server(const Database& db, ServerOptions options)
 Server::~Server() = default;
 
 namespace {
-bool Bind(const net::strand<net::io_context::executor_type>& io, const std::string& text, std::optional<tcp::acceptor>* out, std::string* error) {
+bool Bind(net::io_context& io, const std::string& text, std::optional<tcp::acceptor>* out, std::string* error) {
   std::optional<ListenAddress> address = ParseAddress(text);
   if (!address) {
     *error = "bad address '" + text + "' (expected ADDR:PORT)";
@@ -495,9 +592,9 @@ bool Bind(const net::strand<net::io_context::executor_type>& io, const std::stri
 
 bool Server::Listen(std::string* error) {
   State& st = *state_;
-  if (!Bind(st.control, st.options.http, &st.http_acceptor, error)) return false;
+  if (!Bind(st.control().io, st.options.http, &st.http_acceptor, error)) return false;
   if (!st.options.dict.empty()) {
-    if (!Bind(st.control, st.options.dict, &st.dict_acceptor, error)) return false;
+    if (!Bind(st.control().io, st.options.dict, &st.dict_acceptor, error)) return false;
     st.lemmas = std::make_unique<LemmaIndex>(st.db);
     beast::error_code ec;
     st.host_name = net::ip::host_name(ec);
@@ -516,25 +613,41 @@ uint16_t Server::dict_port() const {
 
 void Server::Run(bool handle_signals) {
   State& st = *state_;
-  if (st.http_acceptor) st.AcceptHttp();
-  if (st.dict_acceptor) st.AcceptDict();
+  if (st.http_acceptor) {
+    static const std::string refusal = [] {
+      const std::string body = "{\"error\":\"too many connections\"}";
+      return "HTTP/1.1 503 Service Unavailable\r\nServer: lexora/1.5\r\nContent-Type: application/json\r\n"
+             "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }();
+    st.Accept(*st.http_acceptor, refusal.c_str(), [](Loop& loop, Socket socket) {
+      std::make_shared<HttpSession>(loop, std::move(socket))->Start();
+    });
+  }
+  if (st.dict_acceptor) {
+    st.Accept(*st.dict_acceptor, "420 Server temporarily unavailable\r\n", [](Loop& loop, Socket socket) {
+      Server::State& s = loop.state;
+      std::string msg_id = "<" + std::to_string(s.msg_ids.fetch_add(1) + 1) + "." + std::to_string(getpid()) + "@" +
+                           s.host_name + ">";
+      std::make_shared<DictSession>(loop, std::move(socket), std::move(msg_id))->Start();
+    });
+  }
   if (handle_signals) {
-    st.signals.add(SIGINT);
-    st.signals.add(SIGTERM);
-    st.signals.async_wait([this](beast::error_code ec, int) {
+    st.signals->add(SIGINT);
+    st.signals->add(SIGTERM);
+    st.signals->async_wait([this](beast::error_code ec, int) {
       if (!ec) Stop();
     });
   }
-  unsigned n = st.options.threads == 0 ? DefaultThreads() : st.options.threads;
+  for (auto& loop : st.loops) loop->StartSweep();
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < n; ++i) pool.emplace_back([&st] { st.io.run(); });
-  st.io.run();
+  for (std::size_t i = 1; i < st.loops.size(); ++i) pool.emplace_back([l = st.loops[i].get()] { l->io.run(); });
+  st.control().io.run();
   for (std::thread& t : pool) t.join();
 }
 
 void Server::Stop() {
   State* st = state_.get();
-  net::post(st->control, [st] { st->StopNow(); });
+  net::post(st->control().io, [st] { st->StopNow(); });
 }
 
 }  // namespace lexora::server
