@@ -429,3 +429,35 @@ TEST(HttpStopTest, StopClosesIdleConnectionsAndReturnsPromptly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpStopTest, StopEndsEveryLoopsConnections) {
+  // Connections are spread over the event loops; a stop must reach each loop,
+  // close its idle connections and let Run return well before the grace ends.
+  RunningServer server;  // four loops
+  namespace net = boost::asio;
+  net::io_context io;
+  std::vector<net::ip::tcp::socket> held;
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (int i = 0; i < 12; ++i) {
+    auto& s = held.emplace_back(io);
+    s.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server.http_port()));
+    net::write(s, net::buffer(request));
+    std::string answer(256, '\0');
+    std::size_t n = s.read_some(net::buffer(answer));
+    ASSERT_EQ(answer.substr(0, n).rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, n);
+  }
+  std::string m = Get(server.http_port(), "/metrics").body;
+  EXPECT_NE(m.find("lexora_open_connections 13\n"), std::string::npos) << m;
+  auto took = server.StopAndWait();
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  for (auto& s : held) {
+    char c;
+    boost::system::error_code ec;
+    s.read_some(net::buffer(&c, 1), ec);
+    EXPECT_EQ(ec, net::error::eof);
+  }
+}
+
+}  // namespace
