@@ -9,9 +9,14 @@
 // stay usable after the Database object has been closed or collected.
 //
 // Every call copies the session pointer while it holds the GIL, releases the
-// GIL for the search, and builds Python objects once it holds it again.
+// GIL for the search, and builds Python objects once it holds it again
+// (GilReleased below: how it takes the GIL back quickly).
 #include <pybind11/pybind11.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +39,110 @@ namespace {
 
 using lexora::Database;
 using DbRef = std::shared_ptr<const Database>;
+
+// ---------------------------------------------------------------------------
+// Releasing the GIL for a search
+//
+// A call holds the GIL for a few microseconds (arguments, result objects) and
+// releases it for the search (some 20 us for a define). When the search ends
+// while another thread holds the GIL, taking it back the ordinary way sleeps
+// on the interpreter's condition variable, and waking a thread that sleeps on
+// an idle CPU (of a virtual machine above all) takes 10 to 50 us, all that
+// time with the GIL free. With short calls from several threads that wake-up,
+// not the search, bounded the rate: four threads made no more calls than one.
+//
+// So a thread whose search is done first spins, briefly, while
+// g_module_holds_gil says that a thread which came back through this module
+// holds the GIL (or is taking it). That thread clears the flag as soon as it
+// has released the GIL for its next search, the spinner claims the flag and
+// takes the GIL, now free, without sleeping. The flag is only a hint: code
+// outside the module takes and releases the GIL without touching it, and the
+// GIL is always taken with PyEval_RestoreThread, so a wrong hint costs at
+// most one bounded spin, never a wrong result. The spin is bounded in time
+// and adapts (it shrinks when waits run out, grows back when they end in
+// time), and only a few threads spin at once, none on a single CPU, so that
+// an oversubscribed machine loses little to it.
+
+constexpr int kMaxSpinners = 4;
+constexpr std::int64_t kMaxSpinNs = 50'000;
+constexpr std::int64_t kMinSpinNs = 2'000;
+// Each on its own cache line, so that the spinners' reads of the flag are
+// not disturbed by the writes to the others.
+alignas(64) std::atomic<bool> g_module_holds_gil{false};
+alignas(64) std::atomic<int> g_spinners{0};
+alignas(64) std::atomic<std::int64_t> g_spin_ns{kMaxSpinNs};
+
+// Threads that may spin at once: fewer than the CPUs this process may run on.
+int SpinnerLimit() {
+  static const int limit = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cpus - 1, 0, kMaxSpinners);
+  }();
+  return limit;
+}
+
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Waits, for at most the current spin budget, until no thread that came
+// through this module holds the GIL, and claims the flag for this thread.
+void AwaitGilHandover() {
+  if (g_spinners.fetch_add(1, std::memory_order_relaxed) >= SpinnerLimit()) {
+    g_spinners.fetch_sub(1, std::memory_order_relaxed);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  const std::int64_t budget = g_spin_ns.load(std::memory_order_relaxed);
+  const Clock::time_point start = Clock::now();
+  bool claimed = false;
+  std::int64_t waited = 0;
+  for (unsigned i = 0;; ++i) {
+    if (!g_module_holds_gil.load(std::memory_order_relaxed) &&
+        !g_module_holds_gil.exchange(true, std::memory_order_relaxed)) {
+      claimed = true;
+      break;
+    }
+    CpuPause();
+    if (i % 8 == 7) {
+      waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+      if (waited >= budget) break;
+    }
+  }
+  g_spinners.fetch_sub(1, std::memory_order_relaxed);
+  if (claimed) {
+    if (waited > 0 && budget < kMaxSpinNs) {
+      g_spin_ns.store(std::min(kMaxSpinNs, budget + budget / 4), std::memory_order_relaxed);
+    }
+  } else {
+    g_spin_ns.store(std::max(kMinSpinNs, budget / 2), std::memory_order_relaxed);
+  }
+}
+
+// Releases the GIL for its lifetime, like py::gil_scoped_release, and takes
+// it back as described above.
+class GilReleased {
+ public:
+  GilReleased() : state_(PyEval_SaveThread()) {
+    g_module_holds_gil.store(false, std::memory_order_relaxed);
+  }
+  ~GilReleased() {
+    AwaitGilHandover();
+    PyEval_RestoreThread(state_);
+    g_module_holds_gil.store(true, std::memory_order_relaxed);
+  }
+  GilReleased(const GilReleased&) = delete;
+  GilReleased& operator=(const GilReleased&) = delete;
+
+ private:
+  PyThreadState* state_;
+};
 
 // ---------------------------------------------------------------------------
 // Conversions
@@ -337,7 +446,7 @@ PyDatabase Open(const py::object& path) {
   std::string error;
   std::unique_ptr<Database> db;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     db = Database::Open(dir, &error);
   }
   if (!db) {
@@ -356,7 +465,7 @@ py::list Define(const PyDatabase& self, const py::handle& word, const py::object
   int p = pos.is_none() ? 0 : ParsePos(pos);
   std::vector<lexora::Entry> entries;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     entries = db->Describe(w, p);
   }
   auto block = std::make_shared<const std::vector<lexora::Entry>>(std::move(entries));
@@ -373,7 +482,7 @@ py::object SynsetAt(const PyDatabase& self, const py::handle& pos, long long off
   if (offset < 0 || offset > INT32_MAX) return py::none();
   std::optional<lexora::SynsetInfo> info;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     info = db->SynsetAt(p, static_cast<int32_t>(offset));
   }
   return OwnSynset(db, std::move(info));
@@ -391,7 +500,7 @@ py::tuple RunLx(const PyDatabase& self, const py::args& args) {
   }
   lexora::LxOutput result;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     result = db->RunLx(argv);
   }
   if (!result.err.empty()) {
@@ -407,7 +516,7 @@ py::list Suggest(const PyDatabase& self, const py::handle& word, long long limit
   std::size_t n = ParseLimit(limit);
   std::vector<lexora::Suggestion> found;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     found = db->Suggest(w, n);
   }
   py::list out(found.size());
@@ -421,7 +530,7 @@ py::list Complete(const PyDatabase& self, const py::handle& prefix, long long li
   std::size_t n = ParseLimit(limit);
   std::vector<std::string> found;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     found = db->Complete(w, n);
   }
   py::list out(found.size());
@@ -435,7 +544,7 @@ py::list BaseForms(const PyDatabase& self, const py::handle& word, const py::han
   int p = ParsePos(pos);
   std::vector<std::string> found;
   {
-    py::gil_scoped_release release;
+    GilReleased release;
     found = db->BaseForms(w, p);
   }
   py::list out(found.size());
@@ -524,7 +633,7 @@ PYBIND11_MODULE(_lexora, m) {
           [](const Pointer& p) {
             std::optional<lexora::SynsetInfo> info;
             {
-              py::gil_scoped_release release;
+              GilReleased release;
               info = p.db->SynsetAt(p.p->pos, p.p->offset);
             }
             return OwnSynset(p.db, std::move(info));
@@ -601,7 +710,7 @@ PYBIND11_MODULE(_lexora, m) {
             RelationOf(relation);
             std::vector<lexora::SynsetInfo> found;
             {
-              py::gil_scoped_release release;
+              GilReleased release;
               found = Related(*s.db, *s.s, relation);
             }
             return SynsetList(s.db, std::move(found));

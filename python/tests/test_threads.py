@@ -2,6 +2,7 @@
 
 import subprocess
 import threading
+import time
 
 import lexora
 from conftest import LXDB, SAMPLE_DICT
@@ -83,3 +84,55 @@ def test_two_databases_at_once(tmp_path):
                 assert "widget" not in sample.lx("dog", "-synsn")[0]
 
     run_threads(work, THREADS)
+
+
+def test_calls_among_threads_that_hold_the_gil_elsewhere(db):
+    # Callers of the module share the GIL with threads that never call it
+    # (pure Python loops, sleeps) and with threads that make one call and
+    # end still holding it: every answer stays right and nothing waits for
+    # a thread that is gone.
+    sample = words(db)
+    expected = {w: [e.to_dict() for e in db.define(w)] for w in sample}
+    done = threading.Event()
+    results = [dict() for _ in range(4)]
+
+    def caller(i):
+        for k in range(3 * len(sample)):
+            w = sample[(k * 5 + i * 11) % len(sample)]
+            results[i][w] = [e.to_dict() for e in db.define(w)]
+
+    def busy(_):
+        n = 0
+        while not done.is_set():
+            n = (n + sum(range(200))) % 1000003
+
+    def sleeper(_):
+        while not done.is_set():
+            time.sleep(0.0005)
+
+    short_answers = {}
+
+    def one_call(i):
+        w = sample[i % len(sample)]
+        short_answers[i] = (w, [e.to_dict() for e in db.define(w)])
+
+    others = [threading.Thread(target=f, args=(0,)) for f in (busy, busy, sleeper)]
+    for t in others:
+        t.start()
+    try:
+        short = [threading.Thread(target=one_call, args=(i,)) for i in range(20)]
+        for t in short:
+            t.start()
+        run_threads(caller, 4)
+        for t in short:
+            t.join(timeout=60)
+            assert not t.is_alive()
+        assert sorted(short_answers) == list(range(20))
+        for w, answer in short_answers.values():
+            assert answer == expected[w]
+    finally:
+        done.set()
+        for t in others:
+            t.join(timeout=60)
+    for r in results:
+        assert r == expected
