@@ -4,6 +4,7 @@
 // byte becomes \u00XX, its Latin-1 reading.
 #include "lexora/render.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,7 +89,12 @@ void WriteString(std::string_view s, std::string* out) {
 
 // The documents are written straight to text, without building JSON values
 // first: a server answers each lookup with one of them.
-void WriteNumber(long long n, std::string* out) { out->append(std::to_string(n)); }
+void WriteNumber(long long n, std::string* out) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)ec;  // 24 places hold any long long
+  out->append(digits, static_cast<std::size_t>(end - digits));
+}
 
 void WritePos(int pos, std::string* out) {
   const char* name = PosName(pos);

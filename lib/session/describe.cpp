@@ -29,6 +29,12 @@ bool ValidPos(int pos) { return pos >= NOUN && pos <= ADV; }
 // given, then underscores as hyphens, hyphens as underscores, both removed,
 // periods removed; empty forms and repeats of the first left out.
 std::vector<std::string> WrittenVariants(const std::string& word) {
+  // Most words hold none of the characters the variants change.
+  if (word.find_first_of("_-.") == std::string::npos) {
+    std::vector<std::string> out;
+    if (!word.empty()) out.push_back(word);
+    return out;
+  }
   std::string variant[5];  // [0], the word itself, is not copied
   for (char c : word) {
     variant[1].push_back(c == '_' ? '-' : c);
