@@ -187,6 +187,29 @@ void LibraryBisectionWithMemo(benchmark::State& state) {
 }
 BENCHMARK(LibraryBisectionWithMemo);
 
+// The same search answered from the table of the file's keys (what a
+// session's lookup runs once the file has been searched often).
+void LibraryHashLookup(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  auto memo = lexora::detail::SortedMemo::prepare(bytes);
+  memo->fill(bytes);
+  auto plan = lexora::detail::SortedHash::plan(bytes);
+  auto hash = lexora::detail::SortedHash::prepare(plan);
+  if (!hash || !hash->fill(bytes)) {
+    state.SkipWithError("no table for the index");
+    return;
+  }
+  state.counters["table_MB"] = static_cast<double>(hash->memory()) / (1 << 20);
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()], memo.get(), hash.get())
+            .data());
+}
+BENCHMARK(LibraryHashLookup);
+
 void SessionLookup(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();

@@ -1,9 +1,12 @@
 // Bisection over arbitrary file contents: the first line of the input is the
-// key, the rest the file. A found line must carry the key.
+// key, the rest the file. A found line must carry the key, and the table of
+// the file's keys, when one can be made, must give the bisection's answer.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "../lib/binsearch_view.h"
 #include "fuzz_support.h"
 #include "lexora/lexora.h"
 
@@ -21,5 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   long offset = bin_search_offset();
   if (offset < 0 || offset > static_cast<long>(size)) std::abort();
   (void)found;
+  std::string_view bytes = std::string_view(text).substr(nl + 1);
+  using lexora::detail::SortedHash;
+  if (std::unique_ptr<SortedHash> hash = SortedHash::prepare(SortedHash::plan(bytes))) {
+    if (hash->fill(bytes) &&
+        lexora::detail::find_sorted_line(bytes, key, nullptr, hash.get()) !=
+            lexora::detail::find_sorted_line(bytes, key))
+      std::abort();
+  }
   return 0;
 }

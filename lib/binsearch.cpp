@@ -12,6 +12,10 @@
 // The probes of a mapping run under the SIGBUS guard: a file cut shorter
 // while it is being searched (rewritten in place) finds nothing, the mapping
 // is dropped and the next search maps the file as it is then.
+// A mapped file searched often gets a table of its keys (SortedHash, below):
+// made only when the bisection finds each of its keys and no other word, so
+// its answers are the bisection's; the lines of a key that heads several, and
+// every search of a file in another order, are bisected as before.
 //
 // Limits and choices:
 // - A line's key is the text before its first blank; a line without a blank
@@ -28,7 +32,9 @@
 
 #include "binsearch_view.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +82,8 @@ size_t memo_nodes_for(long size) {
   return nodes;
 }
 
+using lexora::detail::SortedHash;
+
 // One read-only mapping of a whole regular file, tied to the descriptor it
 // was made through and to the file's identity at that time.
 struct Mapping {
@@ -84,6 +92,8 @@ struct Mapping {
   unsigned long stamp = 0;  // last use, for eviction
   std::unique_ptr<MemoNode[]> memo;  // made once the file has been searched often
   size_t memo_count = 0;
+  std::unique_ptr<SortedHash> hash;  // made once the file has been searched more often
+  bool hash_tried = false;
   unsigned searches = 0;
 
   Mapping() = default;
@@ -96,16 +106,37 @@ struct Mapping {
     fd = -1;
     memo.reset();
     memo_count = 0;
+    hash.reset();
+    hash_tried = false;
     searches = 0;
   }
-  // A program that searches a file a few times only never pays for the memo.
+  // A program that searches a file a few times only never pays for the memo
+  // or the table.
   void count_search() {
     constexpr unsigned kMemoAfter = 32;
-    if (memo || ++searches < kMemoAfter) return;
-    size_t n = memo_nodes_for(static_cast<long>(file.size()));
-    if (n == 0) return;
-    memo = std::make_unique<MemoNode[]>(n);
-    memo_count = n;
+    if (hash_tried) return;
+    ++searches;
+    if (!memo && searches >= kMemoAfter) {
+      size_t n = memo_nodes_for(static_cast<long>(file.size()));
+      if (n != 0) {
+        memo = std::make_unique<MemoNode[]>(n);
+        memo_count = n;
+      }
+    }
+    if (searches >= SortedHash::searches_before(file.size())) make_hash();
+  }
+  // The table of the keys, when the file allows one; a fault while it is
+  // read leaves none (the search that follows faults too and drops the mapping).
+  void make_hash() {
+    hash_tried = true;
+    std::string_view bytes = file.bytes();
+    SortedHash::Plan plan;
+    if (!lexora::guarded_read([&] { plan = SortedHash::plan(bytes); })) return;
+    std::unique_ptr<SortedHash> made = SortedHash::prepare(plan);
+    if (!made) return;
+    bool filled = false;
+    if (!lexora::guarded_read([&] { filled = made->fill(bytes); }) || !filled) return;
+    hash = std::move(made);
   }
   bool in_use() const { return file.data() != nullptr; }
   bool matches(const struct stat& st) const { return in_use() && file.unchanged(st); }
@@ -169,7 +200,7 @@ class MappedFile {
  public:
   explicit MappedFile(Mapping& m)
       : data_(m.file.data()), size_(static_cast<long>(m.file.size())), memo_(m.memo.get()),
-        memo_count_(m.memo_count) {}
+        memo_count_(m.memo_count), hash_(m.hash.get()) {}
   // Bytes owned elsewhere, with a memo filled beforehand (never written here).
   MappedFile(const char* data, long size, MemoNode* memo = nullptr, size_t memo_count = 0)
       : data_(data), size_(size), memo_(memo), memo_count_(memo_count), frozen_(memo != nullptr) {}
@@ -223,6 +254,7 @@ class MappedFile {
     return p;
   }
   const char* data() const { return data_; }
+  const SortedHash* hash() const { return hash_; }
   long line_end(const Probe& p) const {
     if (p.end >= 0) return p.end;
     long from = p.start + static_cast<long>(p.key.size());
@@ -249,6 +281,7 @@ class MappedFile {
   MemoNode* memo_;
   size_t memo_count_;
   bool frozen_ = false;
+  const SortedHash* hash_ = nullptr;
 };
 
 // Probing bytes that someone else owns: the line found is handed back as a
@@ -322,6 +355,8 @@ class StreamFile {
   void hint(long, size_t) const {}
   void hint_range(long, long) const {}
   Probe probe_node(long mid, size_t) { return probe(mid); }
+  const SortedHash* hash() const { return nullptr; }  // a stream is always bisected
+  const char* data() const { return nullptr; }
 
  private:
   FILE* fp_;
@@ -387,6 +422,30 @@ bool bisect(File& file, std::string_view word, bool track) {
   return false;
 }
 
+// The line keyed `word` kept as bisect(file, word, false) keeps it, from the
+// file's table of keys when it has one that can answer.
+template <typename File>
+bool find_line(File& file, std::string_view word) {
+  if (const SortedHash* hash = file.hash(); hash != nullptr) {
+    size_t start = 0;
+    switch (hash->find(std::string_view(file.data(), static_cast<size_t>(file.size())), word, &start)) {
+      case SortedHash::Answer::kFound: {
+        Probe p;
+        p.found = true;
+        p.start = static_cast<long>(start);
+        p.key = std::string_view(file.data() + start, word.size());
+        file.keep_line(p);
+        return true;
+      }
+      case SortedHash::Answer::kAbsent:
+        return false;
+      case SortedHash::Answer::kBisect:
+        break;
+    }
+  }
+  return bisect(file, word, false);
+}
+
 // Flushes output still buffered in the stream, so that the descriptor (and
 // a mapping of it) sees everything written through the stream.
 void sync_stream(FILE* fp) {
@@ -397,13 +456,24 @@ void sync_stream(FILE* fp) {
 #endif
 }
 
+// fstat of a descriptor. The C library's fstat asks the kernel for the status
+// of the empty path relative to the descriptor, which costs a path lookup per
+// call; where the kernel's own fstat fills the same struct, that is asked.
+int stat_fd(int fd, struct stat* st) {
+#if defined(__linux__) && defined(__x86_64__) && defined(SYS_fstat)
+  return static_cast<int>(syscall(SYS_fstat, fd, st));
+#else
+  return fstat(fd, st);
+#endif
+}
+
 // The mapping for the stream's file, made or re-made when needed; null when
 // the file cannot be mapped.
 Mapping* mapping_for(FILE* fp) {
   int fd = fileno(fp);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0) return nullptr;
+  if (stat_fd(fd, &st) != 0) return nullptr;
   if (!S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
   if (static_cast<unsigned long long>(st.st_size) > static_cast<unsigned long long>(INT32_MAX))
     return nullptr;  // offsets are 32-bit; leave such files to the stream
@@ -585,7 +655,7 @@ char* bin_search(const char* word, FILE* fp) {
   BinsearchState& s = state();
   s.line[0] = '\0';
   if (word == nullptr || fp == nullptr) return nullptr;
-  int r = with_file(fp, [word](auto& file) { return bisect(file, word, false); });
+  int r = with_file(fp, [word](auto& file) { return find_line(file, word); });
   return r == 1 ? s.line : nullptr;
 }
 
@@ -670,6 +740,164 @@ void fill_memo(const ::MappedFile& file, ::MemoNode* memo, size_t count, size_t 
 
 }  // namespace
 
+// --- the table of keys ---------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxHashSlots = size_t{1} << 22;  // 32 MiB: larger files are bisected
+constexpr std::uint32_t kEmptySlot = UINT32_MAX;
+constexpr std::uint32_t kShared = UINT32_C(1) << 31;  // line starts are below INT32_MAX
+
+// FNV-1a over the key, then mixed so that the low bits (the slot) and the
+// high half (the tag) both depend on every byte.
+std::uint64_t hash_key(std::string_view key) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 32;
+  return h;
+}
+
+// Walks the lines of `bytes` in order: each line's start and its key as a
+// probe reads it; `fn` returns false to stop. (A first line that is a lone
+// newline, which no probe returns, has the empty key, which the table leaves
+// to the bisection.)
+template <typename Fn>
+void each_line(std::string_view bytes, Fn&& fn) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  size_t at = 0;
+  while (at < size) {
+    size_t k = at;
+    while (k < size && data[k] != ' ' && data[k] != '\n') ++k;
+    if (!fn(at, std::string_view(data + at, k - at))) return;
+    const void* nl = k < size ? std::memchr(data + k, '\n', size - k) : nullptr;
+    if (nl == nullptr) return;
+    at = static_cast<size_t>(static_cast<const char*>(nl) - data) + 1;
+  }
+}
+
+}  // namespace
+
+unsigned SortedHash::searches_before(size_t size) {
+  // Making the table reads the file twice, about 2 ns a byte; a search it
+  // saves is worth half a microsecond or more.
+  constexpr unsigned kFirst = 64;
+  size_t n = size / 1024;
+  if (n < kFirst) return kFirst;
+  return n > UINT32_MAX / 2 ? UINT32_MAX / 2 : static_cast<unsigned>(n);
+}
+
+SortedHash::Plan SortedHash::plan(std::string_view bytes) {
+  Plan p;
+  if (bytes.empty() || bytes.size() >= kShared) return p;
+  bool sorted = true;
+  size_t keys = 0;
+  std::string_view last;
+  bool first = true;
+  each_line(bytes, [&](size_t, std::string_view key) {
+    if (!first) {
+      int c = compare_key(last, key);
+      if (c > 0) return sorted = false;
+      if (c == 0) return true;
+    }
+    first = false;
+    last = key;
+    if (!key.empty()) ++keys;
+    return true;
+  });
+  if (!sorted) return p;
+  size_t slots = 16;
+  while (slots < 2 * keys) slots *= 2;
+  if (slots > kMaxHashSlots) return p;
+  p.usable = true;
+  p.keys = keys;
+  p.slots = slots;
+  return p;
+}
+
+std::unique_ptr<SortedHash> SortedHash::prepare(const Plan& plan) {
+  if (!plan.usable || plan.slots == 0 || (plan.slots & (plan.slots - 1)) != 0) return nullptr;
+  auto hash = std::unique_ptr<SortedHash>(new SortedHash);
+  // Anonymous memory of its own, in large pages where the system gives them:
+  // a search then costs one cache miss in the table and no TLB miss.
+  const size_t bytes = plan.slots * sizeof(Slot);
+  void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  if (bytes >= (size_t{2} << 20)) madvise(mem, bytes, MADV_HUGEPAGE);
+#endif
+  hash->slots_ = std::unique_ptr<Slot[], Unmap>(static_cast<Slot*>(mem), Unmap{bytes});
+  for (size_t i = 0; i < plan.slots; ++i) hash->slots_[i] = Slot{kEmptySlot, 0};
+  hash->mask_ = plan.slots - 1;
+  hash->keys_ = plan.keys;
+  return hash;
+}
+
+SortedHash::~SortedHash() = default;
+
+void SortedHash::Unmap::operator()(Slot* p) const {
+  if (p != nullptr) munmap(p, bytes);
+}
+
+bool SortedHash::fill(std::string_view bytes) {
+  if (!slots_ || bytes.size() >= kShared) return false;
+  // The order is checked again: the table answers only for the bytes it was
+  // made from.
+  bool ok = true;
+  size_t keys = 0;
+  std::string_view last;
+  bool first = true;
+  size_t last_slot = SIZE_MAX;
+  each_line(bytes, [&](size_t start, std::string_view key) {
+    if (!first) {
+      int c = compare_key(last, key);
+      if (c > 0) return ok = false;
+      if (c == 0) {
+        if (last_slot != SIZE_MAX) slots_[last_slot].start |= kShared;
+        return true;
+      }
+    }
+    first = false;
+    last = key;
+    last_slot = SIZE_MAX;
+    if (key.empty()) return true;
+    if (++keys > keys_) return ok = false;
+    std::uint64_t h = hash_key(key);
+    size_t i = static_cast<size_t>(h) & mask_;
+    while (slots_[i].start != kEmptySlot) i = (i + 1) & mask_;
+    slots_[i] = Slot{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(h >> 32)};
+    last_slot = i;
+    return true;
+  });
+  return ok && keys == keys_;
+}
+
+SortedHash::Answer SortedHash::find(std::string_view bytes, std::string_view key,
+                                    size_t* start) const {
+  if (key.empty()) return Answer::kBisect;
+  // No key holds a blank or a newline: such a word matches no line.
+  for (char c : key)
+    if (c == ' ' || c == '\n') return Answer::kAbsent;
+  const std::uint64_t h = hash_key(key);
+  const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+  for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
+    const Slot s = slots_[i];
+    if (s.start == kEmptySlot) return Answer::kAbsent;
+    if (s.tag != tag) continue;
+    const size_t at = s.start & ~kShared;
+    const size_t end = at + key.size();
+    if (end > bytes.size() || std::memcmp(bytes.data() + at, key.data(), key.size()) != 0) continue;
+    if (end < bytes.size() && bytes[end] != ' ' && bytes[end] != '\n') continue;
+    if ((s.start & kShared) != 0) return Answer::kBisect;
+    *start = at;
+    return Answer::kFound;
+  }
+}
+
+size_t SortedHash::memory() const { return (mask_ + 1) * sizeof(Slot); }
+
 struct SortedMemo::Nodes {
   std::unique_ptr<::MemoNode[]> nodes;
   size_t count = 0;
@@ -700,6 +928,26 @@ std::string_view find_sorted_line(std::string_view bytes, std::string_view key,
   size_t count = memo != nullptr ? memo->nodes_->count : 0;
   ::ViewFile file(bytes.data(), static_cast<long>(bytes.size()), nodes, count);
   return bisect(file, key, false) ? file.found() : std::string_view();
+}
+
+std::string_view find_sorted_line(std::string_view bytes, std::string_view key,
+                                  const SortedMemo* memo, const SortedHash* hash) {
+  if (hash != nullptr && !bytes.empty()) {
+    size_t start = 0;
+    switch (hash->find(bytes, key, &start)) {
+      case SortedHash::Answer::kFound: {
+        const size_t from = start + key.size();
+        const void* nl = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+        const size_t end = nl == nullptr ? bytes.size() : static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) + 1;
+        return bytes.substr(start, end - start);
+      }
+      case SortedHash::Answer::kAbsent:
+        return {};
+      case SortedHash::Answer::kBisect:
+        break;
+    }
+  }
+  return find_sorted_line(bytes, key, memo);
 }
 
 }  // namespace lexora::detail

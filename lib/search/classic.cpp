@@ -29,9 +29,13 @@ bool copy_found(const char* line, std::string& out) {
 // start-up's too.
 class ClassicSource : public Source {
  public:
-  bool index_line(int pos, std::string_view key, std::string& out) const override {
+  bool index_line(int pos, std::string_view key, std::string&,
+                  std::string_view& line) const override {
     key_.assign(key);
-    return copy_found(bin_search(key_.c_str(), indexfps[pos]), out);
+    const char* found = bin_search(key_.c_str(), indexfps[pos]);
+    if (found == nullptr) return false;
+    line = found;  // the search's own buffer, kept until its next search
+    return true;
   }
   bool data_line(int pos, long offset, std::string& out) const override {
     FILE* fp = datafps[pos];

@@ -32,8 +32,11 @@ class Source {
  public:
   virtual ~Source() = default;
   // The line keyed `key` of index file `pos` (1-4), newline kept, cut to
-  // 8191 characters as the sorted-file search gives it. False when absent.
-  virtual bool index_line(int pos, std::string_view key, std::string& out) const = 0;
+  // 8191 characters as the sorted-file search gives it, in *line: a view of
+  // `scratch` or of a buffer of the source's, valid until the next search
+  // through this source. False when absent.
+  virtual bool index_line(int pos, std::string_view key, std::string& scratch,
+                          std::string_view& line) const = 0;
   // The data line at `offset` of part of speech `pos` as the synset parser
   // takes it (cut_data_line). False when nothing can be read there.
   virtual bool data_line(int pos, long offset, std::string& out) const = 0;

@@ -1,6 +1,6 @@
-// Splitting database lines into fields in place and owning what is read from
-// them, for the index and synset parsers; the field and number grammar itself
-// is in lexora/format.h.  Nothing here reads past the text it is given.
+// Reading database lines field by field and owning what is read from them,
+// for the index and synset parsers; the field and number grammar itself is
+// in lexora/format.h.  Nothing here reads past the text it is given.
 #ifndef LEXORA_LIB_SEARCH_FIELDS_H_
 #define LEXORA_LIB_SEARCH_FIELDS_H_
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,38 +19,53 @@
 
 namespace lexora {
 
-// split_fields (lexora/format.h) on a text the caller owns: each field is ended in place by a
-// terminator written over the blank or newline after it, so that the field's
-// data() is also a C string.  text[len] must be writable (or the terminator).
-inline void split_fields_in_place(char* text, size_t len, std::vector<std::string_view>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < len) {
-    while (i < len && (text[i] == ' ' || text[i] == '\n')) ++i;
-    size_t start = i;
-    while (i < len && text[i] != ' ' && text[i] != '\n') ++i;
-    if (i > start) out.emplace_back(text + start, i - start);
-    if (i < len || text[i] != '\0') text[i] = '\0';
-    ++i;
-  }
-}
-
 // The type number of pointer symbol `sym` as getptrtype gives it for the
 // symbol's text up to any NUL in it, without making that text a C string.
 inline int16_t pointer_type(std::string_view sym) {
+  // Every symbol is at most two characters: the answer for each text of one
+  // character, and the two-character symbols, are found once.
   struct Symbols {
-    std::string_view text[MAXSEARCH + 1];
-    int16_t count = 1;
+    int16_t none = 1;       // what a text no symbol matches gives
+    int16_t empty = 0;      // the answer for the empty text
+    int16_t one[256] = {};  // for each one-character text
+    struct Pair {
+      char a, b;
+      int16_t type;
+    } two[MAXSEARCH + 1] = {};
+    int pairs = 0;
+    bool longer = false;  // some symbol is longer: searched one by one
     Symbols() {
-      for (; ptrtyp[count] != nullptr; ++count) text[count] = ptrtyp[count];
+      for (; ptrtyp[none] != nullptr; ++none) {}
+      empty = none;
+      for (int16_t& t : one) t = none;
+      for (int16_t i = none - 1; i >= 1; --i) {  // the first symbol wins
+        std::string_view t = ptrtyp[i];
+        if (t.empty()) empty = i;
+        else if (t.size() == 1) one[static_cast<unsigned char>(t[0])] = i;
+      }
+      for (int16_t i = 1; i < none; ++i) {
+        std::string_view t = ptrtyp[i];
+        if (t.size() == 2) two[pairs++] = Pair{t[0], t[1], i};
+        if (t.size() > 2) longer = true;
+      }
     }
   };
   static const Symbols symbols;
   sym = sym.substr(0, std::min(sym.size(), sym.find('\0')));
-  int16_t i = 1;
-  for (; i < symbols.count; ++i)
-    if (symbols.text[i] == sym) return i;
-  return i;  // no symbol matched
+  if (symbols.longer) {
+    for (int16_t i = 1; i < symbols.none; ++i)
+      if (sym == ptrtyp[i]) return i;
+    return symbols.none;
+  }
+  switch (sym.size()) {
+    case 0: return symbols.empty;
+    case 1: return symbols.one[static_cast<unsigned char>(sym[0])];
+    case 2:
+      for (int i = 0; i < symbols.pairs; ++i)
+        if (symbols.two[i].a == sym[0] && symbols.two[i].b == sym[1]) return symbols.two[i].type;
+      return symbols.none;
+    default: return symbols.none;  // no symbol is longer
+  }
 }
 
 // Gives a malloc'd array the length of what was read into it: shorter, or
@@ -74,6 +90,87 @@ inline char* copy_text(std::string_view text) {
     out[text.size()] = '\0';
   }
   return out;
+}
+
+// The fields of one line, blank- and newline-separated, read in order; how
+// many are left is known from the start.
+class FieldCursor {
+ public:
+  explicit FieldCursor(std::string_view text) : text_(text) {
+    // A field starts wherever a separator (or the start) is followed by
+    // anything else; counted without a branch per character.
+    auto sep = [](char ch) { return static_cast<size_t>(ch == ' ' || ch == '\n'); };
+    size_t before = 1;
+    for (char ch : text) {
+      const size_t here = sep(ch);
+      left_ += before & (here ^ 1);
+      before = here;
+    }
+  }
+  size_t remaining() const { return left_; }
+  // The next field; call only while remaining() is not 0.
+  std::string_view next() {
+    const size_t n = text_.size();
+    while (at_ < n && (text_[at_] == ' ' || text_[at_] == '\n')) ++at_;
+    const size_t start = at_;
+    while (at_ < n && text_[at_] != ' ' && text_[at_] != '\n') ++at_;
+    --left_;
+    return text_.substr(start, at_ - start);
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  size_t left_ = 0;
+};
+
+// Reads the fields of one index line (as the sorted-file search gives it)
+// into `out`; false when it holds no lemma and part of speech. `Out` takes
+// start(wd, pos), sense_count(n), reserve(pointers, offsets), pointer(type)
+// and offset(value).
+template <typename Out>
+bool parse_index_text(std::string_view line, Out& out) {
+  line = line.substr(0, line.find('\0'));  // a NUL in the line ends it there
+  // A line longer than 8191 characters comes back cut; its last field may
+  // be cut in two, so drop it rather than read a wrong number.
+  if (line.size() == LX_INDEX_LINE - 1 && line.back() != '\n') {
+    size_t blank = line.rfind(' ');
+    line = line.substr(0, blank == std::string_view::npos ? 0 : blank);
+  }
+  FieldCursor f(line);
+  if (f.remaining() < 2) return false;  // without its part of speech it is no entry
+  std::string_view wd = f.next();
+  std::string_view pos = f.next();
+  out.start(wd, pos);
+
+  if (f.remaining() == 0) return true;
+  auto sense_cnt = parse_number(f.next(), 10, 0, INT16_MAX);
+  if (!sense_cnt) return true;
+  out.sense_count(static_cast<int16_t>(*sense_cnt));
+
+  if (f.remaining() == 0) return true;
+  auto ptr_cnt = parse_number(f.next(), 10, 0, INT16_MAX);
+  if (!ptr_cnt) return true;
+  size_t want = static_cast<size_t>(*ptr_cnt);
+  if (want > f.remaining()) return true;  // a count the line cannot hold: the rest is not trusted
+  size_t after = f.remaining() - want;
+  out.reserve(want, after > 0 ? after - 1 : 0);
+  for (size_t i = 0; i < want; ++i) {
+    int16_t type = pointer_type(f.next());
+    if (type >= 1 && type < MAXSEARCH) out.pointer(type);
+  }
+
+  if (f.remaining() == 0) return true;
+  auto off_cnt = parse_number(f.next(), 10, 0, INT16_MAX);
+  if (!off_cnt) return true;
+  size_t offs = static_cast<size_t>(*off_cnt);
+  if (offs > f.remaining()) offs = f.remaining();
+  for (size_t i = 0; i < offs; ++i) {
+    auto off = parse_number(f.next(), 10, 0, INT32_MAX);
+    if (!off) break;
+    out.offset(static_cast<int32_t>(*off));
+  }
+  return true;
 }
 
 }  // namespace lexora

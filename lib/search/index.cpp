@@ -24,50 +24,26 @@
 #include "lexora/search.h"
 #include "search/fields.h"
 #include "search/internal.h"
+#include "search/search_state.h"
 
 namespace lexora::detail {
 namespace {
 
-// Reads the fields of one index line into the context's entry.
-void parse_index_line(const std::vector<std::string_view>& f, IndexLineRead& e) {
-  size_t at = 0;
-  auto remaining = [&] { return f.size() - at; };
-
-  e.wd = f[at++];
-  e.pos = f[at++];
-  e.sense_cnt = 0;
-  e.ptruse.clear();
-  e.offsets.clear();
-
-  if (remaining() == 0) return;
-  auto sense_cnt = parse_number(f[at], 10, 0, INT16_MAX);
-  if (!sense_cnt) return;
-  e.sense_cnt = static_cast<int16_t>(*sense_cnt);
-  ++at;
-
-  if (remaining() == 0) return;
-  auto ptr_cnt = parse_number(f[at], 10, 0, INT16_MAX);
-  if (!ptr_cnt) return;
-  ++at;
-  size_t want = static_cast<size_t>(*ptr_cnt);
-  if (want > remaining()) return;  // a count the line cannot hold: the rest is not trusted
-  for (size_t i = 0; i < want; ++i) {
-    int16_t type = pointer_type(f[at++]);
-    if (type >= 1 && type < MAXSEARCH) e.ptruse.push_back(type);
+// The parse into a search's IndexLineRead, whose texts stay views of the line.
+struct ReadInto {
+  IndexLineRead& e;
+  void start(std::string_view wd, std::string_view pos) {
+    e.wd = wd;
+    e.pos = pos;
+    e.sense_cnt = 0;
+    e.ptruse.clear();
+    e.offsets.clear();
   }
-
-  if (remaining() == 0) return;
-  auto off_cnt = parse_number(f[at], 10, 0, INT16_MAX);
-  if (!off_cnt) return;
-  ++at;
-  size_t offs = static_cast<size_t>(*off_cnt);
-  if (offs > remaining()) offs = remaining();
-  for (size_t i = 0; i < offs; ++i) {
-    auto off = parse_number(f[at++], 10, 0, INT32_MAX);
-    if (!off) break;
-    e.offsets.push_back(static_cast<int32_t>(*off));
-  }
-}
+  void sense_count(int16_t n) { e.sense_cnt = n; }
+  void reserve(size_t, size_t) {}
+  void pointer(int16_t type) { e.ptruse.push_back(type); }
+  void offset(int32_t off) { e.offsets.push_back(off); }
+};
 
 // An Index record and everything it points to live in one block: the
 // header, the offsets, the pointer types, then the two texts. free_index
@@ -123,23 +99,10 @@ bool read_index_line(Ctx& c, const char* word, int dbase) {
   // No lemma is empty; an empty word would only match the blank-keyed lines
   // that may head a file.
   if (word == nullptr || word[0] == '\0') return false;
-  // The line is parsed in place, in a copy the search owns.
-  std::string& text = c.parse_line;
-  if (!c.src.index_line(dbase, word, text)) return false;
-  char* line = text.data();
-
-  // A line longer than 8191 characters comes back cut; its last field may
-  // be cut in two, so drop it rather than read a wrong number.
-  size_t len = std::strlen(line);  // a NUL in the line ends it there
-  if (len == LX_INDEX_LINE - 1 && line[len - 1] != '\n') {
-    const char* blank = std::strrchr(line, ' ');
-    len = blank == nullptr ? 0 : static_cast<size_t>(blank - line);
-  }
-  std::vector<std::string_view>& fields = c.fields;
-  split_fields_in_place(line, len, fields);
-  if (fields.size() < 2) return false;  // without its part of speech it is no entry
-  parse_index_line(fields, c.index_entry);
-  return true;
+  std::string_view line;
+  if (!c.src.index_line(dbase, word, c.parse_line, line)) return false;
+  ReadInto into{c.index_entry};
+  return parse_index_text(line, into);
 }
 
 IndexPtr index_lookup(Ctx& c, const char* word, int dbase) {
@@ -177,8 +140,8 @@ IndexPtr getindex(Ctx& c, const char* searchstr, int dbase) {
 // --- the classic interface -------------------------------------------------------
 
 IndexPtr index_lookup(const char* word, int dbase) {
-  lexora::detail::ClassicCall call;
-  return lexora::detail::index_lookup(call.ctx(), word, dbase);
+  // Reads no flag and no counter: the classic context as it is.
+  return lexora::detail::index_lookup(lexora::search_state(), word, dbase);
 }
 
 IndexPtr getindex(const char* searchstr, int dbase) {

@@ -9,6 +9,7 @@
 
 #include "lexora/globals.h"
 #include "lexora/search.h"
+#include "search/fields.h"
 #include "search/internal.h"
 #include "session/database_impl.h"
 
@@ -36,6 +37,22 @@ SynsetRecord to_record(const Synset& s, int pos) {
   return r;
 }
 
+
+// The parse of an index line into an IndexEntry.
+struct EntryInto {
+  IndexEntry& e;
+  void start(std::string_view wd, std::string_view pos) {
+    e.lemma.assign(wd);
+    e.pos_letter.assign(pos);
+  }
+  void sense_count(int16_t n) { e.sense_count = n; }
+  void reserve(size_t pointers, size_t offsets) {
+    e.pointer_types.reserve(pointers);
+    e.offsets.reserve(offsets);
+  }
+  void pointer(int16_t type) { e.pointer_types.push_back(type); }
+  void offset(int32_t off) { e.offsets.push_back(off); }
+};
 
 }  // namespace
 
@@ -96,18 +113,16 @@ std::vector<std::string> Database::BaseForms(std::string_view word, int pos) con
 }
 
 std::optional<IndexEntry> Database::Lookup(std::string_view lemma, int pos) const {
-  if (!valid_pos(pos)) return std::nullopt;
-  Ctx c(impl_->source, false);
-  std::string w(lemma);
-  if (!detail::read_index_line(c, w.c_str(), pos)) return std::nullopt;
-  const detail::IndexLineRead& r = c.index_entry;
+  if (!valid_pos(pos) || !impl_->source.has_index(pos)) return std::nullopt;
+  lemma = lemma.substr(0, lemma.find('\0'));  // as the C string of the classic lookup
+  if (lemma.empty()) return std::nullopt;
+  char buf[LX_INDEX_LINE];
+  std::string_view line;
+  if (!impl_->source.index_line_copy(pos, lemma, buf, line)) return std::nullopt;
   IndexEntry e;
-  e.lemma = r.wd;
   e.pos = pos;
-  e.pos_letter = r.pos;
-  e.sense_count = r.sense_cnt;
-  e.offsets = r.offsets;
-  e.pointer_types.assign(r.ptruse.begin(), r.ptruse.end());
+  EntryInto into{e};
+  if (!parse_index_text(line, into)) return std::nullopt;
   return e;
 }
 

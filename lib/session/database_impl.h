@@ -20,15 +20,21 @@ namespace lexora {
 namespace detail {
 
 class SortedMemo;
+class SortedHash;
 
 // A sorted file of a session and, once it has been searched often, the memo
-// of its first bisection levels (made by one thread, then shared).
+// of its first bisection levels, then the table of its keys (each made by one
+// thread, then shared). Searches are counted until the table was tried.
 struct SortedFile {
   LazyMapping file;
   mutable std::atomic<const SortedMemo*> memo{nullptr};
+  mutable std::atomic<const SortedHash*> hash{nullptr};
   mutable std::atomic<unsigned> searches{0};
+  mutable std::atomic<bool> settled{false};  // the table was made, or cannot be
   mutable std::once_flag once;
+  mutable std::once_flag hash_once;
   mutable std::shared_ptr<const SortedMemo> owner;
+  mutable std::shared_ptr<const SortedHash> hash_owner;
 };
 
 class SessionSource : public Source {
@@ -38,7 +44,8 @@ class SessionSource : public Source {
   // a file start-up requires cannot be opened (or mapped, when `map_now`).
   bool open(const std::string& dir, bool map_now, std::string* messages);
 
-  bool index_line(int pos, std::string_view key, std::string& out) const override;
+  bool index_line(int pos, std::string_view key, std::string& scratch,
+                  std::string_view& line) const override;
   bool data_line(int pos, long offset, std::string& out) const override;
   bool exception_line(int pos, std::string_view key, std::string& out) const override;
   bool cousin_exception_line(std::string_view key, std::string& out) const override;
@@ -53,6 +60,9 @@ class SessionSource : public Source {
   const char* lexfile_name(int fnum) const override;
 
   std::string_view index_file(int pos) const { return index_[pos].file.get().bytes(); }
+  // index_line into `buf` (room for a whole line as index_line cuts it).
+  bool index_line_copy(int pos, std::string_view key, char (&buf)[LX_INDEX_LINE],
+                       std::string_view& line) const;
   bool has_sense_index() const { return sense_.file.get().valid(); }
   bool sense_line(std::string_view key, std::string& out) const;
 

@@ -2,6 +2,7 @@
 // resolved at Open, mapped read-only when first read, every read of a mapping
 // made under the fault guard and copied out, so that a file shrinking under
 // the session gives "not found".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,33 +59,61 @@ bool open_file(const Opening& o, const char* name, LazyMapping& out, const char*
 
 constexpr unsigned kMemoAfter = 32;  // searches of a file before its memo is made
 
-// The memo of a file searched often: made once, by the search that reaches
-// the count, and published for every later search.
-const SortedMemo* memo_of(const SortedFile& f) {
-  const SortedMemo* memo = f.memo.load(std::memory_order_acquire);
-  if (memo != nullptr || f.searches.fetch_add(1, std::memory_order_relaxed) != kMemoAfter)
-    return memo;
-  std::call_once(f.once, [&f] {
-    std::string_view bytes = f.file.get().bytes();
-    std::shared_ptr<SortedMemo> made = SortedMemo::prepare(bytes);
-    SortedMemo* m = made.get();
-    if (!guarded_read([&] { m->fill(bytes); })) return;  // the file shrank: no memo
-    f.owner = made;
-    f.memo.store(m, std::memory_order_release);
-  });
-  return f.memo.load(std::memory_order_acquire);
+// What speeds up the searches of one file.
+struct Aids {
+  const SortedMemo* memo;
+  const SortedHash* hash;
+};
+
+// The memo and the table of a file searched often: each made once, by the
+// search that reaches its count, and published for every later search.
+Aids aids_of(const SortedFile& f, std::string_view bytes) {
+  if (f.settled.load(std::memory_order_acquire))
+    return {f.memo.load(std::memory_order_acquire), f.hash.load(std::memory_order_acquire)};
+  const unsigned n = f.searches.fetch_add(1, std::memory_order_relaxed);
+  if (n == kMemoAfter) {
+    std::call_once(f.once, [&f, bytes] {
+      std::shared_ptr<SortedMemo> made = SortedMemo::prepare(bytes);
+      SortedMemo* m = made.get();
+      if (!guarded_read([&] { m->fill(bytes); })) return;  // the file shrank: no memo
+      f.owner = made;
+      f.memo.store(m, std::memory_order_release);
+    });
+  }
+  if (n == std::max(kMemoAfter + 1, SortedHash::searches_before(bytes.size()))) {
+    std::call_once(f.hash_once, [&f, bytes] {
+      SortedHash::Plan plan;
+      std::shared_ptr<SortedHash> made;
+      bool filled = false;
+      if (guarded_read([&] { plan = SortedHash::plan(bytes); })) made = SortedHash::prepare(plan);
+      SortedHash* h = made.get();
+      if (h != nullptr && guarded_read([&] { filled = h->fill(bytes); }) && filled) {
+        f.hash_owner = made;
+        f.hash.store(h, std::memory_order_release);
+      }
+      f.settled.store(true, std::memory_order_release);
+    });
+  }
+  return {f.memo.load(std::memory_order_acquire), f.hash.load(std::memory_order_acquire)};
+}
+
+// The sorted-file search over a mapping: a view of the line found (empty when
+// none, or when the mapping faulted).
+std::string_view locate(const SortedFile& sorted, std::string_view key) {
+  const MappedFile& file = sorted.file.get();
+  if (!file.valid() || file.size() == 0) return {};
+  std::string_view found;
+  std::string_view bytes = file.bytes();
+  const Aids aids = aids_of(sorted, bytes);
+  if (!guarded_read([&] { found = find_sorted_line(bytes, key, aids.memo, aids.hash); })) return {};
+  return found;
 }
 
 // The sorted-file search over a mapping, the line copied out (cut as the
 // classic search cuts it).
 bool find_line(const SortedFile& sorted, std::string_view key, std::string& out) {
-  const MappedFile& file = sorted.file.get();
-  if (!file.valid() || file.size() == 0) return false;
-  std::string_view found;
-  std::string_view bytes = file.bytes();
-  const SortedMemo* memo = memo_of(sorted);
-  if (!guarded_read([&] { found = find_sorted_line(bytes, key, memo); }) || found.empty())
-    return false;
+  std::string_view found = locate(sorted, key);
+  if (found.empty()) return false;
   size_t n = found.size() < kIndexLineMax ? found.size() : kIndexLineMax;
   out.resize(n);
   return guarded_copy(out.data(), found.data(), n);
@@ -181,8 +210,21 @@ const std::vector<std::string>& SessionSource::lexfiles() const {
   return lexfiles_;
 }
 
-bool SessionSource::index_line(int pos, std::string_view key, std::string& out) const {
-  return find_line(index_[pos], key, out);
+bool SessionSource::index_line(int pos, std::string_view key, std::string& scratch,
+                               std::string_view& line) const {
+  if (!find_line(index_[pos], key, scratch)) return false;
+  line = scratch;
+  return true;
+}
+
+bool SessionSource::index_line_copy(int pos, std::string_view key, char (&buf)[LX_INDEX_LINE],
+                                    std::string_view& line) const {
+  std::string_view found = locate(index_[pos], key);
+  if (found.empty()) return false;
+  size_t n = found.size() < kIndexLineMax ? found.size() : kIndexLineMax;
+  if (!guarded_copy(buf, found.data(), n)) return false;
+  line = std::string_view(buf, n);
+  return true;
 }
 
 bool SessionSource::exception_line(int pos, std::string_view key, std::string& out) const {
