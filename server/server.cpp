@@ -368,6 +368,7 @@ class HttpSession final : public Session {
   void OnWrite(beast::error_code ec) {
     head_ = false;
     version_ = 11;
+    body_ = std::string();  // an idle connection holds no answer
     if (ec) return Close();
     if (linger_) {
       // One deadline for all of the rest, however slowly it comes.
