@@ -25,7 +25,7 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
   serve->add_option("--dict", options->dict, "DICT (RFC 2229) listener, off unless given")
       ->type_name("ADDR:PORT")
       ->check(address);
-  serve->add_option("--threads", options->threads, "Worker threads (default: one per core)")
+  serve->add_option("--threads", options->threads, "Event loops, one thread each (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   serve->add_option("--max-connections", options->max_connections, "Most connections open at once")

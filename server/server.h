@@ -1,6 +1,6 @@
 // The network server: HTTP/JSON (and the web page) and, when asked, the DICT
-// protocol, on one event loop run by a pool of threads over one shared,
-// read-only database. Stateless: replicas behind a load balancer are alike.
+// protocol, on one event loop per thread over one shared, read-only
+// database. Stateless: replicas behind a load balancer are alike.
 #ifndef LEXORA_SERVER_SERVER_H_
 #define LEXORA_SERVER_SERVER_H_
 
@@ -29,7 +29,7 @@ std::optional<ListenAddress> ParseAddress(const std::string& text);
 struct ServerOptions {
   std::string http = "127.0.0.1:8080";
   std::string dict;  // empty: no DICT listener
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // event loops, a thread each; 0: one per core
   std::size_t max_connections = 1024;
   std::chrono::milliseconds header_timeout{10000};   // whole request header
   std::chrono::milliseconds dict_idle_timeout{300000};  // between DICT commands
@@ -51,8 +51,8 @@ class Server {
   uint16_t dict_port() const;
 
   // Serves until Stop() (or SIGTERM/SIGINT when `handle_signals`), then lets
-  // the requests in flight finish and returns. Runs the thread pool, the
-  // calling thread included.
+  // the requests in flight finish and returns. Runs the event loops, one on
+  // the calling thread.
   void Run(bool handle_signals);
   // Stops accepting, closes idle connections, finishes the rest. Any thread.
   void Stop();
