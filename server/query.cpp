@@ -29,22 +29,28 @@ std::vector<std::string> Target::All(std::string_view name) const {
 std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_blank) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      int hi = HexValue(text[i + 1]);
-      int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      char byte = static_cast<char>(hi * 16 + lo);
-      if (byte == '\0') return std::nullopt;
-      out.push_back(byte);
-      i += 2;
-    } else if (c == '+' && plus_is_blank) {
+  const std::string_view special = plus_is_blank ? "%+" : "%";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // What needs no decoding is copied a run at a time.
+    std::size_t at = text.find_first_of(special, i);
+    if (at == std::string_view::npos) at = text.size();
+    out.append(text.substr(i, at - i));
+    if (at == text.size()) break;
+    i = at;
+    if (text[i] == '+') {
       out.push_back(' ');
-    } else {
-      out.push_back(c);
+      ++i;
+      continue;
     }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int hi = HexValue(text[i + 1]);
+    int lo = HexValue(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    char byte = static_cast<char>(hi * 16 + lo);
+    if (byte == '\0') return std::nullopt;
+    out.push_back(byte);
+    i += 3;
   }
   return out;
 }
