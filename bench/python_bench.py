@@ -52,28 +52,40 @@ def rate(fn, items, seconds):
 
 
 def threaded_rate(fn, items, threads, seconds):
+    """Total calls of fn(item) per second from `threads` threads, and the
+    process's CPU time per call in microseconds (what the rate costs, whatever
+    share of the CPUs the machine leaves to it)."""
     counts = [0] * threads
     barrier = threading.Barrier(threads + 1)
     stop = threading.Event()
 
     def work(k):
         mine = items[k::threads] or items
+        # Short runs between looks at `stop`, so that the calls of the last,
+        # uncounted run do not weigh on the rate.
+        runs = [mine[i:i + 100] for i in range(0, len(mine), 100)]
         barrier.wait()
         while not stop.is_set():
-            for item in mine:
-                fn(item)
-            counts[k] += len(mine)
+            for run in runs:
+                for item in run:
+                    fn(item)
+                counts[k] += len(run)
+                if stop.is_set():
+                    break
 
     pool = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
     for t in pool:
         t.start()
     barrier.wait()
     start = time.perf_counter()
+    cpu = time.process_time()
     time.sleep(seconds)
     stop.set()
     for t in pool:
         t.join()
-    return sum(counts) / (time.perf_counter() - start)
+    calls = sum(counts)
+    cpu = time.process_time() - cpu
+    return calls / (time.perf_counter() - start), 1e6 * cpu / max(calls, 1)
 
 
 def main():
@@ -131,9 +143,9 @@ def main():
             "complete": rate(db.complete, prefixes, s),
             "sqlite_point": rate(sql_point, words, s),
             "sqlite_json": rate(sql_define, words, s),
-            "define_1t": threaded_rate(db.define, words, 1, s),
-            "define_4t": threaded_rate(db.define, words, 4, s),
         }
+        r["define_1t"], cpu_1t = threaded_rate(db.define, words, 1, s)
+        r["define_4t"], cpu_4t = threaded_rate(db.define, words, 4, s)
         avg_json = sum(len(cur.execute(query, (w,)).fetchone()[0]) for w in words) / len(words)
         print(f"database: {directory} ({len(lemmas)} lemmas); sqlite table built in "
               f"{build_s:.1f} s; mean JSON text {avg_json:.0f} bytes; {len(words)} query lemmas")
@@ -151,6 +163,9 @@ def main():
         ]
         for name, value in rows:
             print(f"{name:<40} {value:>12,.0f}")
+        print(f"CPU time per call: 1 thread {cpu_1t:.1f} us, 4 threads {cpu_4t:.1f} us "
+              f"(CPUs busy: {r['define_1t'] * cpu_1t / 1e6:.1f} and "
+              f"{r['define_4t'] * cpu_4t / 1e6:.1f})")
         print()
         checks = [
             ("db.complete >= sqlite3 point query", r["complete"] / r["sqlite_point"], 1.0),
