@@ -392,6 +392,32 @@ TEST_F(SynsetFixture, FreeingChainsReleasesEverything) {
   free_synset(nullptr);
 }
 
+// free_synset frees a record the library made and one a program put
+// together, or changed, part by part (the sanitizer and valgrind runs catch a
+// part freed twice, freed from inside the record, or left behind).
+TEST_F(SynsetFixture, FreeSynsetTakesLibraryAndHandMadeRecords) {
+  auto off = use_data(NOUN, {"@@@@@@@@ 03 n 02 pot 0 kettle 1 002 @ 00000001 n 0000 ~ 00000002 n 0102 | a vessel"});
+  SynsetPtr s = read_synset(NOUN, off[0], "kettle");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->whichword, 2);
+  ASSERT_EQ(s->ptrcount, 2);
+  EXPECT_STREQ(s->defn, "(a vessel)");
+  // A program replaces parts with its own allocations.
+  s->words[1] = dup("pan");
+  s->defn = dup("(a pan)");
+  s->ptroff = static_cast<int32_t*>(std::malloc(2 * sizeof(int32_t)));
+  free_synset(s);
+
+  auto* made = static_cast<SynsetPtr>(std::calloc(1, sizeof(Synset)));
+  made->pos = dup("n");
+  made->wcount = 1;
+  made->words = static_cast<char**>(std::malloc(sizeof(char*)));
+  made->words[0] = dup("lid");
+  made->lxsense = static_cast<int16_t*>(std::malloc(sizeof(int16_t)));
+  made->defn = dup("(a cover)");
+  free_synset(made);
+}
+
 }  // namespace
 
 namespace {

@@ -109,6 +109,26 @@ struct IndexLineRead {
   std::vector<int32_t> offsets;  // synset offsets; [0] is sense 1
 };
 
+// What the synset parser reads from one data line before it makes the record
+// (synset.cpp): the fields of the line as views, and the values read.
+struct SynsetRead {
+  struct Word {
+    std::string_view text;
+    int16_t lexid;
+  };
+  struct Pointer {
+    int16_t type;
+    int32_t offset;
+    int16_t pos, from, to;
+  };
+  struct Frame {
+    int16_t id, to;
+  };
+  std::vector<Word> words;
+  std::vector<Pointer> pointers;
+  std::vector<Frame> frames;
+};
+
 class Ctx {
  public:
   // A context reading `source`; `classic` makes it the classic interface's
@@ -154,6 +174,7 @@ class Ctx {
   std::string word_scratch;
   std::vector<std::string_view> fields;
   IndexLineRead index_entry;
+  SynsetRead synset_read;
 
   // What the search wrote to the error stream (a session's context only).
   std::string err;

@@ -1,6 +1,6 @@
-// Reading database lines field by field and owning what is read from them,
-// for the index and synset parsers; the field and number grammar itself is
-// in lexora/format.h.  Nothing here reads past the text it is given.
+// Reading database lines field by field, for the index and synset parsers;
+// the field and number grammar itself is in lexora/format.h.  Nothing here
+// reads past the text it is given.
 #ifndef LEXORA_LIB_SEARCH_FIELDS_H_
 #define LEXORA_LIB_SEARCH_FIELDS_H_
 
@@ -66,30 +66,6 @@ inline int16_t pointer_type(std::string_view sym) {
       return symbols.none;
     default: return symbols.none;  // no symbol is longer
   }
-}
-
-// Gives a malloc'd array the length of what was read into it: shorter, or
-// none (null) when nothing was.
-template <typename T>
-void fit_array(T*& array, size_t used, size_t allocated) {
-  if (used == allocated) return;
-  if (used == 0) {
-    std::free(array);
-    array = nullptr;
-    return;
-  }
-  if (void* smaller = std::realloc(array, used * sizeof(T))) array = static_cast<T*>(smaller);
-}
-
-// A newly allocated, terminated copy of `text` (freed with free), or null when
-// the allocation fails; the caller's assertion names what it was for.
-inline char* copy_text(std::string_view text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out != nullptr) {
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-  }
-  return out;
 }
 
 // The fields of one line, blank- and newline-separated, read in order; how

@@ -16,10 +16,13 @@
 // An unknown part-of-speech letter in a pointer ends the pointers there, and
 // an unknown synset type letter makes the line unreadable (one message on the
 // error stream): a damaged line never ends the program.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,14 +69,30 @@ bool is_pos_letter(std::string_view f) {
   return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
 }
 
+// True when `field`, lower-cased and cut at an adjective marker (and at a NUL,
+// as a C string is), is `word`.
+bool is_word(std::string_view field, const char* word) {
+  size_t i = 0;
+  for (; i < field.size(); ++i) {
+    char ch = field[i];
+    if (ch == '\0' || ch == '(') break;
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (word[i] != ch) return false;
+  }
+  return word[i] == '\0';
+}
+
 // Reads the fields after the head of a line, in order; `ok` falls to false
 // at the first field missing or malformed, and nothing after it is read.
 struct Parser {
-  Ctx& c_;
   const std::vector<std::string_view>& f;
-  SynsetPtr synptr_;
+  SynsetRead& r;
   int dbase_;
   const char* word_;
+  int16_t sstype = 0;
+  int16_t whichword = 0;
+  size_t gloss_from = 0;  // the gloss's fields: [gloss_from, f.size()) when has_gloss
+  bool has_gloss = false;
   size_t at_ = 0;
   bool ok_ = true;
 
@@ -85,7 +104,7 @@ struct Parser {
 };
 
 void Parser::words() {
-  SynsetPtr synptr = synptr_;
+  r.words.clear();
   if (remaining() == 0) return void(ok_ = false);
   auto wcount = parse_number(f[at_], 16, 0, INT16_MAX);
   if (!wcount) return void(ok_ = false);
@@ -95,33 +114,20 @@ void Parser::words() {
     want = remaining() / 2;
     ok_ = false;  // the count runs past the line
   }
-  if (want == 0) return;
-  synptr->words = static_cast<char**>(std::calloc(want, sizeof(char*)));
-  LX_ASSERT(synptr->words, "search");
-  synptr->lxsense = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->lxsense, "search");
-  std::string& lowered = c_.word_scratch;
-  for (int16_t i = 0; static_cast<size_t>(i) < want; ++i) {
+  for (size_t i = 0; i < want; ++i) {
     auto lexid = parse_number(f[at_ + 1], 16, 0, INT16_MAX);
     if (!lexid) {
       ok_ = false;
       break;
     }
-    synptr->words[i] = copy_text(f[at_]);
-    LX_ASSERT(synptr->words[i], "search");
-    synptr->lxsense[i] = static_cast<int16_t>(*lexid);
-    lowered.assign(f[at_]);
-    strtolower(lowered.data());
-    if (word_[0] != '\0' && std::strcmp(lowered.c_str(), word_) == 0) synptr->whichword = i + 1;
-    synptr->wcount = i + 1;
+    r.words.push_back({f[at_], static_cast<int16_t>(*lexid)});
+    if (word_[0] != '\0' && is_word(f[at_], word_)) whichword = static_cast<int16_t>(i + 1);
     at_ += 2;
   }
-  fit_array(synptr->words, static_cast<size_t>(synptr->wcount), want);
-  fit_array(synptr->lxsense, static_cast<size_t>(synptr->wcount), want);
 }
 
 void Parser::pointers() {
-  SynsetPtr synptr = synptr_;
+  r.pointers.clear();
   if (!ok_) return;
   if (remaining() == 0) return void(ok_ = false);
   auto count = parse_number(f[at_], 10, 0, INT16_MAX);
@@ -132,18 +138,6 @@ void Parser::pointers() {
     want = remaining() / 4;
     ok_ = false;
   }
-  if (want == 0) return;
-  synptr->ptrtyp = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->ptrtyp, "search");
-  synptr->ptroff = static_cast<int32_t*>(std::malloc(want * sizeof(int32_t)));
-  LX_ASSERT(synptr->ptroff, "search");
-  synptr->ppos = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->ppos, "search");
-  synptr->pto = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->pto, "search");
-  synptr->pfrm = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->pfrm, "search");
-  int16_t n = 0;
   for (size_t i = 0; i < want; ++i, at_ += 4) {
     std::string_view sym = f[at_], srcdst = f[at_ + 3];
     auto off = parse_number(f[at_ + 1], 10, 0, INT32_MAX);
@@ -159,28 +153,18 @@ void Parser::pointers() {
     }
     int16_t type = pointer_type(sym);
     if (type < 1 || type >= MAXSEARCH) continue;  // a symbol the table does not know
-    if (dbase_ == ADJ && synptr->sstype == 0) {
-      if (type == PTR_ANTONYM) synptr->sstype = ADJ_CLASS_HEAD;
-      else if (type == PTR_PERTAINS) synptr->sstype = ADJ_CLASS_PERTAINYM;
+    if (dbase_ == ADJ && sstype == 0) {
+      if (type == PTR_ANTONYM) sstype = ADJ_CLASS_HEAD;
+      else if (type == PTR_PERTAINS) sstype = ADJ_CLASS_PERTAINYM;
     }
-    synptr->ptrtyp[n] = type;
-    synptr->ptroff[n] = static_cast<int32_t>(*off);
-    synptr->ppos[n] = static_cast<int16_t>(pos_of_letter(f[at_ + 2].data()));  // one letter
-    synptr->pfrm[n] = static_cast<int16_t>(*from);
-    synptr->pto[n] = static_cast<int16_t>(*to);
-    ++n;
+    r.pointers.push_back({type, static_cast<int32_t>(*off),
+                          static_cast<int16_t>(format::pos_of_letter(f[at_ + 2][0])),
+                          static_cast<int16_t>(*from), static_cast<int16_t>(*to)});
   }
-  synptr->ptrcount = n;
-  const size_t used = static_cast<size_t>(n);
-  fit_array(synptr->ptrtyp, used, want);
-  fit_array(synptr->ptroff, used, want);
-  fit_array(synptr->ppos, used, want);
-  fit_array(synptr->pto, used, want);
-  fit_array(synptr->pfrm, used, want);
 }
 
 void Parser::frames() {
-  SynsetPtr synptr = synptr_;
+  r.frames.clear();
   if (!ok_ || dbase_ != VERB) return;
   if (remaining() == 0) return void(ok_ = false);
   auto count = parse_number(f[at_], 10, 0, INT16_MAX);
@@ -191,12 +175,6 @@ void Parser::frames() {
     want = remaining() / 3;
     ok_ = false;
   }
-  if (want == 0) return;
-  synptr->frmid = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->frmid, "search");
-  synptr->frmto = static_cast<int16_t*>(std::malloc(want * sizeof(int16_t)));
-  LX_ASSERT(synptr->frmto, "search");
-  int16_t n = 0;
   for (size_t i = 0; i < want; ++i, at_ += 3) {
     // f[at_] is the "+" marker, not checked.
     auto id = parse_number(f[at_ + 1], 10, 0, INT16_MAX);
@@ -206,30 +184,127 @@ void Parser::frames() {
       break;
     }
     if (*id < 1 || *id > kFrames) continue;  // no such frame text
-    synptr->frmid[n] = static_cast<int16_t>(*id);
-    synptr->frmto[n] = static_cast<int16_t>(*to);
-    ++n;
+    r.frames.push_back({static_cast<int16_t>(*id), static_cast<int16_t>(*to)});
   }
-  synptr->fcount = n;
-  fit_array(synptr->frmid, static_cast<size_t>(n), want);
-  fit_array(synptr->frmto, static_cast<size_t>(n), want);
 }
 
 void Parser::gloss() {
-  SynsetPtr synptr = synptr_;
   if (!ok_ || remaining() == 0) return;
   ++at_;  // the separator, not checked
-  std::string& text = c_.word_scratch;
-  text.clear();
-  text.push_back('(');
-  for (size_t i = at_; i < f.size(); ++i) {
-    if (i > at_) text.push_back(' ');
-    text.append(f[i]);
-  }
-  text.push_back(')');
+  gloss_from = at_;
+  has_gloss = true;
   at_ = f.size();
-  synptr->defn = copy_text(text);
-  LX_ASSERT(synptr->defn, "search");
+}
+
+// Lays out one block: each part at the next offset aligned for it.
+class Layout {
+ public:
+  template <typename T>
+  size_t take(size_t count) {
+    size_t at = (size_ + alignof(T) - 1) & ~(alignof(T) - 1);
+    size_ = at + count * sizeof(T);
+    return at;
+  }
+  size_t size() const { return size_; }
+
+ private:
+  size_t size_ = sizeof(Synset);
+};
+
+// Copies `text` to `at` and ends it there; returns it.
+char* put_text(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\0';
+  return at;
+}
+
+// The record of what `p` read, with everything it points to in one block:
+// the header, the arrays, then the texts. free_synset frees what lies outside
+// that block, so a record whose parts a program replaced is freed as before.
+SynsetPtr make_synset_record(const Parser& p, std::string_view type, int32_t here, int16_t fnum,
+                             bool satellite) {
+  const SynsetRead& r = p.r;
+  const size_t nw = r.words.size(), np = r.pointers.size(), nf = r.frames.size();
+  size_t gloss_len = 0;
+  if (p.has_gloss) {
+    gloss_len = 2;  // the parentheses
+    for (size_t i = p.gloss_from; i < p.f.size(); ++i)
+      gloss_len += p.f[i].size() + (i > p.gloss_from ? 1 : 0);
+  }
+  size_t texts = type.size() + 1 + (p.has_gloss ? gloss_len + 1 : 0);
+  for (const SynsetRead::Word& w : r.words) texts += w.text.size() + 1;
+
+  Layout layout;
+  const size_t words_at = layout.take<char*>(nw);
+  const size_t ptroff_at = layout.take<int32_t>(np);
+  const size_t lxsense_at = layout.take<int16_t>(nw);
+  const size_t ptrtyp_at = layout.take<int16_t>(np);
+  const size_t ppos_at = layout.take<int16_t>(np);
+  const size_t pto_at = layout.take<int16_t>(np);
+  const size_t pfrm_at = layout.take<int16_t>(np);
+  const size_t frmid_at = layout.take<int16_t>(nf);
+  const size_t frmto_at = layout.take<int16_t>(nf);
+  const size_t texts_at = layout.take<char>(texts);
+
+  char* block = static_cast<char*>(std::malloc(layout.size()));
+  LX_ASSERT(block, "search");
+  SynsetPtr s = new (block) Synset{};
+  s->searchtype = -1;
+  s->hereiam = here;
+  s->fnum = fnum;
+  s->sstype = satellite ? static_cast<int16_t>(ADJ_CLASS_SATELLITE) : p.sstype;
+  s->whichword = p.whichword;
+  char* text = block + texts_at;
+  s->pos = put_text(text, type);
+  text += type.size() + 1;
+  if (nw != 0) {
+    s->wcount = static_cast<int16_t>(nw);
+    s->words = reinterpret_cast<char**>(block + words_at);
+    s->lxsense = reinterpret_cast<int16_t*>(block + lxsense_at);
+    for (size_t i = 0; i < nw; ++i) {
+      s->words[i] = put_text(text, r.words[i].text);
+      text += r.words[i].text.size() + 1;
+      s->lxsense[i] = r.words[i].lexid;
+    }
+  }
+  if (np != 0) {
+    s->ptrcount = static_cast<int16_t>(np);
+    s->ptroff = reinterpret_cast<int32_t*>(block + ptroff_at);
+    s->ptrtyp = reinterpret_cast<int16_t*>(block + ptrtyp_at);
+    s->ppos = reinterpret_cast<int16_t*>(block + ppos_at);
+    s->pto = reinterpret_cast<int16_t*>(block + pto_at);
+    s->pfrm = reinterpret_cast<int16_t*>(block + pfrm_at);
+    for (size_t i = 0; i < np; ++i) {
+      const SynsetRead::Pointer& ptr = r.pointers[i];
+      s->ptrtyp[i] = ptr.type;
+      s->ptroff[i] = ptr.offset;
+      s->ppos[i] = ptr.pos;
+      s->pfrm[i] = ptr.from;
+      s->pto[i] = ptr.to;
+    }
+  }
+  if (nf != 0) {
+    s->fcount = static_cast<int16_t>(nf);
+    s->frmid = reinterpret_cast<int16_t*>(block + frmid_at);
+    s->frmto = reinterpret_cast<int16_t*>(block + frmto_at);
+    for (size_t i = 0; i < nf; ++i) {
+      s->frmid[i] = r.frames[i].id;
+      s->frmto[i] = r.frames[i].to;
+    }
+  }
+  if (p.has_gloss) {
+    s->defn = text;
+    char* at = text;
+    *at++ = '(';
+    for (size_t i = p.gloss_from; i < p.f.size(); ++i) {
+      if (i > p.gloss_from) *at++ = ' ';
+      std::memcpy(at, p.f[i].data(), p.f[i].size());
+      at += p.f[i].size();
+    }
+    *at++ = ')';
+    *at = '\0';
+  }
+  return s;
 }
 
 }  // namespace
@@ -294,22 +369,14 @@ SynsetPtr parse_synset_line(Ctx& c, std::string_view line, int dbase, const char
     return nullptr;
   }
 
-  SynsetPtr synptr = static_cast<SynsetPtr>(std::calloc(1, sizeof(Synset)));
-  LX_ASSERT(synptr, "search");
-  synptr->searchtype = -1;
-  synptr->hereiam = static_cast<int32_t>(*here);
-  synptr->fnum = static_cast<int16_t>(*fnum);
-  synptr->pos = copy_text(f[2]);
-  LX_ASSERT(synptr->pos, "search");
-  if (sstype == SATELLITE) synptr->sstype = ADJ_CLASS_SATELLITE;
-
-  Parser parser{c, f, synptr, dbase, word};
+  Parser parser{f, c.synset_read, dbase, word};
   parser.at_ = 3;
   parser.words();
   parser.pointers();
   parser.frames();
   parser.gloss();
-  return synptr;
+  return make_synset_record(parser, f[2], static_cast<int32_t>(*here), static_cast<int16_t>(*fnum),
+                            sstype == SATELLITE);
 }
 
 void SynsetFree::operator()(SynsetPtr p) const { free_synset(p); }
@@ -333,19 +400,27 @@ SynsetPtr parse_synset(FILE* fp, int dbase, const char* word) {
 
 void free_synset(SynsetPtr synptr) {
   if (synptr == nullptr) return;
-  std::free(synptr->pos);
-  for (int i = 0; i < synptr->wcount; ++i) std::free(synptr->words[i]);
-  std::free(synptr->words);
-  std::free(synptr->lxsense);
-  std::free(synptr->ptrtyp);
-  std::free(synptr->ptroff);
-  std::free(synptr->ppos);
-  std::free(synptr->pto);
-  std::free(synptr->pfrm);
-  std::free(synptr->frmid);
-  std::free(synptr->frmto);
-  std::free(synptr->defn);
-  std::free(synptr->headword);
+  // The parts made with the record lie in its block; a part a program put
+  // in its place was allocated on its own.
+  const char* base = reinterpret_cast<const char*>(synptr);
+  const char* end = base + malloc_usable_size(synptr);
+  auto release = [base, end](void* part) {
+    const char* p = static_cast<const char*>(part);
+    if (p != nullptr && (p < base || p >= end)) std::free(part);
+  };
+  release(synptr->pos);
+  for (int i = 0; i < synptr->wcount; ++i) release(synptr->words[i]);
+  release(synptr->words);
+  release(synptr->lxsense);
+  release(synptr->ptrtyp);
+  release(synptr->ptroff);
+  release(synptr->ppos);
+  release(synptr->pto);
+  release(synptr->pfrm);
+  release(synptr->frmid);
+  release(synptr->frmto);
+  release(synptr->defn);
+  release(synptr->headword);
   free_syns(synptr->ptrlist);
   std::free(synptr);
 }
