@@ -30,6 +30,10 @@ TEST(StringHelpers, LoweringAndSubstitution) {
   EXPECT_STREQ(strsubst(c, ' ', '_'), "hot_dog");
   char d[] = "dog";
   EXPECT_STREQ(strsubst(d, ' ', '_'), "dog");
+  char g[] = "_a__b_";
+  EXPECT_STREQ(strsubst(g, '_', ' '), " a  b ");
+  char h[] = "ab";
+  EXPECT_STREQ(strsubst(h, '\0', 'x'), "ab");  // the terminator is no character of the text
   char e[] = "\xC9T\xE9";  // bytes above 127 stay as they are
   EXPECT_STREQ(strtolower(e), "\xC9t\xE9");
   char f[] = "(p)";

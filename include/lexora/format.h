@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lexora {
 
 namespace format {
@@ -61,14 +65,38 @@ inline constexpr int pos_of_letter(char c) {
 // Splits `text` at runs of blanks and newlines into `out`.
 inline void split_fields(std::string_view text, std::vector<std::string_view>& out) {
   out.clear();
-  std::size_t i = 0;
+  const char* p = text.data();
   const std::size_t n = text.size();
-  while (i < n) {
-    while (i < n && (text[i] == ' ' || text[i] == '\n')) ++i;
-    std::size_t start = i;
-    while (i < n && text[i] != ' ' && text[i] != '\n') ++i;
-    if (i > start) out.push_back(text.substr(start, i - start));
+  std::size_t i = 0;
+  std::size_t start = 0;
+  bool in_field = false;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a mask of the bytes that belong to fields, and
+  // from it the places where a field starts or ends, taken in order.
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned sep = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, newline))));
+    const unsigned field = ~sep & 0xFFFFu;
+    const unsigned before = ((field << 1) | (in_field ? 1u : 0u)) & 0xFFFFu;
+    const unsigned starts = field & ~before;
+    for (unsigned events = starts | (~field & before & 0xFFFFu); events != 0; events &= events - 1) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(events));
+      if ((starts >> bit) & 1u) start = i + bit;
+      else out.emplace_back(p + start, i + bit - start);
+    }
+    in_field = (field >> 15) & 1u;
   }
+#endif
+  for (; i < n; ++i) {
+    const bool f = p[i] != ' ' && p[i] != '\n';
+    if (f && !in_field) start = i;
+    else if (!f && in_field) out.emplace_back(p + start, i - start);
+    in_field = f;
+  }
+  if (in_field) out.emplace_back(p + start, n - start);
 }
 
 // Reads a whole field as a number in `base` (10 or 16), optionally signed in

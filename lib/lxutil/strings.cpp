@@ -39,8 +39,8 @@ char* ToLowerCase(char* str) {
 }
 
 char* strsubst(char* str, char from, char to) {
-  for (char* s = str; *s != '\0'; ++s)
-    if (*s == from) *s = to;
+  if (from == '\0') return str;
+  for (char* s = std::strchr(str, from); s != nullptr; s = std::strchr(s + 1, from)) *s = to;
   return str;
 }
 
