@@ -62,41 +62,62 @@ inline constexpr int pos_of_letter(char c) {
 
 }  // namespace format
 
-// Splits `text` at runs of blanks and newlines into `out`.
-inline void split_fields(std::string_view text, std::vector<std::string_view>& out) {
-  out.clear();
+// The most fields a text of `size` bytes holds (a character and a separator each).
+inline constexpr std::size_t max_fields(std::size_t size) { return size / 2 + 1; }
+
+// Splits `text` at runs of blanks and newlines into `field`, which has room
+// for max_fields(text.size()); returns how many there are.
+inline std::size_t split_fields(std::string_view text, std::string_view* field) {
   const char* p = text.data();
   const std::size_t n = text.size();
+  std::size_t count = 0;
   std::size_t i = 0;
   std::size_t start = 0;
   bool in_field = false;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: a mask of the bytes that belong to fields, and
-  // from it the places where a field starts or ends, taken in order.
+  // from it the places where fields start and end. Starts and ends alternate,
+  // so the k-th end closes the field of the k-th start.
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i newline = _mm_set1_epi8('\n');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned sep = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, newline))));
-    const unsigned field = ~sep & 0xFFFFu;
-    const unsigned before = ((field << 1) | (in_field ? 1u : 0u)) & 0xFFFFu;
-    const unsigned starts = field & ~before;
-    for (unsigned events = starts | (~field & before & 0xFFFFu); events != 0; events &= events - 1) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(events));
-      if ((starts >> bit) & 1u) start = i + bit;
-      else out.emplace_back(p + start, i + bit - start);
+    const unsigned is_field = ~sep & 0xFFFFu;
+    const unsigned before = ((is_field << 1) | (in_field ? 1u : 0u)) & 0xFFFFu;
+    unsigned starts = is_field & ~before;
+    unsigned ends = ~is_field & before & 0xFFFFu;
+    if (in_field && ends != 0) {  // the field open before this block ends first
+      const std::size_t end = i + static_cast<unsigned>(__builtin_ctz(ends));
+      field[count++] = std::string_view(p + start, end - start);
+      ends &= ends - 1;
     }
-    in_field = (field >> 15) & 1u;
+    while (ends != 0) {
+      const std::size_t s = i + static_cast<unsigned>(__builtin_ctz(starts));
+      const std::size_t e = i + static_cast<unsigned>(__builtin_ctz(ends));
+      field[count++] = std::string_view(p + s, e - s);
+      starts &= starts - 1;
+      ends &= ends - 1;
+    }
+    if (starts != 0) start = i + static_cast<unsigned>(__builtin_ctz(starts));  // left open
+    in_field = (is_field >> 15) & 1u;
   }
 #endif
   for (; i < n; ++i) {
     const bool f = p[i] != ' ' && p[i] != '\n';
     if (f && !in_field) start = i;
-    else if (!f && in_field) out.emplace_back(p + start, i - start);
+    else if (!f && in_field) field[count++] = std::string_view(p + start, i - start);
     in_field = f;
   }
-  if (in_field) out.emplace_back(p + start, n - start);
+  if (in_field) field[count++] = std::string_view(p + start, n - start);
+  return count;
+}
+
+// Splits `text` at runs of blanks and newlines into `out`.
+inline void split_fields(std::string_view text, std::vector<std::string_view>& out) {
+  out.resize(max_fields(text.size()));
+  out.resize(split_fields(text, out.data()));
 }
 
 // Reads a whole field as a number in `base` (10 or 16), optionally signed in

@@ -87,9 +87,8 @@ bool lxdebug_set() {
 }  // namespace
 
 Ctx::Ctx(const Source& source, bool classic) : src(source), classic_(classic) {
-  // Room for the lines and fields of a typical search, made once.
+  // Room for the lines of a typical search, made once.
   parse_line.reserve(512);
-  fields.reserve(64);
 }
 
 bool Ctx::aborted() {

@@ -44,6 +44,9 @@ class Source {
   virtual bool exception_line(int pos, std::string_view key, std::string& out) const = 0;
   // The cousin exception line keyed `key`, newline kept.
   virtual bool cousin_exception_line(std::string_view key, std::string& out) const = 0;
+  // Starts loading the data line at `offset` of `pos`, which a read will
+  // soon want; it reads nothing and may do nothing.
+  virtual void prefetch_data(int /*pos*/, long /*offset*/) const {}
   virtual bool has_index(int pos) const = 0;
   virtual bool has_data(int pos) const = 0;
   virtual bool has_exceptions(int pos) const = 0;
@@ -172,7 +175,7 @@ class Ctx {
   std::string line_scratch;
   std::string parse_line;
   std::string word_scratch;
-  std::vector<std::string_view> fields;
+  std::vector<std::string_view> fields;  // room for the fields of a line; only grows
   IndexLineRead index_entry;
   SynsetRead synset_read;
 

@@ -1,5 +1,6 @@
 // The search driver: findtheinfo with its result buffer, the availability test
 // is_defined, in_lx, and the appending routines every report line goes through.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +193,9 @@ char* findtheinfo(Ctx& c, const char* searchstr, int dbase, int ptrtyp, int whic
     c.sense_count = idx->off_cnt;
     if (whichsense == 0) printbuffer(c, (std::string(kPlaceholder, ' ') + "\n").c_str());
 
+    // The senses' lines are read one after the other: their loads can overlap.
+    for (int s = 0; s < idx->off_cnt; ++s)
+      if (whichsense == 0 || whichsense == s + 1) c.src.prefetch_data(dbase, idx->offset[s]);
     for (int s = 0; s < idx->off_cnt; ++s) {
       c.sense = static_cast<int16_t>(s);
       if (whichsense == 0 || whichsense == s + 1) {
@@ -273,9 +277,9 @@ void printstr(Ctx& c, const char* str) {
 }
 
 void printsense(Ctx& c, SynsetPtr synptr, int sense) {
-  char num[32];
-  std::snprintf(num, sizeof num, "\nSense %d", sense);
-  std::string line = num;
+  char num[16];
+  std::string line = "\nSense ";
+  line.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, sense).ptr - num));
   if (c.file_names && synptr != nullptr) {
     line += " in file \"";
     line += c.src.lexfile_name(synptr->fnum);

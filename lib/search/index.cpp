@@ -114,6 +114,8 @@ IndexPtr getindex(Ctx& c, const char* searchstr, int dbase) {
   // A search string is at most 255 characters; a longer one is refused
   // rather than cut, since a cut string would name another word.
   if (searchstr == nullptr || std::strlen(searchstr) > LX_MAXSTR) return nullptr;
+  // Without an underscore, hyphen or period every variant is the string itself.
+  if (std::strpbrk(searchstr, "_-.") == nullptr) return index_lookup(c, searchstr, dbase);
 
   constexpr int kVariants = 5;
   std::string variant[kVariants];

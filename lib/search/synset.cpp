@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,7 @@ bool is_word(std::string_view field, const char* word) {
 // Reads the fields after the head of a line, in order; `ok` falls to false
 // at the first field missing or malformed, and nothing after it is read.
 struct Parser {
-  const std::vector<std::string_view>& f;
+  std::span<const std::string_view> f;
   SynsetRead& r;
   int dbase_;
   const char* word_;
@@ -354,8 +355,11 @@ SynsetPtr read_synset(Ctx& c, int dbase, long boffset, const char* word) {
 
 SynsetPtr parse_synset_line(Ctx& c, std::string_view line, int dbase, const char* word) {
   if (word == nullptr) word = "";
-  std::vector<std::string_view>& f = c.fields;
-  split_fields(line, f);
+  // The context's room for fields only grows, so that it is not cleared for
+  // every line.
+  std::vector<std::string_view>& room = c.fields;
+  if (room.size() < max_fields(line.size())) room.resize(max_fields(line.size()));
+  const std::span<const std::string_view> f(room.data(), split_fields(line, room.data()));
 
   // The head of the line: without it there is no synset.
   if (f.size() < 3) return nullptr;

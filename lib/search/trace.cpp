@@ -87,6 +87,10 @@ void walk(Ctx& c, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth
   }
   const int follow = kind == Trace::kPointer ? ptrtyp : PTR_HYPERNYM;
   for (int i = 0; i < synptr->ptrcount; ++i) {
+    if (!qualifies(synptr, i, follow)) continue;
+    c.src.prefetch_data(kind == Trace::kPointer ? synptr->ppos[i] : dbase, synptr->ptroff[i]);
+  }
+  for (int i = 0; i < synptr->ptrcount; ++i) {
     if (done(c)) return;
     if (!qualifies(synptr, i, follow)) continue;
     int pos = dbase;

@@ -20,6 +20,10 @@ using detail::Ctx;
 
 bool valid_pos(int pos) { return pos >= NOUN && pos <= ADV; }
 
+// Room a search's report starts with: most reports fit, so it is not grown
+// step by step.
+constexpr size_t kReportStart = 2048;
+
 SynsetRecord to_record(const Synset& s, int pos) {
   SynsetRecord r;
   r.offset = s.hereiam;
@@ -83,6 +87,7 @@ SearchResult Database::Search(std::string_view word, int pos, int search_type,
   c.also_see = options.also_see;
   c.frames = options.frames;
   c.stop = options.stop;
+  c.report.reserve(kReportStart);
   std::string w(word);
   detail::findtheinfo(c, w.c_str(), pos, search_type, options.sense);
   SearchResult result;

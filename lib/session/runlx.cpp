@@ -253,7 +253,8 @@ int do_searches(const Database& db, Output& o, const std::vector<const char*>& a
       continue;
     }
     if (helps != 0) print_help(o, *row);
-    o.printf("%s of %s %s\n", row->label, partnames[row->pos], word.c_str());
+    o.out.append(row->label).append(" of ").append(partnames[row->pos]).append(" ");
+    o.out.append(word).append("\n");
     SearchResult r = db.Search(word, row->pos, row->searchtype, options);
     o.put(r.text);
     o.err += r.err;

@@ -261,6 +261,16 @@ bool SessionSource::data_line(int pos, long offset, std::string& out) const {
   return cut_data_line(copy, out);
 }
 
+void SessionSource::prefetch_data(int pos, long offset) const {
+  if (pos < NOUN || pos > ADV) return;
+  const MappedFile& file = data_[pos].get();
+  if (offset < 0 || static_cast<size_t>(offset) >= file.size()) return;
+  // A prefetch never faults, even on a page the file no longer backs.
+  const char* at = file.data() + offset;
+  __builtin_prefetch(at);
+  if (static_cast<size_t>(offset) + 64 < file.size()) __builtin_prefetch(at + 64);
+}
+
 bool SessionSource::index_bytes(int pos, std::string_view& bytes) const {
   const MappedFile& file = index_[pos].file.get();
   if (!file.valid()) return false;
