@@ -651,10 +651,23 @@ int search_key(const char* word, FILE* fp) {
 
 }  // namespace
 
+// When the stream's file had a table, starts loading the line the search
+// will read, so that the load overlaps the kernel's answer about the file
+// (whether the table and the mapping are still that file's is decided after).
+void prefetch_table(const char* word, FILE* fp) {
+  int fd = fileno(fp);
+  for (const Mapping& m : state().maps)
+    if (m.fd == fd && fd >= 0) {
+      if (m.hash) m.hash->prefetch(m.file.data(), word);
+      return;
+    }
+}
+
 char* bin_search(const char* word, FILE* fp) {
   BinsearchState& s = state();
   s.line[0] = '\0';
   if (word == nullptr || fp == nullptr) return nullptr;
+  prefetch_table(word, fp);
   int r = with_file(fp, [word](auto& file) { return find_line(file, word); });
   return r == 1 ? s.line : nullptr;
 }
@@ -893,6 +906,21 @@ SortedHash::Answer SortedHash::find(std::string_view bytes, std::string_view key
     if ((s.start & kShared) != 0) return Answer::kBisect;
     *start = at;
     return Answer::kFound;
+  }
+}
+
+void SortedHash::prefetch(const char* bytes, std::string_view key) const {
+  const std::uint64_t h = hash_key(key);
+  const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+  for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
+    const Slot s = slots_[i];
+    if (s.start == kEmptySlot) return;
+    if (s.tag != tag) continue;
+    // A prefetch never faults, whatever the mapping holds now.
+    const char* at = bytes + (s.start & ~kShared);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    return;
   }
 }
 

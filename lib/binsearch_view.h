@@ -63,6 +63,9 @@ class SortedHash {
   // line has it, kBisect when the bisection must decide. `bytes` are those it
   // was filled from. Reads them: run it guarded.
   Answer find(std::string_view bytes, std::string_view key, std::size_t* start) const;
+  // Starts loading what find(bytes, key, …) will read: the line the table
+  // holds for `key`, when it holds one (the table is read, `bytes` are not).
+  void prefetch(const char* bytes, std::string_view key) const;
   std::size_t memory() const;  // bytes held
 
  private:

@@ -1,7 +1,10 @@
 // Reading lines field by field: the field splitter and the pointer symbol
-// matcher give what plain one-character-at-a-time references give.
+// matcher give what plain one-character-at-a-time references give, and
+// numbers read as the grammar says.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -60,6 +63,42 @@ TEST(Fields, PointerSymbolsMatchAsGetptrtypeMatchesThem) {
   }
   for (const std::string& t : texts)
     ASSERT_EQ(lexora::pointer_type(t), getptrtype(t.c_str())) << testing::PrintToString(t);
+}
+
+TEST(Fields, NumbersOfEveryShapeAndRange) {
+  struct Case {
+    const char* field;
+    int base;
+    int64_t lo, hi;
+    std::optional<int64_t> value;
+  };
+  const int64_t big = int64_t{1} << 40;
+  const Case cases[] = {
+      {"0", 10, 0, 9, 0},
+      {"007", 10, 0, 9, 7},
+      {"999999999", 10, 0, INT32_MAX, 999999999},    // nine digits, the longest read at once
+      {"1234567890", 10, 0, INT32_MAX, 1234567890},  // ten
+      {"2147483648", 10, 0, INT32_MAX, std::nullopt},
+      {"10", 10, 0, 9, std::nullopt},                 // above the range
+      {"5", 10, 6, 9, std::nullopt},                  // below it
+      {"+5", 10, 0, 9, 5},
+      {"-5", 10, -9, 9, -5},
+      {"-", 10, -9, 9, std::nullopt},
+      {"", 10, 0, 9, std::nullopt},
+      {"12a", 10, 0, 999, std::nullopt},
+      {"1 2", 10, 0, 999, std::nullopt},
+      {"ff", 16, 0, 255, 255},
+      {"FF", 16, 0, 255, 255},
+      {"10", 16, 0, 255, 16},
+      {"0f", 16, 0, 255, 15},
+      {"+1", 16, 0, 255, std::nullopt},               // a sign only in base 10
+      {"fg", 16, 0, 255, std::nullopt},
+      {"123456789", 16, 0, big, 0x123456789},         // nine hexadecimal digits
+      {"99999999999999", 10, 0, big * 2, std::nullopt},  // past the bound of any field
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lexora::parse_number(c.field, c.base, c.lo, c.hi), c.value)
+        << c.field << " base " << c.base;
 }
 
 }  // namespace

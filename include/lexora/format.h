@@ -124,6 +124,21 @@ inline void split_fields(std::string_view text, std::vector<std::string_view>& o
 // base 10.  Null when the field is not entirely such a number or the value
 // lies outside [lo, hi].
 inline std::optional<int64_t> parse_number(std::string_view field, int base, int64_t lo, int64_t hi) {
+  // Most fields are a few decimal digits, read here at once: nine of them
+  // stay far below the bound checked below, in either base.
+  if (!field.empty() && field.size() <= 9) {
+    int64_t value = 0;
+    std::size_t k = 0;
+    for (; k < field.size(); ++k) {
+      const unsigned digit = static_cast<unsigned char>(field[k]) - static_cast<unsigned>('0');
+      if (digit > 9) break;
+      value = value * base + static_cast<int64_t>(digit);
+    }
+    if (k == field.size()) {
+      if (value < lo || value > hi) return std::nullopt;
+      return value;
+    }
+  }
   std::size_t i = 0;
   bool neg = false;
   if (base == 10 && i < field.size() && (field[i] == '-' || field[i] == '+')) {

@@ -69,10 +69,16 @@ inline int16_t pointer_type(std::string_view sym) {
 }
 
 // The fields of one line, blank- and newline-separated, read in order; how
-// many are left is known from the start.
+// many are left is known from the start. A line of usual length is split at
+// once (split_fields); a longer one is counted, then read field by field.
 class FieldCursor {
  public:
   explicit FieldCursor(std::string_view text) : text_(text) {
+    if (max_fields(text.size()) <= kInline) {
+      split_ = true;
+      left_ = split_fields(text, fields_);
+      return;
+    }
     // A field starts wherever a separator (or the start) is followed by
     // anything else; counted without a branch per character.
     auto sep = [](char ch) { return static_cast<size_t>(ch == ' ' || ch == '\n'); };
@@ -86,18 +92,23 @@ class FieldCursor {
   size_t remaining() const { return left_; }
   // The next field; call only while remaining() is not 0.
   std::string_view next() {
+    --left_;
+    if (split_) return fields_[next_++];
     const size_t n = text_.size();
     while (at_ < n && (text_[at_] == ' ' || text_[at_] == '\n')) ++at_;
     const size_t start = at_;
     while (at_ < n && text_[at_] != ' ' && text_[at_] != '\n') ++at_;
-    --left_;
     return text_.substr(start, at_ - start);
   }
 
  private:
+  static constexpr size_t kInline = 128;  // fields split at once (lines up to 254 bytes)
   std::string_view text_;
   size_t at_ = 0;
   size_t left_ = 0;
+  bool split_ = false;
+  size_t next_ = 0;
+  std::string_view fields_[kInline];
 };
 
 // Reads the fields of one index line (as the sorted-file search gives it)

@@ -66,8 +66,10 @@ bool read_data_line(FILE* fp, std::string& out) {
 
 namespace {
 
+// One of n v a s r, or a NUL (which the letter test has always let through;
+// it gives no part of speech).
 bool is_pos_letter(std::string_view f) {
-  return f.size() == 1 && std::strchr("nvasr", f[0]) != nullptr;
+  return f.size() == 1 && (f[0] == '\0' || format::pos_of_letter(f[0]) != 0);
 }
 
 // True when `field`, lower-cased and cut at an adjective marker (and at a NUL,
