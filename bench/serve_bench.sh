@@ -13,6 +13,8 @@
 #   SOAK_CONNS   connections of the soak (default 512)
 #   DB           database directory (default: a `lxdb synth` database, made once
 #                in BUILD_DIR/bench-synth)
+# Beside each run: the CPU time per request, and the share of the CORES' time
+# the hypervisor stole and other processes took meanwhile.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -80,16 +82,37 @@ ticks() {
 }
 hz=$(getconf CLK_TCK)
 
-# Runs wrk and keeps, beside its output, the CPU the server spent per request:
-# comparable however much of its cores the machine's load left the server.
+# Clock ticks of the cores in CORES (a list such as 0,1 or 0-1): all, stolen
+# by the hypervisor, and busy (user, nice, system, interrupts).
+core_ticks() {
+  awk -v list="$CORES" 'BEGIN {
+      n = split(list, parts, ",")
+      for (i = 1; i <= n; i++) {
+        if (split(parts[i], r, "-") == 2) { for (c = r[1]; c <= r[2]; c++) want["cpu" c] = 1 }
+        else want["cpu" parts[i]] = 1
+      }
+    }
+    want[$1] { for (i = 2; i <= NF; i++) all += $i; stolen += $9; busy += $2 + $3 + $4 + $7 + $8 }
+    END { print all, stolen, busy }' /proc/stat
+}
+
+# Runs wrk and keeps, beside its output, the CPU the server spent per request
+# (comparable however much of its cores the machine's load left the server),
+# and how much of those cores the hypervisor stole and other processes took.
 measure() {  # NAME PIDS CONNECTIONS SECONDS URL [SCRIPT] > wrk output
-  local name=$1 pids=$2 before after
+  local name=$1 pids=$2 before after cores_before cores_after
   shift 2
   before=$(ticks $pids)
+  cores_before=$(core_ticks)
   run_wrk "$@" >"$work/$name.txt"
   after=$(ticks $pids)
+  cores_after=$(core_ticks)
   awk -v t=$((after - before)) -v hz="$hz" '/requests in/ { n = $1 }
     END { if (n) printf "%.1f\n", t * 1e6 / hz / n }' "$work/$name.txt" >"$work/$name.cpu"
+  echo "$cores_before $cores_after $((after - before))" |
+    awk '{ all = $4 - $1; others = $6 - $3 - $7; if (others < 0) others = 0  # tick rounding
+           if (all > 0) printf "stolen %3.0f%%, others %3.0f%%\n", 100 * ($5 - $2) / all, 100 * others / all }' \
+    >"$work/$name.cores"
   cat "$work/$name.txt"
 }
 
@@ -100,6 +123,7 @@ summary() {  # NAME < wrk output
     /Non-2xx/ { non2xx = $NF }
     END { printf "%-16s %12s req/s   p99 %8s%s", name, rps, p99, non2xx ? "   non-2xx " non2xx : "" }'
   [ -n "${2:-}" ] && printf '   CPU %6s us/request' "$(cat "$2")"
+  [ -n "${3:-}" ] && printf '   cores %s: %s' "$CORES" "$(cat "$3")"
   echo
 }
 
@@ -151,9 +175,9 @@ kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=
 echo
 echo "== wrk -t2 -c64 -d${DURATION}s, server and nginx on cores $CORES, wrk on $WRK_CORES"
 echo "load average before the runs: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
-summary "lexora define" "$work/serve.cpu" <"$work/serve.txt"
-summary "lexora healthz" "$work/healthz.cpu" <"$work/healthz.txt"
-summary "nginx static" "$work/nginx.cpu" <"$work/nginx.txt"
+summary "lexora define" "$work/serve.cpu" "$work/serve.cores" <"$work/serve.txt"
+summary "lexora healthz" "$work/healthz.cpu" "$work/healthz.cores" <"$work/healthz.txt"
+summary "nginx static" "$work/nginx.cpu" "$work/nginx.cores" <"$work/nginx.txt"
 awk '/Requests\/sec:/ { r[FILENAME] = $2 } END { for (f in r) if (f ~ /serve/) s = r[f]; else n = r[f];
      printf "ratio            %11.1f%% of nginx\n", 100 * s / n }' "$work/serve.txt" "$work/nginx.txt"
 awk -v s="$(cat "$work/serve.cpu")" -v n="$(cat "$work/nginx.cpu")" \
