@@ -116,7 +116,7 @@ char* exc_lookup(Ctx& c, const char* word, int pos) {
 // `word` with rule `ender` applied; unchanged when it lacks that ending.
 const std::string& wordbase(Ctx& c, std::string_view word, int ender) {
   MorphState& m = c.morph;
-  m.copy = limited(word);
+  m.copy.assign(word.substr(0, static_cast<size_t>(LX_MAXSTR)));  // its room is kept
   if (strend(m.copy, sufx[ender])) {
     m.copy.resize(m.copy.size() - std::strlen(sufx[ender]));
     m.copy += addr[ender];
@@ -216,6 +216,7 @@ char* morphword(Ctx& c, const char* word, int pos) {
   if (tmpbuf.empty()) tmpbuf = w;
 
   for (int rule = offsets[pos]; rule < offsets[pos] + cnts[pos]; ++rule) {
+    if (!strend(tmpbuf, sufx[rule])) continue;  // the rule would give the word itself
     const std::string& candidate = wordbase(c, tmpbuf, rule);
     if (candidate != tmpbuf && defined(c, candidate, pos)) {
       m.retval = limited(candidate + end);

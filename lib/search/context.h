@@ -100,6 +100,19 @@ struct MorphState {
   int exc_cached_pos = 0;
   std::string exc_cached_key;
   std::string exc_cached_line;
+
+  // Back to what a new context holds, the texts' room kept.
+  void reset() {
+    for (std::string* s : {&str, &searchstr, &line, &copy, &retval, &prepval, &exc_cached_key,
+                           &exc_cached_line})
+      s->clear();
+    svcnt = 0;
+    svprep = 0;
+    beglp = endlp = std::string::npos;
+    exc_cached = false;
+    exc_cached_found = false;
+    exc_cached_pos = 0;
+  }
 };
 
 // The fields of the index line read last (read_index_line): views into the

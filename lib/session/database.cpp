@@ -78,27 +78,82 @@ std::string Database::DefaultDirectory() { return detail::default_database_direc
 
 const std::string& Database::directory() const { return impl_->dir; }
 
-SearchResult Database::Search(std::string_view word, int pos, int search_type,
-                              const SearchOptions& options) const {
-  Ctx c(impl_->source, false);
+namespace detail {
+namespace {
+
+// Every counter, flag and buffer of `c` as a context of its own starts with
+// them, and the options of the search.
+void start_search(Ctx& c, const SearchOptions& options) {
   c.glosses = options.glosses;
   c.file_names = options.file_names;
   c.lexical_ids = options.lexical_ids;
   c.also_see = options.also_see;
   c.frames = options.frames;
   c.stop = options.stop;
+  c.sense_count = 0;
+  c.out_sense_count = 0;
+  c.sense = 0;
+  c.prflag = 0;
+  c.bufsize = LX_SEARCHBUF_INIT;
+  c.overflag = 0;
+  c.overflowed = false;
+  c.ended_aborted = false;
+  c.prsense = 0;
+  c.adj_marker = 0;
+  c.clear_abort();
+  c.err.clear();
+}
+
+SearchResult search_on(Ctx& c, std::string_view word, int pos, int search_type,
+                       const SearchOptions& options) {
+  start_search(c, options);
   c.report.reserve(kReportStart);
   std::string w(word);
   detail::findtheinfo(c, w.c_str(), pos, search_type, options.sense);
   SearchResult result;
   c.report.resize(std::strlen(c.report.c_str()));
   result.text = std::move(c.report);
+  c.report = std::string();
   result.senses_written = c.out_sense_count;
   result.sense_count = c.sense_count;
   result.overflowed = c.overflowed;
   result.aborted = c.ended_aborted;
   result.err = std::move(c.err);
+  c.err.clear();
   return result;
+}
+
+std::vector<std::string> base_forms_on(Ctx& c, std::string_view word, int pos) {
+  start_search(c, SearchOptions{});
+  c.morph.reset();
+  std::vector<std::string> forms;
+  std::string w(word);
+  for (const char* base = detail::morphstr(c, w.c_str(), pos); base != nullptr;
+       base = detail::morphstr(c, nullptr, pos))
+    forms.emplace_back(base);
+  c.err.clear();  // BaseForms reports nothing
+  return forms;
+}
+
+}  // namespace
+
+CommandSearches::CommandSearches(const Database& db) : c_(db.impl().source, false) {}
+
+SearchResult CommandSearches::Search(std::string_view word, int pos, int search_type,
+                                     const SearchOptions& options) {
+  return search_on(c_, word, pos, search_type, options);
+}
+
+std::vector<std::string> CommandSearches::BaseForms(std::string_view word, int pos) {
+  return base_forms_on(c_, word, pos);
+}
+
+}  // namespace detail
+
+SearchResult Database::Search(std::string_view word, int pos, int search_type,
+                              const SearchOptions& options) const {
+  Ctx c(impl_->source, false);
+  return detail::search_on(c, word, pos, search_type, options);
 }
 
 uint32_t Database::Available(std::string_view word, int pos) const {
@@ -108,13 +163,8 @@ uint32_t Database::Available(std::string_view word, int pos) const {
 }
 
 std::vector<std::string> Database::BaseForms(std::string_view word, int pos) const {
-  std::vector<std::string> forms;
   Ctx c(impl_->source, false);
-  std::string w(word);
-  for (const char* base = detail::morphstr(c, w.c_str(), pos); base != nullptr;
-       base = detail::morphstr(c, nullptr, pos))
-    forms.emplace_back(base);
-  return forms;
+  return detail::base_forms_on(c, word, pos);
 }
 
 std::optional<IndexEntry> Database::Lookup(std::string_view lemma, int pos) const {

@@ -83,6 +83,19 @@ class SessionSource : public Source {
   mutable std::once_flag lexfiles_once_;
 };
 
+// The searches of one lx command on one context, reused from search to
+// search: each gives what Database::Search and Database::BaseForms give.
+class CommandSearches {
+ public:
+  explicit CommandSearches(const Database& db);
+  SearchResult Search(std::string_view word, int pos, int search_type,
+                      const SearchOptions& options);
+  std::vector<std::string> BaseForms(std::string_view word, int pos);
+
+ private:
+  Ctx c_;
+};
+
 }  // namespace detail
 
 struct Database::Impl {

@@ -11,6 +11,7 @@
 
 #include "lexora/database.h"
 #include "lexora/lexora.h"
+#include "session/database_impl.h"
 
 namespace lexora {
 namespace {
@@ -243,6 +244,7 @@ int do_searches(const Database& db, Output& o, const std::vector<const char*>& a
   }
 
   std::string word = convert_word(args[0]);
+  detail::CommandSearches searches(db);  // one context for the command's searches
   for (size_t i = 1; i < args.size(); ++i) {
     const char* arg = args[i];
     if (is_flag(arg)) continue;
@@ -255,12 +257,12 @@ int do_searches(const Database& db, Output& o, const std::vector<const char*>& a
     if (helps != 0) print_help(o, *row);
     o.out.append(row->label).append(" of ").append(partnames[row->pos]).append(" ");
     o.out.append(word).append("\n");
-    SearchResult r = db.Search(word, row->pos, row->searchtype, options);
+    SearchResult r = searches.Search(word, row->pos, row->searchtype, options);
     o.put(r.text);
     o.err += r.err;
     result = r.senses_written;
-    for (const std::string& form : db.BaseForms(word, row->pos)) {
-      SearchResult b = db.Search(form, row->pos, row->searchtype, options);
+    for (const std::string& form : searches.BaseForms(word, row->pos)) {
+      SearchResult b = searches.Search(form, row->pos, row->searchtype, options);
       o.put(b.text);
       o.err += b.err;
     }
