@@ -108,7 +108,12 @@ class FieldCursor {
   size_t left_ = 0;
   bool split_ = false;
   size_t next_ = 0;
-  std::string_view fields_[kInline];
+  // Written by split_fields before it is read, and only as far as it is
+  // read: left without an initial value, which would cost a clearing of
+  // 2 KiB for every line.
+  union {
+    std::string_view fields_[kInline];
+  };
 };
 
 // Reads the fields of one index line (as the sorted-file search gives it)

@@ -81,11 +81,11 @@ IndexPtr make_index_record(const IndexLineRead& e) {
   return idx;
 }
 
-// True when `p` points into the block that starts at `idx`.
-bool in_record_block(const void* p, IndexPtr idx) {
+// True when `p` points into the block of `size` bytes that starts at `idx`.
+bool in_record_block(const void* p, IndexPtr idx, size_t size) {
   const char* base = reinterpret_cast<const char*>(idx);
   const char* q = static_cast<const char*>(p);
-  return q >= base && q < base + malloc_usable_size(idx);
+  return q >= base && q < base + size;
 }
 
 }  // namespace
@@ -153,8 +153,9 @@ IndexPtr getindex(const char* searchstr, int dbase) {
 
 void free_index(IndexPtr idx) {
   if (idx == nullptr) return;
+  const size_t block = malloc_usable_size(idx);
   for (void* part : {static_cast<void*>(idx->wd), static_cast<void*>(idx->pos),
                      static_cast<void*>(idx->ptruse), static_cast<void*>(idx->offset)})
-    if (part != nullptr && !lexora::detail::in_record_block(part, idx)) std::free(part);
+    if (part != nullptr && !lexora::detail::in_record_block(part, idx, block)) std::free(part);
   std::free(idx);
 }
