@@ -22,6 +22,7 @@
 #include "lexora/database.h"
 #include "lexora/lexora.h"
 #include "../lib/binsearch_view.h"
+#include "index_lemmas.h"
 
 int16_t stopsearch() { return 0; }
 
@@ -49,14 +50,7 @@ struct Fixture {
     }
     db = lexora::Database::Open(dir, &error);
     if (!db) return;
-    std::string_view bytes = db->IndexFileBytes(NOUN);
-    for (size_t at = 0; at < bytes.size();) {
-      size_t nl = bytes.find('\n', at);
-      if (nl == std::string_view::npos) nl = bytes.size();
-      std::string_view line = bytes.substr(at, nl - at);
-      if (!line.empty() && line[0] != ' ') words.emplace_back(line.substr(0, line.find(' ')));
-      at = nl + 1;
-    }
+    words = lexora::bench::IndexFileLemmas(*db, NOUN);
     std::shuffle(words.begin(), words.end(), std::mt19937(1));
     if (words.size() > 8192) words.resize(8192);
     setenv("LXSEARCHDIR", dir.c_str(), 1);
