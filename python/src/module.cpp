@@ -12,6 +12,7 @@
 // GIL for the search, and builds Python objects once it holds it again
 // (GilReleased below: how it takes the GIL back quickly).
 #include <pybind11/pybind11.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -163,36 +164,57 @@ GilStats g_gil_stats;
 thread_local std::chrono::steady_clock::time_point t_taken{};
 #endif
 
+// What one define call found, with the session that read it: the entries of
+// a call share this block (and one reference to the session between them).
+struct DefineResult {
+  DbRef db;
+  std::vector<lexora::Entry> entries;
+};
+
 // Results whose last Python reference went while this thread held the GIL:
 // freed by this thread the next time it releases the GIL, so that the
 // interpreter waits for no free() of a result. Bounded, so a thread that
 // stops calling keeps little; whatever is left goes with the thread.
 constexpr std::size_t kMaxPendingFrees = 16;
-struct PendingFrees {
-  std::vector<std::unique_ptr<const std::vector<lexora::Entry>>> blocks;
-  ~PendingFrees();
-};
-thread_local bool t_pending_gone = false;  // trivially destructible: valid to the end
-thread_local PendingFrees t_pending;
-PendingFrees::~PendingFrees() {
-  t_pending_gone = true;
-  blocks.clear();
+using PendingFrees = std::vector<std::unique_ptr<const DefineResult>>;
+
+// Kept under a pthread key rather than in a thread_local: the key's
+// destructor frees what a thread leaves when it ends, and ThreadSanitizer
+// follows that (a loaded module's dynamic TLS, reused after a thread ends,
+// it takes for a race).
+pthread_key_t PendingKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t k;
+    if (pthread_key_create(&k, [](void* p) { delete static_cast<PendingFrees*>(p); }) != 0) {
+      std::abort();
+    }
+    return k;
+  }();
+  return key;
 }
 
 void FreePending() {
-  if (!t_pending_gone) t_pending.blocks.clear();
+  if (auto* pending = static_cast<PendingFrees*>(pthread_getspecific(PendingKey()))) {
+    pending->clear();
+  }
 }
 
 // The deleter of a result block.
 struct FreeLater {
-  void operator()(const std::vector<lexora::Entry>* block) const {
-    std::unique_ptr<const std::vector<lexora::Entry>> owned(block);
+  void operator()(const DefineResult* block) const {
+    std::unique_ptr<const DefineResult> owned(block);
 #ifdef LEXORA_GIL_STATS
     if (g_gil_stats.Off("defer")) return;
 #endif
-    if (!t_pending_gone && t_pending.blocks.size() < kMaxPendingFrees) {
-      t_pending.blocks.push_back(std::move(owned));
+    auto* pending = static_cast<PendingFrees*>(pthread_getspecific(PendingKey()));
+    if (pending == nullptr) {
+      pending = new PendingFrees;
+      if (pthread_setspecific(PendingKey(), pending) != 0) {
+        delete pending;
+        return;
+      }
     }
+    if (pending->size() < kMaxPendingFrees) pending->push_back(std::move(owned));
   }
 };
 
@@ -382,8 +404,8 @@ struct SynsetValue {
 };
 
 struct Entry {
-  DbRef db;
-  std::shared_ptr<const lexora::Entry> e;
+  std::shared_ptr<const DefineResult> r;
+  const lexora::Entry* e;  // within *r
 };
 
 struct Suggestion {
@@ -560,11 +582,11 @@ py::list Define(const PyDatabase& self, const py::handle& word, const py::object
     GilReleased release;
     entries = db->Describe(w, p);
   }
-  std::shared_ptr<const std::vector<lexora::Entry>> block(
-      new std::vector<lexora::Entry>(std::move(entries)), FreeLater{});
-  py::list out(block->size());
-  for (std::size_t i = 0; i < block->size(); ++i) {
-    out[i] = py::cast(Entry{db, std::shared_ptr<const lexora::Entry>(block, &(*block)[i])});
+  std::shared_ptr<const DefineResult> block(new DefineResult{std::move(db), std::move(entries)},
+                                            FreeLater{});
+  py::list out(block->entries.size());
+  for (std::size_t i = 0; i < block->entries.size(); ++i) {
+    out[i] = py::cast(Entry{block, &block->entries[i]});
   }
   return out;
 }
@@ -850,7 +872,7 @@ PYBIND11_MODULE(_lexora, m) {
             py::list out(e.e->senses.size());
             for (std::size_t i = 0; i < e.e->senses.size(); ++i) {
               out[i] = py::cast(
-                  SynsetValue{e.db, std::shared_ptr<const lexora::SynsetInfo>(e.e, &e.e->senses[i]),
+                  SynsetValue{e.r->db, std::shared_ptr<const lexora::SynsetInfo>(e.r, &e.e->senses[i]),
                               static_cast<int>(i) + 1});
             }
             return out;

@@ -136,3 +136,28 @@ def test_calls_among_threads_that_hold_the_gil_elsewhere(db):
             t.join(timeout=60)
     for r in results:
         assert r == expected
+
+
+def test_results_handed_between_threads(db):
+    # A result is freed by whichever thread drops it last, at that thread's
+    # next call or when it ends; what other threads still hold stays whole.
+    sample = words(db)[:40]
+    expected = {w: [e.to_dict() for e in db.define(w)] for w in sample}
+    made = [None] * THREADS
+
+    def make(i):
+        made[i] = {w: db.define(w) for w in sample}
+        db.define(sample[0])  # dropped at once: still to be freed when the thread ends
+
+    run_threads(make, THREADS)  # the threads have ended; their results live on
+    for r in made:
+        assert {w: [e.to_dict() for e in entries] for w, entries in r.items()} == expected
+
+    def drop(i):
+        mine, made[i] = made[i], None
+        for w in sample:
+            del mine[w]  # the last reference: freed at this thread's next call
+            assert [e.to_dict() for e in db.define(w)] == expected[w]
+
+    run_threads(drop, THREADS)
+    assert made == [None] * THREADS
