@@ -12,16 +12,12 @@
 // GIL for the search, and builds Python objects once it holds it again
 // (GilReleased below: how it takes the GIL back quickly).
 #include <pybind11/pybind11.h>
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -142,28 +138,6 @@ void AwaitGilHandover() {
   }
 }
 
-#ifdef LEXORA_GIL_STATS
-// A counting build (-DLEXORA_GIL_STATS): how long threads took to take the
-// GIL back after the hand-over wait and how long a call holds it (from
-// taking it back to releasing it for the next search), printed at exit.
-// LEXORA_GIL_STATS_OFF=defer frees results at once, for comparisons within
-// one build.
-struct GilStats {
-  std::atomic<std::int64_t> takes{0}, slow{0}, slow_ns{0}, held{0}, held_ns{0};
-  const char* off = std::getenv("LEXORA_GIL_STATS_OFF");
-  bool Off(const char* what) const { return off != nullptr && std::strcmp(off, what) == 0; }
-  ~GilStats() {
-    std::fprintf(stderr,
-                 "gil: takes %lld, over 5 us %lld (%.1f us mean); held per call %.2f us\n",
-                 static_cast<long long>(takes.load()), static_cast<long long>(slow.load()),
-                 slow.load() ? slow_ns.load() / 1e3 / slow.load() : 0.0,
-                 held.load() ? held_ns.load() / 1e3 / held.load() : 0.0);
-  }
-};
-GilStats g_gil_stats;
-thread_local std::chrono::steady_clock::time_point t_taken{};
-#endif
-
 // What one define call found, with the session that read it: the entries of
 // a call share this block (and one reference to the session between them).
 struct DefineResult {
@@ -171,84 +145,16 @@ struct DefineResult {
   std::vector<lexora::Entry> entries;
 };
 
-// Results whose last Python reference went while this thread held the GIL:
-// freed by this thread the next time it releases the GIL, so that the
-// interpreter waits for no free() of a result. Bounded, so a thread that
-// stops calling keeps little; whatever is left goes with the thread.
-constexpr std::size_t kMaxPendingFrees = 16;
-using PendingFrees = std::vector<std::unique_ptr<const DefineResult>>;
-
-// Kept under a pthread key rather than in a thread_local: the key's
-// destructor frees what a thread leaves when it ends, and ThreadSanitizer
-// follows that (a loaded module's dynamic TLS, reused after a thread ends,
-// it takes for a race).
-pthread_key_t PendingKey() {
-  static const pthread_key_t key = [] {
-    pthread_key_t k;
-    if (pthread_key_create(&k, [](void* p) { delete static_cast<PendingFrees*>(p); }) != 0) {
-      std::abort();
-    }
-    return k;
-  }();
-  return key;
-}
-
-void FreePending() {
-  if (auto* pending = static_cast<PendingFrees*>(pthread_getspecific(PendingKey()))) {
-    pending->clear();
-  }
-}
-
-// The deleter of a result block.
-struct FreeLater {
-  void operator()(const DefineResult* block) const {
-    std::unique_ptr<const DefineResult> owned(block);
-#ifdef LEXORA_GIL_STATS
-    if (g_gil_stats.Off("defer")) return;
-#endif
-    auto* pending = static_cast<PendingFrees*>(pthread_getspecific(PendingKey()));
-    if (pending == nullptr) {
-      pending = new PendingFrees;
-      if (pthread_setspecific(PendingKey(), pending) != 0) {
-        delete pending;
-        return;
-      }
-    }
-    if (pending->size() < kMaxPendingFrees) pending->push_back(std::move(owned));
-  }
-};
-
 // Releases the GIL for its lifetime, like py::gil_scoped_release, and takes
 // it back as described above.
 class GilReleased {
  public:
   GilReleased() : state_(PyEval_SaveThread()) {
-#ifdef LEXORA_GIL_STATS
-    if (t_taken != std::chrono::steady_clock::time_point{}) {
-      g_gil_stats.held.fetch_add(1);
-      g_gil_stats.held_ns.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now() - t_taken).count());
-    }
-#endif
     g_module_holds_gil.store(false, std::memory_order_relaxed);
-    FreePending();
   }
   ~GilReleased() {
     AwaitGilHandover();
-#ifdef LEXORA_GIL_STATS
-    auto t0 = std::chrono::steady_clock::now();
-#endif
     PyEval_RestoreThread(state_);
-#ifdef LEXORA_GIL_STATS
-    std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - t0).count();
-    g_gil_stats.takes.fetch_add(1);
-    if (ns > 5000) {
-      g_gil_stats.slow.fetch_add(1);
-      g_gil_stats.slow_ns.fetch_add(ns);
-    }
-    t_taken = std::chrono::steady_clock::now();
-#endif
     g_module_holds_gil.store(true, std::memory_order_relaxed);
   }
   GilReleased(const GilReleased&) = delete;
@@ -582,8 +488,7 @@ py::list Define(const PyDatabase& self, const py::handle& word, const py::object
     GilReleased release;
     entries = db->Describe(w, p);
   }
-  std::shared_ptr<const DefineResult> block(new DefineResult{std::move(db), std::move(entries)},
-                                            FreeLater{});
+  auto block = std::make_shared<const DefineResult>(DefineResult{std::move(db), std::move(entries)});
   py::list out(block->entries.size());
   for (std::size_t i = 0; i < block->entries.size(); ++i) {
     out[i] = py::cast(Entry{block, &block->entries[i]});
