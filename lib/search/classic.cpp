@@ -89,6 +89,7 @@ bool lxdebug_set() {
 Ctx::Ctx(const Source& source, bool classic) : src(source), classic_(classic) {
   // Room for the lines of a typical search, made once.
   parse_line.reserve(512);
+  synset_line.reserve(256);
 }
 
 bool Ctx::aborted() {

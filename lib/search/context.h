@@ -188,6 +188,7 @@ class Ctx {
   std::string line_scratch;
   std::string parse_line;
   std::string word_scratch;
+  std::string synset_line;  // the line printsynset is writing
   std::vector<std::string_view> fields;  // room for the fields of a line; only grows
   IndexLineRead index_entry;
   SynsetRead synset_read;

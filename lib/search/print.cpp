@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
@@ -23,13 +24,23 @@ constexpr size_t kLineMax = 1023;  // a synset line, an antonym list
 
 const char* const markers[4] = {"", "(prenominal)", "(postnominal)", "(predicate)"};
 
-// Word `i` (0-based) cut to the word limit, marker removed (sets adj_marker).
-std::string plain_word(Ctx& c, SynsetPtr synptr, int i) {
-  std::string w(synptr->words[i] != nullptr ? synptr->words[i] : "");
-  if (w.size() > kWordMax) w.resize(kWordMax);
-  deadjify(c, w.data());
-  w.resize(std::strlen(w.c_str()));
-  return w;
+// Appends word `i` (0-based) cut to the word limit, marker removed (sets
+// adj_marker as deadjify does on the cut word).
+void append_plain_word(Ctx& c, std::string& out, SynsetPtr synptr, int i) {
+  const char* text = synptr->words[i] != nullptr ? synptr->words[i] : "";
+  std::string_view w(text, strnlen(text, kWordMax));
+  c.adj_marker = 0;
+  if (size_t paren = w.find('('); paren != std::string_view::npos) {
+    const std::string_view marker = w.substr(paren);
+    if (marker.starts_with("(a)"))
+      c.adj_marker = 1;
+    else if (marker.starts_with("(ip)"))
+      c.adj_marker = 2;
+    else if (marker.starts_with("(p)"))
+      c.adj_marker = 3;
+    w = w.substr(0, paren);
+  }
+  out.append(w);
 }
 
 void append_number(std::string& s, int n) {
@@ -47,9 +58,10 @@ std::string fill_template(const char* templ, const std::string& word) {
   return out;
 }
 
-// Starts a line: the lexicographer file name in angle brackets with LXDEBUG.
-std::string start_line(Ctx& c, SynsetPtr synptr) {
-  std::string line;
+// Starts `line` afresh: the lexicographer file name in angle brackets with
+// LXDEBUG.
+void start_line(Ctx& c, SynsetPtr synptr, std::string& line) {
+  line.clear();
   if (c.lexical_ids) {
     line = "<";
     line += c.src.lexfile_name(synptr->fnum);
@@ -58,7 +70,6 @@ std::string start_line(Ctx& c, SynsetPtr synptr) {
   } else {
     c.prsense = 0;
   }
-  return line;
 }
 
 void append_gloss(Ctx& c, std::string& line, SynsetPtr synptr, int definition) {
@@ -68,9 +79,9 @@ void append_gloss(Ctx& c, std::string& line, SynsetPtr synptr, int definition) {
   }
 }
 
-void finish_line(Ctx& c, std::string line, const char* tail) {
-  std::string t(tail != nullptr ? tail : "");
-  if (t.size() > kLineMax) t.resize(kLineMax);
+void finish_line(Ctx& c, std::string& line, const char* tail) {
+  std::string_view t(tail != nullptr ? tail : "");
+  if (t.size() > kLineMax) t = t.substr(0, kLineMax);
   if (line.size() + t.size() > kLineMax) line.resize(kLineMax - t.size());
   line += t;
   printbuffer(c, line.c_str());
@@ -84,7 +95,7 @@ bool is_adjective(SynsetPtr synptr) {
 
 void printword(Ctx& c, std::string& buf, SynsetPtr synptr, int wdnum, int adjmarker, int antflag) {
   if (wdnum < 0 || wdnum >= synptr->wcount) return;  // no such word
-  buf += plain_word(c, synptr, wdnum);
+  append_plain_word(c, buf, synptr, wdnum);
   if (c.prsense && synptr->lxsense[wdnum] != 0) append_number(buf, synptr->lxsense[wdnum]);
   if (is_adjective(synptr)) {
     if (adjmarker != 0 && c.adj_marker != 0) buf += markers[c.adj_marker];
@@ -106,7 +117,8 @@ std::string printant(Ctx& c, int dbase, SynsetPtr synptr, int wdnum, const char*
         continue;
       int k = ant->pfrm[j] == 0 ? 0 : ant->pfrm[j] - 1;
       if (k < 0 || k >= ant->wcount) continue;
-      std::string word = plain_word(c, ant, k);
+      std::string word;
+      append_plain_word(c, word, ant, k);
       if (c.prsense && ant->lxsense[k] != 0) append_number(word, ant->lxsense[k]);
       if (!first && tail != nullptr) result += tail;
       result += fill_template(templ, word);
@@ -121,7 +133,8 @@ std::string printant(Ctx& c, int dbase, SynsetPtr synptr, int wdnum, const char*
 void printsynset(Ctx& c, const char* head, SynsetPtr synptr, const char* tail, int definition,
                  int wdnum, int antflag) {
   if (synptr == nullptr || c.overflag) return;  // nothing more is shown
-  std::string line = start_line(c, synptr);
+  std::string& line = c.synset_line;
+  start_line(c, synptr, line);
   if (head != nullptr) line += head;
   if (wdnum != 0) {
     printword(c, line, synptr, wdnum - 1, 1, antflag);
@@ -132,12 +145,13 @@ void printsynset(Ctx& c, const char* head, SynsetPtr synptr, const char* tail, i
     }
   }
   append_gloss(c, line, synptr, definition);
-  finish_line(c, std::move(line), tail);
+  finish_line(c, line, tail);
 }
 
 void printantsynset(Ctx& c, SynsetPtr synptr, const char* tail, int /*anttype*/, int definition) {
   if (synptr == nullptr || c.overflag) return;
-  std::string line = start_line(c, synptr);
+  std::string& line = c.synset_line;
+  start_line(c, synptr, line);
   line += "INDIRECT (VIA ";
   bool any = false;
   for (int i = 0; i < synptr->wcount; ++i) {
@@ -153,7 +167,7 @@ void printantsynset(Ctx& c, SynsetPtr synptr, const char* tail, int /*anttype*/,
     if (i + 1 < synptr->wcount) line += ", ";
   }
   append_gloss(c, line, synptr, definition);
-  finish_line(c, std::move(line), tail);
+  finish_line(c, line, tail);
 }
 
 char* deadjify(Ctx& c, char* word) {
