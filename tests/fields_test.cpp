@@ -28,12 +28,12 @@ std::vector<std::string_view> split_reference(std::string_view text) {
   return out;
 }
 
-// Lines of every length up to a few blocks of sixteen bytes, fields and
+// Lines of every length up to a few blocks of sixty-four bytes, fields and
 // separators of every length, NULs and high bytes among them.
 TEST(Fields, SplitterAgreesWithTheReference) {
   const char alphabet[] = {' ', ' ', '\n', 'a', 'b', '\0', '\xff', '0'};
   std::mt19937 rng(11);
-  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), len(0, 70);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), len(0, 200);
   std::vector<std::string_view> got;
   for (int round = 0; round < 20000; ++round) {
     std::string text;
@@ -41,9 +41,15 @@ TEST(Fields, SplitterAgreesWithTheReference) {
     lexora::split_fields(text, got);
     ASSERT_EQ(got, split_reference(text)) << testing::PrintToString(text);
   }
-  const std::string line(40, 'x');  // one field across block boundaries
-  lexora::split_fields(line, got);
-  EXPECT_EQ(got, std::vector<std::string_view>{line});
+  // One field across block boundaries, and fields ending at a block's end.
+  for (size_t size : {40, 63, 64, 65, 128, 130}) {
+    const std::string line(size, 'x');
+    lexora::split_fields(line, got);
+    EXPECT_EQ(got, std::vector<std::string_view>{line}) << size;
+    const std::string two = std::string(63, 'y') + " " + line;
+    lexora::split_fields(two, got);
+    EXPECT_EQ(got, split_reference(two)) << size;
+  }
 }
 
 // Every text of up to three characters made of the symbols' characters.

@@ -71,45 +71,63 @@ inline std::size_t split_fields(std::string_view text, std::string_view* field) 
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t count = 0;
-  std::size_t i = 0;
-  std::size_t start = 0;
+  std::size_t start = 0;  // where the field left open by the last block began
   bool in_field = false;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: a mask of the bytes that belong to fields, and
-  // from it the places where fields start and end. Starts and ends alternate,
-  // so the k-th end closes the field of the k-th start.
+  // Sixty-four bytes at a time: a mask of the bytes that belong to fields,
+  // and from it the places where fields start and end. Starts and ends
+  // alternate, so the k-th end closes the field of the k-th start. Nothing
+  // past the text is read: the last piece of a longer text is read as its
+  // final sixteen bytes and shifted into place; bits past the text stay 0.
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  auto field_bytes = [&](const char* at) -> std::uint64_t {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const unsigned sep = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, newline))));
-    const unsigned is_field = ~sep & 0xFFFFu;
-    const unsigned before = ((is_field << 1) | (in_field ? 1u : 0u)) & 0xFFFFu;
-    unsigned starts = is_field & ~before;
-    unsigned ends = ~is_field & before & 0xFFFFu;
+    return ~sep & 0xFFFFu;
+  };
+  for (std::size_t i = 0; i < n; i += 64) {
+    const char* block = p + i;
+    const std::size_t left = n - i;
+    std::uint64_t is_field = 0;
+    if (left >= 64) {
+      is_field = field_bytes(block) | field_bytes(block + 16) << 16 | field_bytes(block + 32) << 32 |
+                 field_bytes(block + 48) << 48;
+    } else if (n >= 16) {
+      std::size_t j = 0;
+      for (; j + 16 <= left; j += 16) is_field |= field_bytes(block + j) << j;
+      if (j < left) is_field |= (field_bytes(p + n - 16) >> (16 - (left - j))) << j;
+    } else {
+      for (std::size_t j = 0; j < left; ++j)
+        is_field |= static_cast<std::uint64_t>(block[j] != ' ' && block[j] != '\n') << j;
+    }
+    const std::uint64_t before = (is_field << 1) | (in_field ? 1u : 0u);
+    std::uint64_t starts = is_field & ~before;
+    std::uint64_t ends = ~is_field & before;
     if (in_field && ends != 0) {  // the field open before this block ends first
-      const std::size_t end = i + static_cast<unsigned>(__builtin_ctz(ends));
+      const std::size_t end = i + static_cast<unsigned>(__builtin_ctzll(ends));
       field[count++] = std::string_view(p + start, end - start);
       ends &= ends - 1;
     }
     while (ends != 0) {
-      const std::size_t s = i + static_cast<unsigned>(__builtin_ctz(starts));
-      const std::size_t e = i + static_cast<unsigned>(__builtin_ctz(ends));
+      const std::size_t s = i + static_cast<unsigned>(__builtin_ctzll(starts));
+      const std::size_t e = i + static_cast<unsigned>(__builtin_ctzll(ends));
       field[count++] = std::string_view(p + s, e - s);
       starts &= starts - 1;
       ends &= ends - 1;
     }
-    if (starts != 0) start = i + static_cast<unsigned>(__builtin_ctz(starts));  // left open
-    in_field = (is_field >> 15) & 1u;
+    if (starts != 0) start = i + static_cast<unsigned>(__builtin_ctzll(starts));  // left open
+    in_field = (is_field >> 63) != 0;
   }
-#endif
-  for (; i < n; ++i) {
+#else
+  for (std::size_t i = 0; i < n; ++i) {
     const bool f = p[i] != ' ' && p[i] != '\n';
     if (f && !in_field) start = i;
     else if (!f && in_field) field[count++] = std::string_view(p + start, i - start);
     in_field = f;
   }
+#endif
   if (in_field) field[count++] = std::string_view(p + start, n - start);
   return count;
 }
