@@ -189,7 +189,13 @@ class Ctx {
   std::string parse_line;
   std::string word_scratch;
   std::string synset_line;  // the line printsynset is writing
-  std::vector<std::string_view> fields;  // room for the fields of a line; only grows
+  // Room for `count` fields of a line, which split_fields writes before they
+  // are read: not cleared, and on the heap only for a line of unusual length.
+  std::string_view* field_room(std::size_t count) {
+    if (count <= kInlineFields) return inline_fields_;
+    if (spilled_fields_.size() < count) spilled_fields_.resize(count);
+    return spilled_fields_.data();
+  }
   IndexLineRead index_entry;
   SynsetRead synset_read;
 
@@ -210,6 +216,11 @@ class Ctx {
  private:
   bool classic_;
   bool aborted_ = false;
+  static constexpr std::size_t kInlineFields = 128;  // the fields of a line of 254 bytes
+  union {
+    std::string_view inline_fields_[kInlineFields];
+  };
+  std::vector<std::string_view> spilled_fields_;
 };
 
 // The classic interface's context, reading the open streams (datafps, ...),

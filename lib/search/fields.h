@@ -51,7 +51,10 @@ inline int16_t pointer_type(std::string_view sym) {
     }
   };
   static const Symbols symbols;
-  sym = sym.substr(0, std::min(sym.size(), sym.find('\0')));
+  // Up to any NUL; a symbol is a character or two, too short for a call.
+  std::size_t length = 0;
+  while (length < sym.size() && sym[length] != '\0') ++length;
+  sym = sym.substr(0, length);
   if (symbols.longer) {
     for (int16_t i = 1; i < symbols.none; ++i)
       if (sym == ptrtyp[i]) return i;

@@ -18,7 +18,6 @@
 // error stream): a damaged line never ends the program.
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +40,6 @@ namespace {
 
 constexpr size_t kLineMax = LX_DATA_LINE - 2;  // characters of a data line before its newline
 constexpr int kFrames = 35;                    // frame numbers 1..35 of frametext
-// Fields a context first makes room for: those of a line of 254 bytes, more
-// than most data lines hold; the room doubles when a line needs more.
-constexpr size_t kFieldRoomStart = 128;
 
 // Reads one line (without its newline) into `out`, keeping at most kLineMax
 // characters; the rest of a longer line is skipped, and so is its last field
@@ -361,12 +357,8 @@ SynsetPtr read_synset(Ctx& c, int dbase, long boffset, const char* word) {
 
 SynsetPtr parse_synset_line(Ctx& c, std::string_view line, int dbase, const char* word) {
   if (word == nullptr) word = "";
-  // The context's room for fields only grows, so that it is not cleared for
-  // every line.
-  std::vector<std::string_view>& room = c.fields;
-  if (room.size() < max_fields(line.size()))
-    room.resize(std::max({max_fields(line.size()), 2 * room.size(), kFieldRoomStart}));
-  const std::span<const std::string_view> f(room.data(), split_fields(line, room.data()));
+  std::string_view* room = c.field_room(max_fields(line.size()));
+  const std::span<const std::string_view> f(room, split_fields(line, room));
 
   // The head of the line: without it there is no synset.
   if (f.size() < 3) return nullptr;
