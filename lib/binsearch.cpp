@@ -761,16 +761,57 @@ constexpr size_t kMaxHashSlots = size_t{1} << 22;  // 32 MiB: larger files are b
 constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 constexpr std::uint32_t kShared = UINT32_C(1) << 31;  // line starts are below INT32_MAX
 
-// FNV-1a over the key, then mixed so that the low bits (the slot) and the
-// high half (the tag) both depend on every byte.
-std::uint64_t hash_key(std::string_view key) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ull;
-  h ^= h >> 32;
-  return h;
+// Eight bytes of `key` at a time (the last word overlapping the one before,
+// a short key read in two overlapping halves), each word mixed in, so that
+// the low bits (the slot) and the high half (the tag) both depend on every
+// byte. Keys are short: a byte at a time cost most of a lookup.
+struct KeyWords {
+  std::uint64_t hash;
+  bool has_separator;  // a blank or newline, which no key holds
+};
+
+inline std::uint64_t load_word(const char* p, size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
 }
+
+// A byte of `w` equals `c` (each byte of `repeated` is c).
+inline bool has_byte(std::uint64_t w, std::uint64_t repeated) {
+  const std::uint64_t v = w ^ repeated;
+  return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
+KeyWords key_words(std::string_view key) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull, kNewlines = 0x0a0a0a0a0a0a0a0aull;
+  const char* p = key.data();
+  const size_t n = key.size();
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  bool sep = false;
+  auto mix = [&](std::uint64_t w) {
+    sep |= has_byte(w, kBlanks) | has_byte(w, kNewlines);
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 31;
+  };
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) mix(load_word(p + i, 8));
+    mix(load_word(p + n - 8, 8));
+  } else if (n >= 4) {
+    mix(load_word(p, 4) | load_word(p + n - 4, 4) << 32);
+  } else if (n > 0) {
+    // Every byte at least once; the zero bytes above them are neither
+    // blank nor newline.
+    mix(static_cast<unsigned char>(p[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+  }
+  h ^= h >> 29;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 32;
+  return KeyWords{h, sep};
+}
+
+std::uint64_t hash_key(std::string_view key) { return key_words(key).hash; }
 
 // Walks the lines of `bytes` in order: each line's start and its key as a
 // probe reads it; `fn` returns false to stop. (A first line that is a lone
@@ -890,10 +931,10 @@ bool SortedHash::fill(std::string_view bytes) {
 SortedHash::Answer SortedHash::find(std::string_view bytes, std::string_view key,
                                     size_t* start) const {
   if (key.empty()) return Answer::kBisect;
+  const KeyWords words = key_words(key);
   // No key holds a blank or a newline: such a word matches no line.
-  for (char c : key)
-    if (c == ' ' || c == '\n') return Answer::kAbsent;
-  const std::uint64_t h = hash_key(key);
+  if (words.has_separator) return Answer::kAbsent;
+  const std::uint64_t h = words.hash;
   const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
   for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
     const Slot s = slots_[i];

@@ -21,18 +21,29 @@ namespace lexora {
 
 // The type number of pointer symbol `sym` as getptrtype gives it for the
 // symbol's text up to any NUL in it, without making that text a C string.
+namespace fields_detail {
+constexpr unsigned kPairSlots = 64;  // more than twice the two-character pointer symbols
+inline unsigned pair_slot(unsigned char a, unsigned char b) {
+  return ((a * 31u) ^ (b * 7u)) & (kPairSlots - 1);
+}
+}  // namespace fields_detail
+
 inline int16_t pointer_type(std::string_view sym) {
+  using fields_detail::kPairSlots;
+  using fields_detail::pair_slot;
   // Every symbol is at most two characters: the answer for each text of one
   // character, and the two-character symbols, are found once.
   struct Symbols {
     int16_t none = 1;       // what a text no symbol matches gives
     int16_t empty = 0;      // the answer for the empty text
     int16_t one[256] = {};  // for each one-character text
+    // The two-character symbols, open-addressed by their two bytes; a
+    // type of 0 marks an empty slot.
     struct Pair {
-      char a, b;
-      int16_t type;
-    } two[MAXSEARCH + 1] = {};
-    int pairs = 0;
+      unsigned char a = 0, b = 0;
+      int16_t type = 0;
+    } two[kPairSlots];
+    unsigned pairs = 0;
     bool longer = false;  // some symbol is longer: searched one by one
     Symbols() {
       for (; ptrtyp[none] != nullptr; ++none) {}
@@ -45,7 +56,13 @@ inline int16_t pointer_type(std::string_view sym) {
       }
       for (int16_t i = 1; i < none; ++i) {
         std::string_view t = ptrtyp[i];
-        if (t.size() == 2) two[pairs++] = Pair{t[0], t[1], i};
+        if (t.size() == 2 && ++pairs >= kPairSlots) longer = true;  // no room left: one by one
+        if (t.size() == 2 && !longer) {
+          const unsigned char a = static_cast<unsigned char>(t[0]), b = static_cast<unsigned char>(t[1]);
+          unsigned k = pair_slot(a, b);
+          while (two[k].type != 0 && !(two[k].a == a && two[k].b == b)) k = (k + 1) & (kPairSlots - 1);
+          if (two[k].type == 0) two[k] = Pair{a, b, i};  // the first symbol wins
+        }
         if (t.size() > 2) longer = true;
       }
     }
@@ -63,10 +80,14 @@ inline int16_t pointer_type(std::string_view sym) {
   switch (sym.size()) {
     case 0: return symbols.empty;
     case 1: return symbols.one[static_cast<unsigned char>(sym[0])];
-    case 2:
-      for (int i = 0; i < symbols.pairs; ++i)
-        if (symbols.two[i].a == sym[0] && symbols.two[i].b == sym[1]) return symbols.two[i].type;
-      return symbols.none;
+    case 2: {
+      const unsigned char a = static_cast<unsigned char>(sym[0]), b = static_cast<unsigned char>(sym[1]);
+      for (unsigned k = pair_slot(a, b);; k = (k + 1) & (kPairSlots - 1)) {
+        const Symbols::Pair& p = symbols.two[k];
+        if (p.type == 0) return symbols.none;
+        if (p.a == a && p.b == b) return p.type;
+      }
+    }
     default: return symbols.none;  // no symbol is longer
   }
 }
