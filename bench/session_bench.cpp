@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -223,6 +224,41 @@ void ClassicIndexLookup(benchmark::State& state) {
   }
 }
 BENCHMARK(ClassicIndexLookup);
+
+// The classic lookup and the plain bisection in alternating batches of one
+// run, so that both meet the same moments of a shared machine: `ratio` is
+// the lookup's time over the bisection's. The two take different words in
+// each round, so that neither finds lines the other has just brought in.
+void ClassicLookupOverBisection(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  constexpr size_t kBatch = 256;
+  const size_t n = f.words.size();
+  double plain_ns = 0, classic_ns = 0;
+  size_t at = 0, lookups = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < kBatch; ++k)
+      benchmark::DoNotOptimize(plain_bisect(bytes, f.words[(at + k) % n]).data());
+    auto t1 = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < kBatch; ++k) {
+      IndexPtr idx = index_lookup(f.words[(at + n / 2 + k) % n].c_str(), NOUN);
+      benchmark::DoNotOptimize(idx);
+      free_index(idx);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    classic_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    at += kBatch;
+    lookups += kBatch;
+  }
+  if (lookups == 0) return;
+  state.counters["plain_ns"] = plain_ns / static_cast<double>(lookups);
+  state.counters["classic_ns"] = classic_ns / static_cast<double>(lookups);
+  state.counters["ratio"] = classic_ns / plain_ns;
+}
+BENCHMARK(ClassicLookupOverBisection);
 
 }  // namespace
 
