@@ -47,6 +47,9 @@ class Source {
   // Starts loading the data line at `offset` of `pos`, which a read will
   // soon want; it reads nothing and may do nothing.
   virtual void prefetch_data(int /*pos*/, long /*offset*/) const {}
+  // Starts loading what a search of index file `pos` for `key` will read;
+  // it reads nothing and may do nothing.
+  virtual void prefetch_index(int /*pos*/, std::string_view /*key*/) const {}
   virtual bool has_index(int pos) const = 0;
   virtual bool has_data(int pos) const = 0;
   virtual bool has_exceptions(int pos) const = 0;

@@ -48,6 +48,7 @@ class SessionSource : public Source {
                   std::string_view& line) const override;
   bool data_line(int pos, long offset, std::string& out) const override;
   void prefetch_data(int pos, long offset) const override;
+  void prefetch_index(int pos, std::string_view key) const override;
   bool exception_line(int pos, std::string_view key, std::string& out) const override;
   bool cousin_exception_line(std::string_view key, std::string& out) const override;
   // A file that opened but cannot be mapped is absent, as a closed one is.

@@ -234,6 +234,10 @@ std::vector<Entry> Database::Describe(std::string_view word, int pos) const {
   const std::vector<std::string> typed_variants = WrittenVariants(typed);
   std::vector<std::string> bases;
   std::vector<std::string> lemmas;  // index lemmas of this part of speech taken so far
+  // The word's place in each index starts loading at once, not one part of
+  // speech after the other.
+  for (int p = NOUN; p <= ADV; ++p)
+    if (pos == 0 || p == pos) c.src.prefetch_index(p, typed);
   for (int p = NOUN; p <= ADV; ++p) {
     if (pos != 0 && p != pos) continue;
     lemmas.clear();
@@ -252,6 +256,7 @@ std::vector<Entry> Database::Describe(std::string_view word, int pos) const {
         e.sense_count = r.sense_cnt;
         // The offsets are copied before the synsets overwrite the line.
         const std::vector<int32_t> offsets = r.offsets;
+        for (int32_t offset : offsets) c.src.prefetch_data(p, offset);  // all loading at once
         e.senses.reserve(offsets.size());
         for (int32_t offset : offsets) {
           detail::SynsetOwner s(offset < 0 ? nullptr : detail::read_synset(c, p, offset, ""));

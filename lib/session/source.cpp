@@ -271,6 +271,17 @@ void SessionSource::prefetch_data(int pos, long offset) const {
   if (static_cast<size_t>(offset) + 64 < file.size()) __builtin_prefetch(at + 64);
 }
 
+void SessionSource::prefetch_index(int pos, std::string_view key) const {
+  if (pos < NOUN || pos > ADV || key.empty()) return;
+  const SortedFile& sorted = index_[pos];
+  // Only through a table already made: a prefetch counts no search.
+  if (!sorted.settled.load(std::memory_order_acquire)) return;
+  const SortedHash* hash = sorted.hash.load(std::memory_order_acquire);
+  if (hash == nullptr) return;
+  const MappedFile& file = sorted.file.get();
+  if (file.valid()) hash->prefetch(file.data(), key);
+}
+
 bool SessionSource::index_bytes(int pos, std::string_view& bytes) const {
   const MappedFile& file = index_[pos].file.get();
   if (!file.valid()) return false;
