@@ -776,10 +776,10 @@ inline std::uint64_t load_word(const char* p, size_t n) {
   return w;
 }
 
-// A byte of `w` equals `c` (each byte of `repeated` is c).
-inline bool has_byte(std::uint64_t w, std::uint64_t repeated) {
+// Not 0 when a byte of `w` equals c, each byte of `repeated` being c.
+inline std::uint64_t bytes_equal(std::uint64_t w, std::uint64_t repeated) {
   const std::uint64_t v = w ^ repeated;
-  return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+  return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
 }
 
 KeyWords key_words(std::string_view key) {
@@ -787,9 +787,9 @@ KeyWords key_words(std::string_view key) {
   const char* p = key.data();
   const size_t n = key.size();
   std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-  bool sep = false;
+  std::uint64_t seps = 0;
   auto mix = [&](std::uint64_t w) {
-    sep |= has_byte(w, kBlanks) | has_byte(w, kNewlines);
+    seps |= bytes_equal(w, kBlanks) | bytes_equal(w, kNewlines);
     h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
     h ^= h >> 31;
   };
@@ -808,7 +808,7 @@ KeyWords key_words(std::string_view key) {
   h ^= h >> 29;
   h *= 0x94d049bb133111ebull;
   h ^= h >> 32;
-  return KeyWords{h, sep};
+  return KeyWords{h, seps != 0};
 }
 
 std::uint64_t hash_key(std::string_view key) { return key_words(key).hash; }
