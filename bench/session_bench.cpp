@@ -237,19 +237,31 @@ void ClassicLookupOverBisection(benchmark::State& state) {
   const size_t n = f.words.size();
   double plain_ns = 0, classic_ns = 0;
   size_t at = 0, lookups = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+  auto plain_batch = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
     for (size_t k = 0; k < kBatch; ++k)
       benchmark::DoNotOptimize(plain_bisect(bytes, f.words[(at + k) % n]).data());
-    auto t1 = std::chrono::steady_clock::now();
+    plain_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  };
+  auto classic_batch = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
     for (size_t k = 0; k < kBatch; ++k) {
       IndexPtr idx = index_lookup(f.words[(at + n / 2 + k) % n].c_str(), NOUN);
       benchmark::DoNotOptimize(idx);
       free_index(idx);
     }
-    auto t2 = std::chrono::steady_clock::now();
-    plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    classic_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    classic_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  };
+  bool plain_first = true;  // the order alternates, so that neither always runs on the other's cache
+  for (auto _ : state) {
+    if (plain_first) {
+      plain_batch();
+      classic_batch();
+    } else {
+      classic_batch();
+      plain_batch();
+    }
+    plain_first = !plain_first;
     at += kBatch;
     lookups += kBatch;
   }
