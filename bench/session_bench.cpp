@@ -190,9 +190,8 @@ void LibraryHashLookup(benchmark::State& state) {
   std::string_view bytes = f.db->IndexFileBytes(NOUN);
   auto memo = lexora::detail::SortedMemo::prepare(bytes);
   memo->fill(bytes);
-  auto plan = lexora::detail::SortedHash::plan(bytes);
-  auto hash = lexora::detail::SortedHash::prepare(plan);
-  if (!hash || !hash->fill(bytes)) {
+  auto hash = lexora::detail::SortedHash::make(bytes);
+  if (!hash) {
     state.SkipWithError("no table for the index");
     return;
   }

@@ -26,10 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)found;
   std::string_view bytes = std::string_view(text).substr(nl + 1);
   using lexora::detail::SortedHash;
-  if (std::unique_ptr<SortedHash> hash = SortedHash::prepare(SortedHash::plan(bytes))) {
-    if (hash->fill(bytes) &&
-        lexora::detail::find_sorted_line(bytes, key, nullptr, hash.get()) !=
-            lexora::detail::find_sorted_line(bytes, key))
+  if (std::unique_ptr<SortedHash> hash = SortedHash::make(bytes)) {
+    if (lexora::detail::find_sorted_line(bytes, key, nullptr, hash.get()) !=
+        lexora::detail::find_sorted_line(bytes, key))
       std::abort();
   }
   return 0;

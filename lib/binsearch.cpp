@@ -129,14 +129,7 @@ struct Mapping {
   // read leaves none (the search that follows faults too and drops the mapping).
   void make_hash() {
     hash_tried = true;
-    std::string_view bytes = file.bytes();
-    SortedHash::Plan plan;
-    if (!lexora::guarded_read([&] { plan = SortedHash::plan(bytes); })) return;
-    std::unique_ptr<SortedHash> made = SortedHash::prepare(plan);
-    if (!made) return;
-    bool filled = false;
-    if (!lexora::guarded_read([&] { filled = made->fill(bytes); }) || !filled) return;
-    hash = std::move(made);
+    hash = SortedHash::make(file.bytes());
   }
   bool in_use() const { return file.data() != nullptr; }
   bool matches(const struct stat& st) const { return in_use() && file.unchanged(st); }
@@ -832,6 +825,28 @@ void each_line(std::string_view bytes, Fn&& fn) {
   }
 }
 
+// Walks the lines of `bytes` as the table sees them: fn(start, key, repeat)
+// for each, `repeat` when its key is the one of the line before; stops when fn
+// returns false. False when a key sorts before the one before it (the file is
+// not in the bisection's order).
+template <typename Fn>
+bool each_key_in_order(std::string_view bytes, Fn&& fn) {
+  bool sorted = true;
+  bool first = true;
+  std::string_view last;
+  each_line(bytes, [&](size_t start, std::string_view key) {
+    if (!first) {
+      const int c = compare_key(last, key);
+      if (c > 0) return sorted = false;
+      if (c == 0) return fn(start, key, true);
+    }
+    first = false;
+    last = key;
+    return fn(start, key, false);
+  });
+  return sorted;
+}
+
 }  // namespace
 
 unsigned SortedHash::searches_before(size_t size) {
@@ -846,19 +861,9 @@ unsigned SortedHash::searches_before(size_t size) {
 SortedHash::Plan SortedHash::plan(std::string_view bytes) {
   Plan p;
   if (bytes.empty() || bytes.size() >= kShared) return p;
-  bool sorted = true;
   size_t keys = 0;
-  std::string_view last;
-  bool first = true;
-  each_line(bytes, [&](size_t, std::string_view key) {
-    if (!first) {
-      int c = compare_key(last, key);
-      if (c > 0) return sorted = false;
-      if (c == 0) return true;
-    }
-    first = false;
-    last = key;
-    if (!key.empty()) ++keys;
+  const bool sorted = each_key_in_order(bytes, [&](size_t, std::string_view key, bool repeat) {
+    if (!repeat && !key.empty()) ++keys;
     return true;
   });
   if (!sorted) return p;
@@ -898,26 +903,17 @@ void SortedHash::Unmap::operator()(Slot* p) const {
 bool SortedHash::fill(std::string_view bytes) {
   if (!slots_ || bytes.size() >= kShared) return false;
   // The order is checked again: the table answers only for the bytes it was
-  // made from.
-  bool ok = true;
+  // made from. More keys than planned stop the walk (keys then differs).
   size_t keys = 0;
-  std::string_view last;
-  bool first = true;
   size_t last_slot = SIZE_MAX;
-  each_line(bytes, [&](size_t start, std::string_view key) {
-    if (!first) {
-      int c = compare_key(last, key);
-      if (c > 0) return ok = false;
-      if (c == 0) {
-        if (last_slot != SIZE_MAX) slots_[last_slot].start |= kShared;
-        return true;
-      }
+  const bool sorted = each_key_in_order(bytes, [&](size_t start, std::string_view key, bool repeat) {
+    if (repeat) {
+      if (last_slot != SIZE_MAX) slots_[last_slot].start |= kShared;
+      return true;
     }
-    first = false;
-    last = key;
     last_slot = SIZE_MAX;
     if (key.empty()) return true;
-    if (++keys > keys_) return ok = false;
+    if (++keys > keys_) return false;
     std::uint64_t h = hash_key(key);
     size_t i = static_cast<size_t>(h) & mask_;
     while (slots_[i].start != kEmptySlot) i = (i + 1) & mask_;
@@ -925,7 +921,16 @@ bool SortedHash::fill(std::string_view bytes) {
     last_slot = i;
     return true;
   });
-  return ok && keys == keys_;
+  return sorted && keys == keys_;
+}
+
+std::unique_ptr<SortedHash> SortedHash::make(std::string_view bytes) {
+  Plan p;
+  if (!lexora::guarded_read([&] { p = plan(bytes); })) return nullptr;
+  std::unique_ptr<SortedHash> made = prepare(p);
+  bool filled = false;
+  if (!made || !lexora::guarded_read([&] { filled = made->fill(bytes); }) || !filled) return nullptr;
+  return made;
 }
 
 SortedHash::Answer SortedHash::find(std::string_view bytes, std::string_view key,

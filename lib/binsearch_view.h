@@ -57,6 +57,9 @@ class SortedHash {
   // Fills it from the same `bytes`; false when they no longer match the plan
   // (the table must not be used then). Reads only: run it guarded.
   bool fill(std::string_view bytes);
+  // plan, prepare and fill, each read under the fault guard: the table of
+  // `bytes`, or null when they allow none or faulted while read.
+  static std::unique_ptr<SortedHash> make(std::string_view bytes);
 
   enum class Answer { kFound, kAbsent, kBisect };
   // Where `key` is: kFound with its line's start in *start, kAbsent when no

@@ -30,11 +30,6 @@ struct Closer {
 };
 using File = std::unique_ptr<FILE, Closer>;
 
-std::unique_ptr<SortedHash> make_table(std::string_view bytes) {
-  std::unique_ptr<SortedHash> hash = SortedHash::prepare(SortedHash::plan(bytes));
-  if (hash && !hash->fill(bytes)) return nullptr;
-  return hash;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -102,7 +97,7 @@ std::string damaged(std::string text, int kind, std::mt19937& rng) {
 }
 
 void expect_table_agrees(const std::string& text, std::mt19937& rng) {
-  std::unique_ptr<SortedHash> hash = make_table(text);
+  std::unique_ptr<SortedHash> hash = SortedHash::make(text);
   for (const std::string& w : probes(text, rng)) {
     SCOPED_TRACE("word '" + w + "'");
     ASSERT_EQ(find_sorted_line(text, w, nullptr, hash.get()), find_sorted_line(text, w));
@@ -132,7 +127,7 @@ TEST(SortedHash, MadeOnlyForFilesInTheBisectionsOrder) {
   std::mt19937 rng(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(make_table(c.text) != nullptr, c.table);
+    EXPECT_EQ(SortedHash::make(c.text) != nullptr, c.table);
     expect_table_agrees(c.text, rng);
   }
 }
@@ -142,7 +137,7 @@ TEST(SortedHash, AgreesWithTheBisectionOnRandomAndDamagedFiles) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     std::string text = random_sorted(rng, seed % 5 == 0 ? 3000 : 60, seed % 2 == 0);
-    ASSERT_NE(make_table(text), nullptr);
+    ASSERT_NE(SortedHash::make(text), nullptr);
     expect_table_agrees(text, rng);
     for (int kind = 0; kind < 5; ++kind) {
       SCOPED_TRACE("damage " + std::to_string(kind));

@@ -82,14 +82,9 @@ Aids aids_of(const SortedFile& f, std::string_view bytes) {
   }
   if (n == std::max(kMemoAfter + 1, SortedHash::searches_before(bytes.size()))) {
     std::call_once(f.hash_once, [&f, bytes] {
-      SortedHash::Plan plan;
-      std::shared_ptr<SortedHash> made;
-      bool filled = false;
-      if (guarded_read([&] { plan = SortedHash::plan(bytes); })) made = SortedHash::prepare(plan);
-      SortedHash* h = made.get();
-      if (h != nullptr && guarded_read([&] { filled = h->fill(bytes); }) && filled) {
+      if (std::shared_ptr<const SortedHash> made = SortedHash::make(bytes)) {
         f.hash_owner = made;
-        f.hash.store(h, std::memory_order_release);
+        f.hash.store(made.get(), std::memory_order_release);
       }
       f.settled.store(true, std::memory_order_release);
     });
