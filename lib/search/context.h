@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lexora/types.h"
+#include "search/fields.h"
 
 namespace lexora::detail {
 
@@ -219,7 +220,6 @@ class Ctx {
  private:
   bool classic_;
   bool aborted_ = false;
-  static constexpr std::size_t kInlineFields = 128;  // the fields of a line of 254 bytes
   union {
     std::string_view inline_fields_[kInlineFields];
   };

@@ -19,6 +19,10 @@
 
 namespace lexora {
 
+// Fields a parser holds without the heap: those of a line of up to 254 bytes,
+// more than most lines have.
+inline constexpr std::size_t kInlineFields = 128;
+
 // The type number of pointer symbol `sym` as getptrtype gives it for the
 // symbol's text up to any NUL in it, without making that text a C string.
 namespace fields_detail {
@@ -98,7 +102,7 @@ inline int16_t pointer_type(std::string_view sym) {
 class FieldCursor {
  public:
   explicit FieldCursor(std::string_view text) : text_(text) {
-    if (max_fields(text.size()) <= kInline) {
+    if (max_fields(text.size()) <= kInlineFields) {
       split_ = true;
       left_ = split_fields(text, fields_);
       return;
@@ -126,7 +130,6 @@ class FieldCursor {
   }
 
  private:
-  static constexpr size_t kInline = 128;  // fields split at once (lines up to 254 bytes)
   std::string_view text_;
   size_t at_ = 0;
   size_t left_ = 0;
@@ -136,7 +139,7 @@ class FieldCursor {
   // read: left without an initial value, which would cost a clearing of
   // 2 KiB for every line.
   union {
-    std::string_view fields_[kInline];
+    std::string_view fields_[kInlineFields];
   };
 };
 

@@ -6,7 +6,6 @@
 // and everything after it stays empty.  Each array holds exactly what was
 // read, and its count says so.  Pointer symbols the table does not know are
 // skipped.
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -81,13 +80,6 @@ IndexPtr make_index_record(const IndexLineRead& e) {
   return idx;
 }
 
-// True when `p` points into the block of `size` bytes that starts at `idx`.
-bool in_record_block(const void* p, IndexPtr idx, size_t size) {
-  const char* base = reinterpret_cast<const char*>(idx);
-  const char* q = static_cast<const char*>(p);
-  return q >= base && q < base + size;
-}
-
 }  // namespace
 
 bool read_index_line(Ctx& c, const char* word, int dbase) {
@@ -153,9 +145,9 @@ IndexPtr getindex(const char* searchstr, int dbase) {
 
 void free_index(IndexPtr idx) {
   if (idx == nullptr) return;
-  const size_t block = malloc_usable_size(idx);
+  const lexora::detail::RecordBlock block(idx);
   for (void* part : {static_cast<void*>(idx->wd), static_cast<void*>(idx->pos),
                      static_cast<void*>(idx->ptruse), static_cast<void*>(idx->offset)})
-    if (part != nullptr && !lexora::detail::in_record_block(part, idx, block)) std::free(part);
+    block.release(part);
   std::free(idx);
 }

@@ -4,8 +4,11 @@
 #ifndef LEXORA_LIB_SEARCH_INTERNAL_H_
 #define LEXORA_LIB_SEARCH_INTERNAL_H_
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,24 @@ void printsense(Ctx& c, SynsetPtr synptr, int sense);
 void printspaces(Ctx& c, int trace, int depth);
 // Writes the sense header (sense line and synset) once per sense.
 void write_sense_header(Ctx& c, SynsetPtr synptr);
+
+// The one block an Index or Synset record of the library is allocated as,
+// its parts inside it: a part a program replaced with an allocation of its
+// own lies outside, and is freed on its own.
+class RecordBlock {
+ public:
+  explicit RecordBlock(void* record)
+      : base_(static_cast<const char*>(record)), end_(base_ + malloc_usable_size(record)) {}
+  // Frees `part` unless it is null or lies in the block.
+  void release(void* part) const {
+    const char* p = static_cast<const char*>(part);
+    if (p != nullptr && (p < base_ || p >= end_)) std::free(part);
+  }
+
+ private:
+  const char* base_;
+  const char* end_;
+};
 
 // --- index entries (index.cpp) ---
 // Finds and reads the index line of `word` into c.index_entry; false when absent.

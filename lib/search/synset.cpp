@@ -16,7 +16,6 @@
 // An unknown part-of-speech letter in a pointer ends the pointers there, and
 // an unknown synset type letter makes the line unreadable (one message on the
 // error stream): a damaged line never ends the program.
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -403,14 +402,8 @@ SynsetPtr parse_synset(FILE* fp, int dbase, const char* word) {
 
 void free_synset(SynsetPtr synptr) {
   if (synptr == nullptr) return;
-  // The parts made with the record lie in its block; a part a program put
-  // in its place was allocated on its own.
-  const char* base = reinterpret_cast<const char*>(synptr);
-  const char* end = base + malloc_usable_size(synptr);
-  auto release = [base, end](void* part) {
-    const char* p = static_cast<const char*>(part);
-    if (p != nullptr && (p < base || p >= end)) std::free(part);
-  };
+  const lexora::detail::RecordBlock block(synptr);
+  auto release = [&block](void* part) { block.release(part); };
   release(synptr->pos);
   for (int i = 0; i < synptr->wcount; ++i) release(synptr->words[i]);
   release(synptr->words);
