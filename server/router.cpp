@@ -62,35 +62,7 @@ Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {
   return JsonReply(status, doc.dump(), endpoint);
 }
 
-std::string AsUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool valid = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    }
-    if (valid && len > 1) {
-      // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-      uint32_t cp = b & (0x7F >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-      const uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = cp >= min[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    }
-    if (valid) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-      ++i;
-    }
-  }
-  return out;
-}
+std::string AsUtf8(std::string_view s) { return render::AsUtf8(s); }
 
 Reply Router::Handle(std::string_view method, std::string_view raw_target) const {
   if (method != "GET" && method != "HEAD") {

@@ -1,32 +1,11 @@
 // Decoding what the window shows: UTF-8 where it is valid, Latin-1 elsewhere.
 #include "text.h"
 
+#include "lexora/render.h"
+
 namespace lxwin {
 
-size_t utf8_sequence(std::string_view s, size_t i) {
-  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = at(i);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  char32_t min = 0;
-  char32_t code = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, min = 0x80, code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, min = 0x800, code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, min = 0x10000, code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (at(i + k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
+size_t utf8_sequence(std::string_view s, size_t i) { return lexora::render::Utf8SequenceAt(s, i); }
 
 std::vector<ShownChar> shown_chars(std::string_view bytes) {
   std::vector<ShownChar> out;

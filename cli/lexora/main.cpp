@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "command.h"
-#include "lexora/globals.h"
-#include "lexora/search.h"
+#include "lexora/database.h"
 #include "serve_command.h"
-
-// Nothing the command runs is ever abandoned.
-int16_t stopsearch() { return 0; }
 
 namespace lexora::cli {
 namespace {
@@ -88,7 +84,7 @@ int Main(int argc, char** argv) {
   }
 
   if (version) {
-    std::string text = std::string("lexora ") + lxrelease + "\ndatabase: " + ctx.DatabaseDirectory() + "\n";
+    std::string text = std::string("lexora ") + Release() + "\ndatabase: " + ctx.DatabaseDirectory() + "\n";
     return WriteOut(text) ? kExitOk : kExitFailure;
   }
   if (!ctx.action) return UsageError(app, "a subcommand is required");

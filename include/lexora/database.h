@@ -19,6 +19,23 @@
 
 namespace lexora {
 
+// The release of the database this library reads, "1.5".
+const char* Release();
+
+// Asks searches to stop: hand it to Search (SearchOptions::StopOn) or RunLx,
+// then call RequestStop from any thread; the search ends soon after, as
+// stopped. One token may serve any number of searches.
+class StopToken {
+ public:
+  void RequestStop() { flag_.store(true, std::memory_order_relaxed); }
+  bool stop_requested() const { return flag_.load(std::memory_order_relaxed); }
+  // The flag the search polls (what SearchOptions::stop and RunLx take).
+  const std::atomic<bool>* flag() const { return &flag_; }
+
+ private:
+  std::atomic<bool> flag_{false};
+};
+
 // What the lx command writes and returns.
 struct LxOutput {
   std::string out;  // standard output
@@ -35,6 +52,8 @@ struct SearchOptions {
   bool frames = false;                     // frflag
   int sense = 0;                           // whichsense: 0 for all senses
   const std::atomic<bool>* stop = nullptr;  // set to abandon the search
+  // Stops the search when `token` is asked to; the token must outlive it.
+  void StopOn(const StopToken& token) { stop = token.flag(); }
 };
 
 // The report of one search and its counters.
@@ -125,6 +144,10 @@ class Database {
   // The whole lx command; `args` are the arguments after the program name.
   LxOutput RunLx(const std::vector<std::string>& args,
                  const std::atomic<bool>* stop = nullptr) const;
+  // The same, stopped when `stop` is asked to.
+  LxOutput RunLx(const std::vector<std::string>& args, const StopToken& stop) const {
+    return RunLx(args, stop.flag());
+  }
 
   // What the lx command writes when it is given no arguments.
   static std::string LxUsage();

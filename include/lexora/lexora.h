@@ -1,8 +1,10 @@
-// The Lexora library: everything a program built on it needs.
+// The Lexora library: everything a program built on it needs, the classic
+// interface and the database sessions.
 #ifndef LEXORA_LEXORA_H_
 #define LEXORA_LEXORA_H_
 
 #include "lexora/binsearch.h"
+#include "lexora/database.h"
 #include "lexora/globals.h"
 #include "lexora/lxassert.h"
 #include "lexora/lxgrep.h"

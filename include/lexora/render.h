@@ -5,6 +5,7 @@
 #ifndef LEXORA_RENDER_H_
 #define LEXORA_RENDER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,14 @@
 #include "lexora/entry.h"
 
 namespace lexora::render {
+
+// Length of the valid UTF-8 sequence at s[i] (i < s.size()), or 0 when none
+// starts there: overlong forms, surrogates and code points past U+10FFFF are
+// not valid. The one rule every front end reads database text by.
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
+
+// `bytes` as UTF-8: valid sequences kept, every other byte read as Latin-1.
+std::string AsUtf8(std::string_view bytes);
 
 // {"query": Q, "entries": [...]} and, when `suggestions` is given,
 // "suggestions": [...] (the document of a query with no entry).

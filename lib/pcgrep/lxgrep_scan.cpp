@@ -32,6 +32,7 @@
 #include "lexora/types.h"
 #include "pcgrep/lxgrep_scan.h"
 #include "pcgrep/prefilter.h"
+#include "stop_hook.h"
 
 namespace lexora::grep {
 namespace {
@@ -354,7 +355,7 @@ BlockRead stream_reader(FILE* fp) {
   return [fp](char* buf, size_t n) { return std::fread(buf, 1, n, fp); };
 }
 
-bool program_says_stop() { return stopsearch() != 0; }
+bool program_says_stop() { return lexora::detail::program_stopsearch() != 0; }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "lxutil/startup_files.h"
 #include "search/internal.h"
 #include "search/search_state.h"
+#include "stop_hook.h"
 
 namespace lexora::detail {
 namespace {
@@ -104,7 +105,7 @@ void Ctx::clear_abort() {
 }
 
 int Ctx::poll_stop() {
-  if (classic_) return stopsearch();
+  if (classic_) return program_stopsearch();
   return aborted() ? 1 : 0;
 }
 

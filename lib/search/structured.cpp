@@ -5,6 +5,12 @@
 // the word, or the targets of one parent), `ptrlist` leads from a record to its
 // own targets. The caller frees the whole tree with one free_syns on the first
 // sense record. A synset that cannot be read is left out of the tree.
+//
+// The walk follows the rules of search/walker.h, as the text traces do: a
+// chain kTraceDepthLimit levels deep is taken for a cycle (depthcheck), and the
+// tree of one call holds at most kWalkNodeBudget records: a damaged database
+// whose synsets point back at themselves with fan-out gives a cut tree, not
+// one that grows without end.
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +18,7 @@
 #include "lexora/lxassert.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
+#include "lexora/walk.h"
 #include "search/internal.h"
 
 namespace {
@@ -44,25 +51,38 @@ void fill_head(SynsetPtr synptr) {
   }
 }
 
-}  // namespace
+using StructuredWalker = lexora::Walker<>;
 
-SynsetPtr traceptrs_ds(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+lexora::WalkRules structured_rules() {
+  return {lexora::CycleRule::kDepthOnly, lexora::kTraceDepthLimit,
+          lexora::kWalkNodeBudget, {}};
+}
+
+SynsetPtr trace_ds(StructuredWalker& w, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
   if (synptr == nullptr) return nullptr;
   fill_head(synptr);
   ChainBuilder targets;
   for (int i = 0; i < synptr->ptrcount; ++i) {
     if (synptr->ptrtyp[i] != ptrtyp) continue;
     if (synptr->pfrm[i] != 0 && synptr->pfrm[i] != synptr->whichword) continue;
+    if (!w.Take()) break;  // the tree is cut here
     SynsetPtr target = read_synset(synptr->ppos[i], synptr->ptroff[i], "");
     if (target == nullptr) continue;
     target->searchtype = static_cast<int16_t>(ptrtyp);
     targets.append(target);
     if (depth != 0) {
       depth = depthcheck(depth, target);
-      target->ptrlist = traceptrs_ds(target, ptrtyp, dbase, depth + 1);
+      target->ptrlist = trace_ds(w, target, ptrtyp, dbase, depth + 1);
     }
   }
   return targets.first;
+}
+
+}  // namespace
+
+SynsetPtr traceptrs_ds(SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+  StructuredWalker w(structured_rules());
+  return trace_ds(w, synptr, ptrtyp, dbase, depth);
 }
 
 SynsetPtr findtheinfo_ds(const char* searchstr, int dbase, int ptrtyp, int whichsense) {
@@ -76,6 +96,7 @@ SynsetPtr findtheinfo_ds(const char* searchstr, int dbase, int ptrtyp, int which
   }
   lexora::detail::ClassicCall call;
   call.ctx().sense_count = idx->off_cnt;
+  StructuredWalker w(structured_rules());
   ChainBuilder senses;
   for (int s = 0; s < idx->off_cnt; ++s) {
     call.ctx().sense = static_cast<int16_t>(s);
@@ -84,7 +105,7 @@ SynsetPtr findtheinfo_ds(const char* searchstr, int dbase, int ptrtyp, int which
     if (cursyn != nullptr) {
       senses.append(cursyn);
       cursyn->searchtype = static_cast<int16_t>(ptrtyp);
-      cursyn->ptrlist = traceptrs_ds(cursyn, ptrtyp, dbase, depth);
+      cursyn->ptrlist = trace_ds(w, cursyn, ptrtyp, dbase, depth);
     }
     if (whichsense == s + 1) break;
   }

@@ -6,8 +6,12 @@
 // passed in stays with the caller. A pointer whose target cannot be read is
 // skipped and writes nothing.
 //
-// Once the report has overflowed (it will be replaced by the overflow message)
-// or the search is stopped, the walks return at once. After an overflow a walk
+// The walks follow the rules of search/walker.h: a trace kTraceDepthLimit
+// levels deep is taken for a cycle, and one walk takes at most
+// kWalkNodeBudget synsets; a walk that would take more has overflowed its
+// report as surely as one that wrote too much. Once the report has overflowed
+// (it will be replaced by the overflow message) or the search is stopped, the
+// walks return at once. After an overflow a walk
 // still finds the first target that would write the sense's header, so that
 // the count of senses written stays what the whole walk would give.
 #include <cstdio>
@@ -16,12 +20,16 @@
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
+#include "lexora/walk.h"
 #include "search/internal.h"
 
 namespace lexora::detail {
 namespace {
 
-constexpr int kMaxDepth = 20;  // a trace this deep is taken for a cycle
+// Only the depth limit ends a cycle of a trace; the stop is polled at each
+// level (depthcheck), as the classic traces always have.
+using TraceWalker = Walker<>;
+WalkRules trace_rules() { return {CycleRule::kDepthOnly, kTraceDepthLimit, kWalkNodeBudget, {}}; }
 
 enum { TRACEP = 1, TRACEC = 2, TRACEI = 3 };  // printspaces kinds
 
@@ -57,10 +65,12 @@ std::string trace_prefix(int type, int dbase, int target_pos) {
   }
 }
 
+void walk(Ctx& c, TraceWalker& w, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth);
+
 // Nothing more can be shown or counted for the current sense.
 bool done(Ctx& c) { return c.aborted() || (c.overflag != 0 && c.prflag != 0); }
 
-void write_pointer_step(Ctx& c, SynsetPtr synptr, int i, SynsetPtr target, int ptrtyp, int dbase,
+void write_pointer_step(Ctx& c, TraceWalker& w, SynsetPtr synptr, int i, SynsetPtr target, int ptrtyp, int dbase,
                         int indent) {
   printspaces(c, TRACEP, indent);
   std::string prefix = trace_prefix(ptrtyp, dbase, synptr->ppos[i]);
@@ -74,11 +84,11 @@ void write_pointer_step(Ctx& c, SynsetPtr synptr, int i, SynsetPtr target, int p
   if (ptrtyp == PTR_PARTICIPLE) {
     // the verb synset, then its hypernyms one level deep
     printsynset(c, "      =>", target, "\n", 1, 0, 1);
-    traceptrs(c, target, PTR_HYPERNYM, pos_of_letter(target->pos), 0);
+    walk(c, w, Trace::kPointer, target, PTR_HYPERNYM, pos_of_letter(target->pos), 0);
   }
 }
 
-void walk(Ctx& c, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
+void walk(Ctx& c, TraceWalker& w, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
   if (synptr == nullptr || done(c)) return;
   int extra = 0;
   if (kind == Trace::kPointer && ptrtyp < 0) {
@@ -100,26 +110,31 @@ void walk(Ctx& c, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth
     }
     SynsetOwner target(read_synset(c, pos, synptr->ptroff[i], ""));
     if (!target) continue;
+    if (!w.Take()) {
+      c.overflag = 1;  // replaced by the overflow message, as a report too long
+      return;
+    }
     write_sense_header(c, synptr);
     if (c.overflag) return;
     switch (kind) {
       case Trace::kPointer:
-        write_pointer_step(c, synptr, i, target.get(), ptrtyp, dbase, depth + extra);
+        write_pointer_step(c, w, synptr, i, target.get(), ptrtyp, dbase, depth + extra);
         break;
       case Trace::kCoordinate:
         printspaces(c, TRACEC, depth);
         printsynset(c, "-> ", target.get(), "\n", 1, 0, 0);
-        walk(c, Trace::kPointer, target.get(), ptrtyp, NOUN, depth);
+        walk(c, w, Trace::kPointer, target.get(), ptrtyp, NOUN, depth);
         break;
       case Trace::kInherit:
         printspaces(c, TRACEI, depth);
         printsynset(c, "=> ", target.get(), "\n", 1, 0, 0);
-        for (int k = 0; k < 3; ++k) walk(c, Trace::kPointer, target.get(), ptrtyp + k, NOUN, depth);
+        for (int k = 0; k < 3; ++k)
+          walk(c, w, Trace::kPointer, target.get(), ptrtyp + k, NOUN, depth);
         break;
     }
     if (depth != 0) {
       depth = depthcheck(c, depth, target.get());
-      walk(c, kind, target.get(), ptrtyp, dbase, depth + 1);
+      walk(c, w, kind, target.get(), ptrtyp, dbase, depth + 1);
     }
   }
 }
@@ -127,20 +142,23 @@ void walk(Ctx& c, Trace kind, SynsetPtr synptr, int ptrtyp, int dbase, int depth
 }  // namespace
 
 void traceptrs(Ctx& c, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
-  walk(c, Trace::kPointer, synptr, ptrtyp, dbase, depth);
+  TraceWalker w(trace_rules());
+  walk(c, w, Trace::kPointer, synptr, ptrtyp, dbase, depth);
 }
 
 void tracecoords(Ctx& c, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {
-  walk(c, Trace::kCoordinate, synptr, ptrtyp, dbase, depth);
+  TraceWalker w(trace_rules());
+  walk(c, w, Trace::kCoordinate, synptr, ptrtyp, dbase, depth);
 }
 
 void traceinherit(Ctx& c, SynsetPtr synptr, int ptrbase, int dbase, int depth) {
-  walk(c, Trace::kInherit, synptr, ptrbase, dbase, depth);
+  TraceWalker w(trace_rules());
+  walk(c, w, Trace::kInherit, synptr, ptrbase, dbase, depth);
 }
 
 int depthcheck(Ctx& c, int depth, SynsetPtr synptr) {
   if (c.poll_stop()) return -1;
-  if (depth >= kMaxDepth) {
+  if (depth >= kTraceDepthLimit) {
     const char* first = synptr != nullptr && synptr->wcount > 0 && synptr->words[0] != nullptr
                             ? synptr->words[0]
                             : "";

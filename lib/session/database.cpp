@@ -14,6 +14,8 @@
 #include "session/database_impl.h"
 
 namespace lexora {
+
+const char* Release() { return lxrelease; }
 namespace {
 
 using detail::Ctx;

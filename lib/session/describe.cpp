@@ -2,7 +2,6 @@
 // form.
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,15 +10,12 @@
 #include "lexora/database.h"
 #include "lexora/globals.h"
 #include "lexora/types.h"
+#include "lexora/walk.h"
 #include "search/internal.h"
 #include "session/database_impl.h"
 
 namespace lexora {
 namespace {
-
-// Synsets one relation tree may hold; a damaged database with many shared
-// branches must not make the tree grow without end.
-constexpr std::size_t kMaxRelationNodes = 100000;
 
 constexpr int kFrameCount = 35;  // frame texts 1..35
 
@@ -173,47 +169,46 @@ int WhichWord(const SynsetRecord& r, const std::string& lemma) {
   return which;
 }
 
+// A relation tree under the walker's rules: a synset on its own path is shown
+// as a cycle and not followed again, the tree holds at most kWalkNodeBudget
+// synsets (a damaged database with many shared branches must not make it grow
+// without end).
 class RelationWalk {
  public:
   RelationWalk(const Database& db, int ptr_type, int depth)
-      : db_(db), type_(ptr_type), depth_(depth) {}
+      : db_(db),
+        type_(ptr_type),
+        walk_({CycleRule::kOnPath, depth, kWalkNodeBudget, {}}) {}
 
   // The targets of `from` (whose searched word is `which`, 0 for none), and
   // theirs in turn down to the depth asked for.
   void Follow(const SynsetRecord& from, int which, int level, RelationNode* node) {
-    path_.insert({from.pos, from.offset});
+    Walk::OnPath on_path(walk_, {from.pos, from.offset});
     for (const SynsetPointerRecord& p : from.pointers) {
       if (p.type != type_ || (p.source != 0 && p.source != which)) continue;
-      if (nodes_ >= kMaxRelationNodes) {
-        truncated_ = true;
-        break;
-      }
-      ++nodes_;
+      if (!walk_.Take()) break;
       RelationNode target;
       std::optional<SynsetRecord> r = db_.ReadSynset(p.pos, p.offset);
       if (!r) {
         target.synset = Unreadable(p.pos, p.offset);
       } else {
         target.synset = ToInfo(*r);
-        if (path_.count({r->pos, r->offset}))
+        if (walk_.Repeats({r->pos, r->offset}))
           target.cycle = true;
-        else if (level < depth_)
+        else if (walk_.Deeper(level))
           Follow(*r, 0, level + 1, &target);
       }
       node->targets.push_back(std::move(target));
     }
-    path_.erase({from.pos, from.offset});
   }
 
-  bool truncated() const { return truncated_; }
+  bool truncated() const { return walk_.end() == WalkEnd::kBudget; }
 
  private:
+  using Walk = Walker<>;
   const Database& db_;
   int type_;
-  int depth_;
-  std::set<std::pair<int, int32_t>> path_;
-  std::size_t nodes_ = 0;
-  bool truncated_ = false;
+  Walk walk_;
 };
 
 }  // namespace

@@ -32,8 +32,7 @@ Every call releases the GIL while it searches and may be made from many
 threads at once.
 """
 
-from collections import deque as _deque
-
+from ._lexora import _ClosureWalk
 from ._lexora import (  # noqa: F401
     __version__,
     Database,
@@ -62,22 +61,8 @@ __all__ = [
 ]
 
 
-def _walk(start, relation, depth, first):
-    seen = {start}
-    queue = _deque()
-
-    def reach(synsets, level):
-        for s in synsets:
-            if s not in seen:
-                seen.add(s)
-                queue.append((s, level))
-
-    reach(first, 1)
-    while queue:
-        synset, level = queue.popleft()
-        yield synset
-        if depth is None or level < depth:
-            reach(synset.related(relation), level + 1)
+def _walk(walk):
+    yield from walk
 
 
 def _closure(self, relation, depth=None):
@@ -95,7 +80,7 @@ def _closure(self, relation, depth=None):
         if depth < 0:
             raise ValueError("depth must not be negative")
     first = self.related(relation)  # also checks the relation's name
-    return _walk(self, relation, depth, first if depth != 0 else [])
+    return _walk(_ClosureWalk(self, relation, depth, first if depth != 0 else []))
 
 
 _closure.__name__ = _closure.__qualname__ = "closure"

@@ -29,6 +29,7 @@
 #include "lexora/database.h"
 #include "lexora/entry.h"
 #include "lexora/globals.h"
+#include "walk.h"
 
 namespace py = pybind11;
 
@@ -872,4 +873,5 @@ PYBIND11_MODULE(_lexora, m) {
       "default_directory() -> str\n\nThe directory lexora.open() uses without a path: LXSEARCHDIR "
       "when set, else the "
       "installed database.");
+  lexora_python::RegisterWalk(m);
 }

@@ -153,6 +153,24 @@ def test_pointer_cycle_ends_the_closure(dict_copy):
     assert [s.offset for s in db.synset("noun", canine).closure("hypernym")] == [dog]
 
 
+def test_self_loop_with_fan_out_ends_the_closure(dict_copy):
+    import lexora
+    # dog's first three pointers all lead back to dog, the line's length kept.
+    dog, line = data_line(dict_copy, "noun.dat", b" dog 0 pooch")
+    fixed = re.sub(rb"[@~] \d{8} n", lambda m: m.group(0)[:2] + b"%08d n" % dog, line, count=3)
+    fixed = re.sub(rb"([@~]) (\d{8} n 0000)", rb"~ \2", fixed, count=3)
+    assert fixed.count(b"~ %08d n" % dog) == 3 and len(fixed) == len(line)
+    p = dict_copy / "noun.dat"
+    p.write_bytes(p.read_bytes().replace(line, fixed))
+    db = lexora.open(dict_copy)
+    start = db.synset("noun", dog)
+    below = start.related("hyponym")  # each target once: dog, then its other hyponyms
+    assert below[0] == start and len(below) == 4
+    assert list(start.closure("hyponym", depth=1)) == below[1:]
+    walk = [s.offset for s in start.closure("hyponym")]
+    assert dog not in walk and len(set(walk)) == len(walk)
+
+
 def test_bytes_not_utf8_read_as_latin1(dict_copy):
     import lexora
     offset, line = data_line(dict_copy, "noun.dat", b" dog 0 pooch")
