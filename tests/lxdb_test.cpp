@@ -518,6 +518,10 @@ TEST(LxdbCheck, FindsPlantedDamage) {
        "the notice does not end at byte 1738"},
       {"unsorted exceptions", "noun.exc", [&](const std::string&) { return std::string("tailes tail\nhoundlets houndlet\n"); },
        "noun.exc:2: 'houndlets' out of order (not after 'tailes')"},
+      // One hexadecimal digit holds a lexical id; "10" (16) is more than the
+      // sense key's two decimal digits were ever given by the writer.
+      {"lexical id of two hexadecimal digits", "noun.dat",
+       [&](const std::string& t) { return replace_once(t, " cat 0 ", " cat 10 "); }, "bad lexical id '10'"},
       {"cousin top not a synset", "cousin.tps", [&](const std::string&) { return std::string("00000001 00000002\n"); },
        "cousin.tps:1: offset 00000001 is not a noun synset"},
   };

@@ -38,7 +38,7 @@ namespace lexora::detail {
 namespace {
 
 constexpr size_t kLineMax = LX_DATA_LINE - 2;  // characters of a data line before its newline
-constexpr int kFrames = 35;                    // frame numbers 1..35 of frametext
+constexpr int kFrames = format::kFrameMax;     // frame numbers 1..35 of frametext
 
 // Reads one line (without its newline) into `out`, keeping at most kLineMax
 // characters; the rest of a longer line is skipped, and so is its last field

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lexora/globals.h"
+#include "lexora/lines.h"
 #include "lexora/lxutil.h"
 #include "lexora/types.h"
 #include "linereader.h"
@@ -37,37 +38,58 @@ struct PtrRec {
   uint8_t pos = 0;  // 1..4
   char letter = 0;
   uint8_t from = 0, to = 0;
+  int32_t target = -1;  // the target's number in its part of speech's synsets, once resolved
 };
 
+// A synset as far as the later checks need it; its words, pointers and
+// frame words are ranges of the checker's flat arrays.
 struct SynRec {
+  int32_t offset = 0;
   long line = 0;
   char letter = 0;
   int fnum = 0;
+  uint32_t words = 0, nwords = 0;    // lemmas, lexids, indexed
+  uint32_t ptrs = 0, nptrs = 0;      // ptrs (of this part of speech's table)
+  uint32_t frames = 0, nframes = 0;  // frame_words
+  std::string first_word;            // as written, marker kept
+};
+
+// The synsets of one data file in file order (so by offset, ascending),
+// with everything they hold in flat arrays.
+struct SynTable {
+  std::vector<SynRec> recs;
   std::vector<std::string> lemmas;
   std::vector<int> lexids;
-  std::string first_word;  // as written
+  std::vector<uint8_t> indexed;
   std::vector<PtrRec> ptrs;
   std::vector<int> frame_words;  // 0: every word
-  std::vector<bool> indexed;
+
+  std::size_t size() const { return recs.size(); }
+  // The number of the synset whose line starts at `off`, or -1.
+  int32_t find(long off) const {
+    auto it = std::lower_bound(recs.begin(), recs.end(), off,
+                               [](const SynRec& r, long o) { return static_cast<long>(r.offset) < o; });
+    return it != recs.end() && it->offset == off ? static_cast<int32_t>(it - recs.begin()) : -1;
+  }
+  bool has(long off) const { return find(off) >= 0; }
 };
 
 struct IdxRec {
+  std::string lemma;
   std::vector<long> offsets;
   std::vector<bool> keyed;  // a sense key names this sense
   long line = 0;
 };
 
-struct PtrSig {
-  int32_t src, dst;
-  uint8_t spos, dpos, type, from, to;
-  bool operator==(const PtrSig&) const = default;
-};
-struct PtrSigHash {
-  std::size_t operator()(const PtrSig& s) const {
-    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(s.src)) << 32) | static_cast<uint32_t>(s.dst);
-    uint64_t g = (static_cast<uint64_t>(s.spos) << 32) | (static_cast<uint64_t>(s.dpos) << 24) |
-                 (static_cast<uint64_t>(s.type) << 16) | (static_cast<uint64_t>(s.from) << 8) | s.to;
-    return std::hash<uint64_t>{}(h * 0x9e3779b97f4a7c15ULL ^ g);
+// The entries of one index file, in file order; sorted by lemma for lookups
+// when the file itself was not.
+struct IdxTable {
+  std::vector<IdxRec> recs;
+  bool sorted = true;
+  IdxRec* find(const std::string& lemma) {
+    auto it = std::lower_bound(recs.begin(), recs.end(), lemma,
+                               [](const IdxRec& r, const std::string& l) { return r.lemma < l; });
+    return it != recs.end() && it->lemma == lemma ? &*it : nullptr;
   }
 };
 
@@ -76,9 +98,8 @@ struct Checker {
   std::FILE* out = nullptr;
   long problems = 0;
   int name_count = 0;
-  std::array<std::unordered_map<long, SynRec>, 5> syn;  // by part of speech: offset -> synset
-  std::array<std::unordered_map<std::string, IdxRec>, 5> idx;
-  std::unordered_set<PtrSig, PtrSigHash> sigs;
+  std::array<SynTable, 5> syn;  // by part of speech
+  std::array<IdxTable, 5> idx;
   long senses = 0;
 
   void problem(const std::string& file, long line, const std::string& msg) {
@@ -122,36 +143,6 @@ struct Checker {
   void cousin_exc();
   bool sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first);
 };
-
-// Fields of a line, split as the library's readers split them.
-std::vector<std::string> tokens(const std::string& s) {
-  std::vector<std::string_view> views;
-  lexora::split_fields(s, views);
-  return std::vector<std::string>(views.begin(), views.end());
-}
-
-bool decimal(const std::string& s, long& v, long max = fmt::kOffsetMax) {
-  auto x = lexora::parse_unsigned(s, 10, 0, max, 9);
-  if (!x) return false;
-  v = static_cast<long>(*x);
-  return true;
-}
-
-bool hex(const std::string& s, long& v, long max) {
-  auto x = lexora::parse_unsigned(s, 16, 0, max, 4);
-  if (!x) return false;
-  v = static_cast<long>(*x);
-  return true;
-}
-
-// Pointer symbol of the data files (types 1..18 less the two search-only ones).
-int stored_ptr_type(const std::string& sym) {
-  int t = getptrtype(sym.c_str());
-  if (t < 1 || t > PTR_ATTRIBUTE || t == PTR_ALL_MERONYMS || t == PTR_ALL_HOLONYMS) return 0;
-  return t;
-}
-
-std::string lemma_of(const std::string& word) { return make_lemma(word); }
 
 std::string off8(long v) {
   char buf[32];
@@ -203,151 +194,89 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   if (!r.newline) problem(file, ln, "last line without a newline");
   if (r.length > fmt::kDataLineMax) {
     problem(file, ln, "data line of " + std::to_string(r.length) + " bytes, longer than " + std::to_string(fmt::kDataLineMax));
-    if (r.truncated()) return;
-  }
-  auto t = tokens(r.line);
-  std::size_t i = 0;
-  auto need = [&](std::size_t n) {
-    if (i + n > t.size()) {
-      problem(file, ln, "data line ends early");
-      return false;
-    }
-    return true;
-  };
-  long v = 0;
-  if (!need(4)) return;
-  if (!decimal(t[0], v) || v != r.start) {
-    problem(file, ln, "offset field '" + t[0] + "' is not the line's position " + off8(r.start));
     return;
   }
+  lexora::format::DataLine d;
+  if (lexora::format::Status st = d.DecodeFrom(r.line); !st.ok()) {
+    problem(file, ln, st.message());
+    return;
+  }
+  if (d.offset != r.start) {
+    problem(file, ln, "offset field '" + r.line.substr(0, fmt::kOffsetDigits) + "' is not the line's position " +
+                          off8(r.start));
+    return;
+  }
+  if (d.lexfile >= (name_count > 0 ? name_count : 45)) {
+    problem(file, ln, "bad lexicographer file number '" + std::to_string(d.lexfile) + "'");
+    return;
+  }
+  if (d.pos() != pos) {
+    problem(file, ln, std::string("synset type '") + d.letter + "' does not belong in " + file);
+    return;
+  }
+  SynTable& tab = syn[static_cast<std::size_t>(pos)];
   SynRec s;
+  s.offset = static_cast<int32_t>(d.offset);
   s.line = ln;
-  if (!decimal(t[1], v, name_count > 0 ? name_count - 1 : 44)) {
-    problem(file, ln, "bad lexicographer file number '" + t[1] + "'");
-    return;
+  s.letter = d.letter;
+  s.fnum = d.lexfile;
+  s.first_word = std::string(d.words.front().text) + adjclass[d.words.front().marker];
+  s.words = static_cast<uint32_t>(tab.lemmas.size());
+  s.nwords = static_cast<uint32_t>(d.words.size());
+  for (const auto& w : d.words) {
+    tab.lemmas.push_back(lexora::format::LemmaOf(w.text));
+    tab.lexids.push_back(w.lexid);
+    tab.indexed.push_back(0);
   }
-  s.fnum = static_cast<int>(v);
-  s.letter = t[2].size() == 1 ? t[2][0] : '?';
-  if (lexora::format::pos_of_letter(s.letter) != pos) {
-    problem(file, ln, "synset type '" + t[2] + "' does not belong in " + file);
-    return;
+  s.ptrs = static_cast<uint32_t>(tab.ptrs.size());
+  s.nptrs = static_cast<uint32_t>(d.pointers.size());
+  for (const auto& p : d.pointers) {
+    PtrRec rec;
+    rec.off = static_cast<int32_t>(p.offset);
+    rec.type = static_cast<uint8_t>(p.type);
+    rec.letter = p.letter;
+    rec.pos = static_cast<uint8_t>(lexora::format::pos_of_letter(p.letter));
+    rec.from = static_cast<uint8_t>(p.from);
+    rec.to = static_cast<uint8_t>(p.to);
+    tab.ptrs.push_back(rec);
   }
-  long wcount = 0;
-  if (!hex(t[3], wcount, 255) || wcount < 1) {
-    problem(file, ln, "bad word count '" + t[3] + "'");
-    return;
-  }
-  i = 4;
-  if (!need(static_cast<std::size_t>(wcount) * 2 + 1)) return;
-  for (long w = 0; w < wcount; ++w) {
-    const std::string& word = t[i++];
-    if (word.size() > fmt::kWordMax) problem(file, ln, "word longer than " + std::to_string(fmt::kWordMax) + " characters");
-    long id = 0;
-    if (!hex(t[i++], id, 255)) {
-      problem(file, ln, "bad lexical id '" + t[i - 1] + "'");
-      return;
-    }
-    if (w == 0) s.first_word = word;
-    s.lemmas.push_back(lemma_of(word));
-    s.lexids.push_back(static_cast<int>(id));
-  }
-  long pcount = 0;
-  if (!decimal(t[i++], pcount, 9999)) {
-    problem(file, ln, "bad pointer count '" + t[i - 1] + "'");
-    return;
-  }
-  if (!need(static_cast<std::size_t>(pcount) * 4)) return;
-  for (long k = 0; k < pcount; ++k) {
-    PtrRec p;
-    int type = stored_ptr_type(t[i]);
-    if (type == 0) {
-      problem(file, ln, "unknown pointer symbol '" + t[i] + "'");
-      return;
-    }
-    p.type = static_cast<uint8_t>(type);
-    long off = 0;
-    if (!decimal(t[i + 1], off)) {
-      problem(file, ln, "bad pointer offset '" + t[i + 1] + "'");
-      return;
-    }
-    p.off = static_cast<int32_t>(off);
-    p.letter = t[i + 2].size() == 1 ? t[i + 2][0] : '?';
-    p.pos = static_cast<uint8_t>(lexora::format::pos_of_letter(p.letter));
-    if (p.pos == 0) {
-      problem(file, ln, "bad pointer part of speech '" + t[i + 2] + "'");
-      return;
-    }
-    long st = 0;
-    if (t[i + 3].size() != 4 || !hex(t[i + 3], st, 0xffff)) {
-      problem(file, ln, "bad source/target field '" + t[i + 3] + "'");
-      return;
-    }
-    p.from = static_cast<uint8_t>(st >> 8);
-    p.to = static_cast<uint8_t>(st & 0xff);
-    if (p.from > wcount) problem(file, ln, "pointer source word " + std::to_string(p.from) + " beyond the word count");
-    s.ptrs.push_back(p);
-    i += 4;
-  }
-  if (pos == VERB) {
-    long fcount = 0;
-    if (!need(1) || !decimal(t[i++], fcount, 999)) {
-      problem(file, ln, "bad frame count");
-      return;
-    }
-    if (!need(static_cast<std::size_t>(fcount) * 3)) return;
-    for (long k = 0; k < fcount; ++k) {
-      long fr = 0, wd = 0;
-      if (t[i] != "+" || !decimal(t[i + 1], fr, 35) || fr < 1 || !decimal(t[i + 2], wd, 255) || wd > wcount) {
-        problem(file, ln, "bad frame '" + t[i] + " " + t[i + 1] + " " + t[i + 2] + "'");
-        return;
-      }
-      s.frame_words.push_back(static_cast<int>(wd));
-      i += 3;
-    }
-  }
-  if (i < t.size()) {
-    if (t[i] != "|") {
-      problem(file, ln, "expected '|' before the gloss, found '" + t[i] + "'");
-    } else {
-      std::size_t glen = 0;
-      for (std::size_t k = i + 1; k < t.size(); ++k) glen += t[k].size() + (k > i + 1 ? 1 : 0);
-      if (glen > fmt::kGlossMax) problem(file, ln, "gloss of " + std::to_string(glen) + " characters, longer than 255");
-    }
-  }
-  s.indexed.assign(s.lemmas.size(), false);
-  for (const PtrRec& p : s.ptrs)
-    sigs.insert(PtrSig{static_cast<int32_t>(r.start), p.off, static_cast<uint8_t>(pos), p.pos, p.type, p.from, p.to});
-  syn[static_cast<std::size_t>(pos)].emplace(r.start, std::move(s));
+  s.frames = static_cast<uint32_t>(tab.frame_words.size());
+  s.nframes = static_cast<uint32_t>(d.frames.size());
+  for (const auto& f : d.frames) tab.frame_words.push_back(f.word);
+  tab.recs.push_back(std::move(s));
 }
 
 void Checker::pointers() {
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string file = path(std::string(partnames[pos]) + ".dat");
-    std::vector<std::pair<long, const SynRec*>> in_order;
-    for (const auto& [off, s] : syn[static_cast<std::size_t>(pos)]) in_order.emplace_back(off, &s);
-    std::sort(in_order.begin(), in_order.end());
-    for (const auto& [off, sp] : in_order) {
-      const SynRec& s = *sp;
+    SynTable& tab = syn[static_cast<std::size_t>(pos)];
+    for (const SynRec& s : tab.recs) {
       bool to_head = false;
-      for (const PtrRec& p : s.ptrs) {
+      for (uint32_t k = s.ptrs; k < s.ptrs + s.nptrs; ++k) {
+        PtrRec& p = tab.ptrs[k];
         std::string what = std::string("pointer '") + ptrtyp[p.type] + "' to " + off8(p.off) + " " + p.letter;
-        auto it = syn[p.pos].find(p.off);
-        if (it == syn[p.pos].end()) {
+        const SynTable& ttab = syn[p.pos];
+        p.target = ttab.find(p.off);
+        if (p.target < 0) {
           problem(file, s.line, what + ": not the start of a synset line in " + partnames[p.pos] + ".dat");
           continue;
         }
-        const SynRec& t = it->second;
+        const SynRec& t = ttab.recs[static_cast<std::size_t>(p.target)];
         if (t.letter != p.letter) {
           problem(file, s.line, what + ": the synset there has type '" + std::string(1, t.letter) + "'");
           continue;
         }
-        if (p.to > t.lemmas.size()) problem(file, s.line, what + ": target word beyond its word count");
+        if (p.to > t.nwords) problem(file, s.line, what + ": target word beyond its word count");
         if (s.letter == 's' && p.type == PTR_SIMILAR && t.letter == 'a') to_head = true;
         int inv = inverse_type(p.type);
-        if (inv != 0 &&
-            !sigs.count(PtrSig{p.off, static_cast<int32_t>(off), p.pos, static_cast<uint8_t>(pos),
-                               static_cast<uint8_t>(inv), p.to, p.from}))
-          problem(file, s.line, what + ": the inverse pointer '" + ptrtyp[inv] + "' is missing there");
+        if (inv == 0) continue;
+        // The inverse is among the target's own pointers: a short list.
+        bool back = false;
+        for (uint32_t j = t.ptrs; j < t.ptrs + t.nptrs && !back; ++j) {
+          const PtrRec& q = ttab.ptrs[j];
+          back = q.type == inv && q.off == s.offset && q.pos == pos && q.from == p.to && q.to == p.from;
+        }
+        if (!back) problem(file, s.line, what + ": the inverse pointer '" + ptrtyp[inv] + "' is missing there");
       }
       if (s.letter == 's' && !to_head) problem(file, s.line, "satellite without a similar pointer to a head synset");
     }
@@ -355,46 +284,55 @@ void Checker::pointers() {
 }
 
 // Hypernym chains must end. Pointers of both directions count: a hyponym
-// pointer from A to B makes A a hypernym of B.
+// pointer from A to B makes A a hypernym of B. Runs on the targets resolved
+// by pointers().
 void Checker::hypernym_cycles() {
   for (int pos : {static_cast<int>(NOUN), static_cast<int>(VERB)}) {
-    const auto& syns = syn[static_cast<std::size_t>(pos)];
-    std::vector<long> nodes;
-    for (const auto& [off, s] : syns) nodes.push_back(off);
-    std::sort(nodes.begin(), nodes.end());
-    std::unordered_map<long, std::vector<long>> up;  // synset -> its hypernyms
-    for (long off : nodes)
-      for (const PtrRec& p : syns.at(off).ptrs) {
-        if (p.pos != pos || !syns.count(p.off)) continue;
-        if (p.type == PTR_HYPERNYM) up[off].push_back(p.off);
-        if (p.type == PTR_HYPONYM) up[p.off].push_back(off);
+    const SynTable& tab = syn[static_cast<std::size_t>(pos)];
+    const std::size_t n = tab.size();
+    // The hypernyms of each synset as ranges of one array (counted, then filled).
+    std::vector<uint32_t> start(n + 1, 0);
+    auto edges = [&](auto&& add) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const SynRec& s = tab.recs[i];
+        for (uint32_t k = s.ptrs; k < s.ptrs + s.nptrs; ++k) {
+          const PtrRec& p = tab.ptrs[k];
+          if (p.pos != pos || p.target < 0) continue;
+          if (p.type == PTR_HYPERNYM) add(i, static_cast<std::size_t>(p.target));
+          if (p.type == PTR_HYPONYM) add(static_cast<std::size_t>(p.target), i);
+        }
       }
-    for (auto& [off, v] : up) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    edges([&](std::size_t from, std::size_t) { ++start[from + 1]; });
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<uint32_t> up(start[n]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    edges([&](std::size_t from, std::size_t to) { up[fill[from]++] = static_cast<uint32_t>(to); });
+    for (std::size_t i = 0; i < n; ++i) {
+      std::sort(up.begin() + start[i], up.begin() + start[i + 1]);  // duplicates side by side
     }
-    std::unordered_map<long, int> state;  // absent: new, 1: on the path, 2: done
+    std::vector<uint8_t> state(n, 0);  // 0 new, 1 on the path, 2 done
     const std::string file = path(std::string(partnames[pos]) + ".dat");
-    for (long start : nodes) {
-      if (state.count(start)) continue;
-      std::vector<std::pair<long, std::size_t>> stack{{start, 0}};
-      state[start] = 1;
+    std::vector<std::pair<uint32_t, uint32_t>> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+      if (state[root] != 0) continue;
+      stack.assign(1, {static_cast<uint32_t>(root), start[root]});
+      state[root] = 1;
       while (!stack.empty()) {
         auto [node, next] = stack.back();
-        auto it = up.find(node);
-        if (it == up.end() || next == it->second.size()) {
+        if (next == start[node + 1]) {
           state[node] = 2;
           stack.pop_back();
           continue;
         }
         ++stack.back().second;
-        long t = it->second[next];
-        auto st = state.find(t);
-        if (st == state.end()) {
+        const uint32_t t = up[next];
+        if (next > start[node] && up[next - 1] == t) continue;  // a duplicate edge
+        if (state[t] == 0) {
           state[t] = 1;
-          stack.emplace_back(t, 0);
-        } else if (st->second == 1) {
-          problem(file, syns.at(node).line, "hypernym cycle through the synset at " + off8(t));
+          stack.emplace_back(t, start[t]);
+        } else if (state[t] == 1) {
+          problem(file, tab.recs[node].line, "hypernym cycle through the synset at " + off8(tab.recs[t].offset));
         }
       }
     }
@@ -429,110 +367,73 @@ void Checker::index_file(int pos) {
     if (r.length > fmt::kIndexLineMax) {
       problem(file, r.lineno, "index line of " + std::to_string(r.length) + " bytes, longer than " +
                                   std::to_string(fmt::kIndexLineMax));
-      if (r.truncated()) continue;
+      continue;
     }
     if (!sorted_key(file, r, prev, first)) continue;
     index_line(pos, file, r);
   }
   finish(file, r);
+  IdxTable& it = idx[static_cast<std::size_t>(pos)];
+  if (!it.sorted)
+    std::stable_sort(it.recs.begin(), it.recs.end(), [](const IdxRec& a, const IdxRec& b) { return a.lemma < b.lemma; });
   // Every word of every synset must be reachable through the index.
-  std::vector<std::pair<long, const SynRec*>> in_order;
-  for (const auto& [off, s] : syn[static_cast<std::size_t>(pos)]) in_order.emplace_back(off, &s);
-  std::sort(in_order.begin(), in_order.end());
-  for (const auto& [off, s] : in_order)
-    for (std::size_t w = 0; w < s->lemmas.size(); ++w)
-      if (!s->indexed[w])
-        problem(path(std::string(partnames[pos]) + ".dat"), s->line,
-                "word '" + s->lemmas[w] + "' of the synset at " + off8(off) + " is missing from " + file);
+  const SynTable& tab = syn[static_cast<std::size_t>(pos)];
+  for (const SynRec& s : tab.recs)
+    for (uint32_t w = s.words; w < s.words + s.nwords; ++w)
+      if (!tab.indexed[w])
+        problem(path(std::string(partnames[pos]) + ".dat"), s.line,
+                "word '" + tab.lemmas[w] + "' of the synset at " + off8(s.offset) + " is missing from " + file);
 }
 
 void Checker::index_line(int pos, const std::string& file, const LineReader& r) {
   long ln = r.lineno;
-  auto t = tokens(r.line);
-  if (t.size() < 6) {
-    problem(file, ln, "index line with too few fields");
+  lexora::format::IndexLine line;
+  if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
+    problem(file, ln, st.message());
     return;
   }
-  const std::string& lemma = t[0];
-  if (lemma.size() > fmt::kWordMax) problem(file, ln, "lemma longer than " + std::to_string(fmt::kWordMax) + " characters");
-  if (t[1].size() != 1 || t[1][0] != partchars[pos]) {
-    problem(file, ln, "part of speech '" + t[1] + "' does not belong in " + file);
+  const std::string lemma(line.lemma);
+  if (line.pos != partchars[pos]) {
+    problem(file, ln, std::string("part of speech '") + line.pos + "' does not belong in " + file);
     return;
   }
-  long sense_cnt = 0, pcnt = 0, ocnt = 0;
-  if (!decimal(t[2], sense_cnt, 99999) || !decimal(t[3], pcnt, 99)) {
-    problem(file, ln, "bad sense or pointer count");
-    return;
-  }
-  if (t.size() < 5 + static_cast<std::size_t>(pcnt)) {
-    problem(file, ln, "index line ends early");
-    return;
-  }
-  bool listed[28] = {};
-  for (long k = 0; k < pcnt; ++k) {
-    const std::string& sym = t[4 + static_cast<std::size_t>(k)];
-    int type = getptrtype(sym.c_str());
-    if (type < 1 || type > 26 || ptrtyp[type][0] == '\0') {
-      problem(file, ln, "unknown pointer symbol '" + sym + "'");
-      continue;
-    }
-    if (listed[type]) problem(file, ln, "pointer symbol '" + sym + "' listed twice");
-    listed[type] = true;
-  }
-  std::size_t i = 4 + static_cast<std::size_t>(pcnt);
-  if (!decimal(t[i], ocnt, 99999) || ocnt < 1) {
-    problem(file, ln, "bad synset count '" + t[i] + "'");
-    return;
-  }
-  ++i;
-  if (t.size() != i + static_cast<std::size_t>(ocnt)) {
-    problem(file, ln, "synset count " + std::to_string(ocnt) + " does not match the offsets given");
-    return;
-  }
-  // sense_cnt is a polysemy count: the format does not tie it to the offsets.
-  bool carried[28] = {};
+  bool listed[MAXSEARCH + 1] = {};
+  for (int type : line.pointer_types) listed[type] = true;
+  // sense_count is a polysemy count: the format does not tie it to the offsets.
+  bool carried[MAXSEARCH + 1] = {};
   IdxRec rec;
   rec.line = ln;
-  auto& syns = syn[static_cast<std::size_t>(pos)];
-  for (long k = 0; k < ocnt; ++k) {
-    long off = 0;
-    const std::string& tok = t[i + static_cast<std::size_t>(k)];
-    if (!decimal(tok, off)) {
-      problem(file, ln, "bad offset '" + tok + "'");
+  rec.lemma = lemma;
+  SynTable& tab = syn[static_cast<std::size_t>(pos)];
+  bool resolved = true;
+  for (int64_t off : line.offsets) {
+    rec.offsets.push_back(static_cast<long>(off));
+    const int32_t at = tab.find(static_cast<long>(off));
+    if (at < 0) {
+      resolved = false;
+      problem(file, ln, "offset " + off8(static_cast<long>(off)) + " of '" + lemma +
+                            "' is not the start of a synset line in " + partnames[pos] + ".dat");
       continue;
     }
-    if (std::find(rec.offsets.begin(), rec.offsets.end(), off) != rec.offsets.end())
-      problem(file, ln, "offset " + tok + " listed twice");
-    rec.offsets.push_back(off);
-    auto it = syns.find(off);
-    if (it == syns.end()) {
-      problem(file, ln, "offset " + tok + " of '" + lemma + "' is not the start of a synset line in " +
-                            partnames[pos] + ".dat");
-      continue;
-    }
-    SynRec& s = it->second;
+    const SynRec& s = tab.recs[static_cast<std::size_t>(at)];
     // Every word of the synset that lowers to the lemma is this sense
     // ("Kairnmeft" and "kairnmeft" alike).
     bool held = false;
-    for (std::size_t w = 0; w < s.lemmas.size(); ++w) {
-      if (s.lemmas[w] != lemma) continue;
+    for (uint32_t w = s.words; w < s.words + s.nwords; ++w) {
+      if (tab.lemmas[w] != lemma) continue;
       held = true;
-      s.indexed[w] = true;
-      int word = static_cast<int>(w) + 1;
-      for (const PtrRec& p : s.ptrs)
+      tab.indexed[w] = 1;
+      const int word = static_cast<int>(w - s.words) + 1;
+      for (uint32_t k = s.ptrs; k < s.ptrs + s.nptrs; ++k) {
+        const PtrRec& p = tab.ptrs[k];
         if (p.from == 0 || p.from == word) carried[p.type] = true;
-      for (int fw : s.frame_words)
-        if (fw == 0 || fw == word) carried[SEARCH_FRAMES] = true;
+      }
+      for (uint32_t k = s.frames; k < s.frames + s.nframes; ++k)
+        if (tab.frame_words[k] == 0 || tab.frame_words[k] == word) carried[SEARCH_FRAMES] = true;
     }
-    if (!held) {
-      problem(file, ln, "the synset at " + tok + " does not hold '" + lemma + "'");
-      continue;
-    }
+    if (!held) problem(file, ln, "the synset at " + off8(static_cast<long>(off)) + " does not hold '" + lemma + "'");
   }
-  bool resolved = true;
-  for (long o : rec.offsets)
-    if (!syns.count(o)) resolved = false;
-  for (int type = 1; resolved && type < 27; ++type) {
+  for (int type = 1; resolved && type < MAXSEARCH; ++type) {
     if (carried[type] && !listed[type])
       problem(file, ln, std::string("'") + lemma + "' does not list the pointer symbol '" + ptrtyp[type] +
                             "' that one of its senses carries");
@@ -540,9 +441,11 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
       problem(file, ln, std::string("'") + lemma + "' lists the pointer symbol '" + ptrtyp[type] +
                             "' that none of its senses carries");
   }
-  senses += ocnt;
+  senses += static_cast<long>(line.offsets.size());
   rec.keyed.assign(rec.offsets.size(), false);
-  idx[static_cast<std::size_t>(pos)][lemma] = std::move(rec);
+  IdxTable& it = idx[static_cast<std::size_t>(pos)];
+  if (!it.recs.empty() && !(it.recs.back().lemma < lemma)) it.sorted = false;
+  it.recs.push_back(std::move(rec));
 }
 
 void Checker::sense_index() {
@@ -558,90 +461,78 @@ void Checker::sense_index() {
     if (!r.newline) problem(file, ln, "last line without a newline");
     if (r.length > fmt::kIndexLineMax) {
       problem(file, ln, "line longer than " + std::to_string(fmt::kIndexLineMax) + " bytes");
-      if (r.truncated()) continue;
+      continue;
     }
     if (!sorted_key(file, r, prev, first)) continue;
-    auto t = tokens(r.line);
-    if (t.size() != 3) {
-      problem(file, ln, "a sense index line needs a key, an offset and a sense number");
+    lexora::format::SenseIndexLine line;
+    if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
+      problem(file, ln, st.message());
       continue;
     }
-    const std::string& key = t[0];
-    std::size_t pct = key.find('%');
-    std::vector<std::string> parts;
-    if (pct != std::string::npos) {
-      std::size_t b = pct + 1;
-      while (true) {
-        std::size_t c = key.find(':', b);
-        parts.push_back(key.substr(b, c == std::string::npos ? std::string::npos : c - b));
-        if (c == std::string::npos) break;
-        b = c + 1;
-      }
-    }
-    long sstype = 0, fnum = 0, lexid = 0, off = 0, sense = 0;
-    if (pct == std::string::npos || pct == 0 || parts.size() != 5 || !decimal(parts[0], sstype, 5) ||
-        sstype < 1 || !decimal(parts[1], fnum, 999) || !decimal(parts[2], lexid, 999)) {
-      problem(file, ln, "malformed sense key '" + key + "'");
-      continue;
-    }
-    if (t[1].size() != 8 || !decimal(t[1], off) || !decimal(t[2], sense, 99999) || sense < 1) {
-      problem(file, ln, "bad offset or sense number");
-      continue;
-    }
-    std::string lemma = key.substr(0, pct);
-    int pos = sstype == SATELLITE ? ADJ : static_cast<int>(sstype);
-    auto e = idx[static_cast<std::size_t>(pos)].find(lemma);
-    if (e == idx[static_cast<std::size_t>(pos)].end()) {
+    const std::string lemma(line.lemma);
+    const std::string off_text = off8(static_cast<long>(line.offset));
+    const long off = static_cast<long>(line.offset);
+    int pos = line.sstype == SATELLITE ? ADJ : line.sstype;
+    IdxRec* e = idx[static_cast<std::size_t>(pos)].find(lemma);
+    if (e == nullptr) {
       problem(file, ln, "'" + lemma + "' is not in " + partnames[pos] + ".idx");
     } else {
-      auto& offs = e->second.offsets;
+      auto& offs = e->offsets;
       auto at = std::find(offs.begin(), offs.end(), off);
       if (at == offs.end()) {
-        problem(file, ln, "offset " + t[1] + " is not a sense of '" + lemma + "' in " + partnames[pos] + ".idx");
+        problem(file, ln, "offset " + off_text + " is not a sense of '" + lemma + "' in " + partnames[pos] + ".idx");
       } else {
         long number = at - offs.begin() + 1;
-        if (number != sense)
-          problem(file, ln, "sense number " + t[2] + " but the index lists it as sense " + std::to_string(number));
-        e->second.keyed[static_cast<std::size_t>(number - 1)] = true;
+        if (number != line.sense)
+          problem(file, ln, "sense number " + std::to_string(line.sense) + " but the index lists it as sense " +
+                                std::to_string(number));
+        e->keyed[static_cast<std::size_t>(number - 1)] = true;
       }
     }
-    auto it = syn[static_cast<std::size_t>(pos)].find(off);
-    if (it == syn[static_cast<std::size_t>(pos)].end()) {
-      problem(file, ln, "offset " + t[1] + " is not the start of a synset line in " + partnames[pos] + ".dat");
+    const SynTable& tab = syn[static_cast<std::size_t>(pos)];
+    const int32_t at = tab.find(off);
+    if (at < 0) {
+      problem(file, ln, "offset " + off_text + " is not the start of a synset line in " + partnames[pos] + ".dat");
       continue;
     }
-    const SynRec& s = it->second;
+    const SynRec& s = tab.recs[static_cast<std::size_t>(at)];
     bool found = false;
-    for (std::size_t w = 0; w < s.lemmas.size(); ++w)
-      if (s.lemmas[w] == lemma && s.lexids[w] == lexid) found = true;
-    if (!found) problem(file, ln, "the synset at " + t[1] + " holds no '" + lemma + "' with lexical id " + parts[2]);
-    if (s.fnum != fnum) problem(file, ln, "lexicographer file " + parts[1] + " differs from the synset's");
-    if ((sstype == SATELLITE) != (s.letter == 's')) problem(file, ln, "synset type differs from the synset's");
-    if (sstype == SATELLITE) {
-      std::string head_word, head_id;
-      for (const PtrRec& p : s.ptrs) {
-        if (p.type != PTR_SIMILAR) continue;
-        auto h = syn[ADJ].find(p.off);
-        if (h == syn[ADJ].end() || h->second.letter != 'a') continue;
-        head_word = h->second.first_word;
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d", h->second.lexids.front());
-        head_id = buf;
+    for (uint32_t w = s.words; w < s.words + s.nwords; ++w)
+      if (tab.lemmas[w] == lemma && tab.lexids[w] == line.lexid) found = true;
+    char id[16];
+    std::snprintf(id, sizeof id, "%02d", line.lexid);
+    if (!found) problem(file, ln, "the synset at " + off_text + " holds no '" + lemma + "' with lexical id " + id);
+    if (s.fnum != line.lexfile)
+      problem(file, ln, "lexicographer file " + std::to_string(line.lexfile) + " differs from the synset's");
+    if ((line.sstype == SATELLITE) != (s.letter == 's')) problem(file, ln, "synset type differs from the synset's");
+    if (line.sstype == SATELLITE) {
+      std::string head_word;
+      int head_id = -1;
+      for (uint32_t k = s.ptrs; k < s.ptrs + s.nptrs; ++k) {
+        const PtrRec& p = tab.ptrs[k];
+        if (p.type != PTR_SIMILAR || p.target < 0) continue;
+        const SynRec& h = syn[ADJ].recs[static_cast<std::size_t>(p.target)];
+        if (h.letter != 'a') continue;
+        head_word = h.first_word;
+        head_id = syn[ADJ].lexids[h.words];
         break;
       }
-      if (parts[3] != head_word || parts[4] != head_id)
-        problem(file, ln, "head '" + parts[3] + ":" + parts[4] + "' differs from the head synset's first word '" +
-                              head_word + ":" + head_id + "'");
-    } else if (!parts[3].empty() || !parts[4].empty()) {
-      problem(file, ln, "head word in the key of a synset that is no satellite");
+      if (line.head_word != head_word || line.head_id != head_id) {
+        char want[16];
+        std::snprintf(want, sizeof want, "%02d", head_id < 0 ? 0 : head_id);
+        std::snprintf(id, sizeof id, "%02d", line.head_id);
+        problem(file, ln, "head '" + std::string(line.head_word) + ":" + id +
+                              "' differs from the head synset's first word '" + head_word + ":" +
+                              (head_id < 0 ? "" : want) + "'");
+      }
     }
   }
   finish(file, r);
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::vector<std::pair<long, std::string>> missing;
-    for (const auto& [lemma, rec] : idx[static_cast<std::size_t>(pos)])
+    for (const IdxRec& rec : idx[static_cast<std::size_t>(pos)].recs)
       for (std::size_t k = 0; k < rec.keyed.size(); ++k)
-        if (!rec.keyed[k]) missing.emplace_back(rec.line, lemma + " sense " + std::to_string(k + 1));
+        if (!rec.keyed[k]) missing.emplace_back(rec.line, rec.lemma + " sense " + std::to_string(k + 1));
     std::sort(missing.begin(), missing.end());
     for (const auto& [line, what] : missing)
       problem(path(std::string(partnames[pos]) + ".idx"), line, "no sense key in sense.idx for " + what);
@@ -658,9 +549,9 @@ void Checker::exc_file(int pos) {
   std::string prev;
   while (r.next()) {
     if (!r.newline) problem(file, r.lineno, "last line without a newline");
-    if (r.length > fmt::kExcLineMax) problem(file, r.lineno, "line longer than " + std::to_string(fmt::kExcLineMax) + " bytes");
     if (!sorted_key(file, r, prev, first)) continue;
-    if (tokens(r.line).size() < 2) problem(file, r.lineno, "an exception line needs a form and a base form");
+    lexora::format::ExceptionLine line;
+    if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) problem(file, r.lineno, st.message());
   }
   finish(file, r);
 }
@@ -673,14 +564,14 @@ void Checker::cousin_tops() {
   LineReader& r = *rd;
   long pairs = 0;
   while (r.next()) {
-    auto t = tokens(r.line);
-    long a = 0, b = 0;
-    if (t.size() != 2 || !decimal(t[0], a) || !decimal(t[1], b)) {
-      problem(file, r.lineno, "a tops line needs two offsets");
+    lexora::format::CousinTopsLine line;
+    if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
+      problem(file, r.lineno, st.message());
       continue;
     }
-    for (long o : {a, b})
-      if (!syn[NOUN].count(o)) problem(file, r.lineno, "offset " + off8(o) + " is not a noun synset");
+    for (int64_t o : {line.first, line.second})
+      if (!syn[NOUN].has(static_cast<long>(o)))
+        problem(file, r.lineno, "offset " + off8(static_cast<long>(o)) + " is not a noun synset");
     if (++pairs == static_cast<long>(fmt::kCousinTopsMax) + 1)
       problem(file, r.lineno, "more than " + std::to_string(fmt::kCousinTopsMax) + " pairs");
   }
@@ -699,24 +590,16 @@ void Checker::cousin_exc() {
     long ln = r.lineno;
     if (!r.newline) problem(file, ln, "last line without a newline");
     if (!sorted_key(file, r, prev, first)) continue;
-    auto t = tokens(r.line);
-    long key = 0;
-    if (t.size() < 2 || t[0].size() != 8 || !decimal(t[0], key)) {
-      problem(file, ln, "an exception line needs an 8-digit key and at least one offset");
+    lexora::format::CousinExcLine line;
+    if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
+      problem(file, ln, st.message());
       continue;
     }
-    if (r.length - 9 > fmt::kCousinExcTailMax)
-      problem(file, ln, "text after the key longer than " + std::to_string(fmt::kCousinExcTailMax) + " characters");
-    if (!syn[NOUN].count(key)) problem(file, ln, "offset " + t[0] + " is not a noun synset");
-    for (std::size_t k = 1; k < t.size(); ++k) {
-      long o = 0;
-      if (t[k].size() != 8 || !decimal(t[k], o)) {
-        problem(file, ln, "bad offset '" + t[k] + "'");
-        continue;
-      }
-      if (!syn[NOUN].count(o)) problem(file, ln, "offset " + t[k] + " is not a noun synset");
-      if (o <= key) problem(file, ln, "offset " + t[k] + " is not larger than the key");
-    }
+    if (!syn[NOUN].has(static_cast<long>(line.key)))
+      problem(file, ln, "offset " + off8(static_cast<long>(line.key)) + " is not a noun synset");
+    for (int64_t o : line.others)
+      if (!syn[NOUN].has(static_cast<long>(o)))
+        problem(file, ln, "offset " + off8(static_cast<long>(o)) + " is not a noun synset");
   }
   finish(file, r);
 }
@@ -745,7 +628,7 @@ long check_database(const std::string& dir, std::FILE* out) {
   long synsets = 0, lemmas = 0;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     synsets += static_cast<long>(c.syn[static_cast<std::size_t>(pos)].size());
-    lemmas += static_cast<long>(c.idx[static_cast<std::size_t>(pos)].size());
+    lemmas += static_cast<long>(c.idx[static_cast<std::size_t>(pos)].recs.size());
   }
   if (c.problems == 0)
     std::fprintf(out, "lxdb check: %s is clean (%ld synsets, %ld index entries, %ld senses)\n", dir.c_str(), synsets,

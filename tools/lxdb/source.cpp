@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "lexora/globals.h"
+#include "lexora/lines.h"
 #include "lexora/lxutil.h"
 #include "lexora/types.h"
 #include "linereader.h"
@@ -173,6 +174,10 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
     return false;
   }
   w.text = underscored(s);
+  if (!lexora::format::IsWordText(w.text) && w.text.size() <= fmt::kWordMax) {
+    diag.error(loc, "word '" + s + "' cannot be written in a data line");
+    return false;
+  }
   if (w.text.size() + std::strlen(adjclass[w.marker]) > fmt::kWordMax) {
     diag.error(loc, "word longer than " + std::to_string(fmt::kWordMax) + " characters");
     return false;
@@ -608,37 +613,9 @@ bool list_directory(const std::string& dir, std::vector<std::string>& names, Dia
 
 }  // namespace
 
-bool pointer_allowed_from(int type, int pos) {
-  switch (type) {
-    case PTR_ANTONYM: return true;
-    case PTR_HYPERNYM:
-    case PTR_HYPONYM: return pos == NOUN || pos == VERB;
-    case PTR_ENTAILS:
-    case PTR_CAUSES: return pos == VERB;
-    case PTR_SIMILAR:
-    case PTR_PARTICIPLE: return pos == ADJ;
-    case PTR_MEMBER_OF:
-    case PTR_SUBSTANCE_OF:
-    case PTR_PART_OF:
-    case PTR_HAS_MEMBER:
-    case PTR_HAS_SUBSTANCE:
-    case PTR_HAS_PART: return pos == NOUN;
-    case PTR_ATTRIBUTE: return pos == NOUN || pos == ADJ;
-    case PTR_PERTAINS: return pos == ADJ || pos == ADV;
-    case PTR_SEE_ALSO: return pos == VERB || pos == ADJ;
-    default: return false;
-  }
-}
+bool pointer_allowed_from(int type, int pos) { return lexora::format::PointerAllowedFrom(type, pos); }
 
-bool pointer_target_allowed(int type, int from, int to) {
-  if (!pointer_allowed_from(type, from)) return false;
-  switch (type) {
-    case PTR_ATTRIBUTE: return (from == NOUN && to == ADJ) || (from == ADJ && to == NOUN);
-    case PTR_PARTICIPLE: return to == VERB;
-    case PTR_PERTAINS: return from == ADJ ? (to == NOUN || to == ADJ) : to == ADJ;
-    default: return from == to;
-  }
-}
+bool pointer_target_allowed(int type, int from, int to) { return lexora::format::PointerTargetAllowed(type, from, to); }
 
 void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   SourceState st{lex, diag, {}, {}};

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "lexora/globals.h"
+#include "lexora/lines.h"
 #include "lexora/types.h"
 #include "publish.h"
 
@@ -49,12 +50,6 @@ std::string short_notice() {
   return s;
 }
 
-std::string pad8(long v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%08ld", v);
-  return buf;
-}
-
 std::string fmtnum(const char* f, int v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, f, v);
@@ -79,55 +74,22 @@ struct Layout {
 };
 
 std::string data_line(const Lexicon& lex, const Synset& s) {
-  std::string line;
-  line.reserve(128);
-  line += pad8(s.offset);
-  line += ' ';
-  line += fmtnum("%02d", s.fnum);
-  line += ' ';
-  line += synset_letter(s);
-  line += ' ';
-  line += fmtnum("%02x", static_cast<int>(s.words.size()));
-  line += ' ';
-  for (const Word& w : s.words) {
-    line += w.text;
-    line += adjclass[w.marker];
-    line += ' ';
-    line += fmtnum("%x", w.lexid < 0 ? 0 : w.lexid);
-    line += ' ';
-  }
-  line += fmtnum("%03d", static_cast<int>(s.ptrs.size()));
-  line += ' ';
+  lexora::format::DataLine d;
+  d.offset = s.offset;
+  d.lexfile = s.fnum;
+  d.letter = synset_letter(s);
+  d.words.reserve(s.words.size());
+  for (const Word& w : s.words) d.words.push_back({w.text, w.marker, w.lexid < 0 ? 0 : w.lexid});
+  d.pointers.reserve(s.ptrs.size());
   for (const Pointer& p : s.ptrs) {
     const Synset& t = lex.synsets[static_cast<std::size_t>(p.target)];
-    line += ptrtyp[p.type];
-    line += ' ';
-    line += pad8(t.offset);
-    line += ' ';
-    line += synset_letter(t);
-    line += ' ';
-    line += fmtnum("%02x", p.from);
-    line += fmtnum("%02x", p.to);
-    line += ' ';
+    d.pointers.push_back({p.type, t.offset, synset_letter(t), p.from, p.to});
   }
-  if (s.pos == VERB) {
-    line += fmtnum("%02d", static_cast<int>(s.frames.size()));
-    line += ' ';
-    for (const Frame& f : s.frames) {
-      line += "+ ";
-      line += fmtnum("%02d", f.frame);
-      line += ' ';
-      line += fmtnum("%02d", f.word);
-      line += ' ';
-    }
-  }
-  if (!s.gloss.empty()) {
-    line += "| ";
-    line += s.gloss;
-  } else {
-    line.pop_back();  // the blank after the last field
-  }
-  line += '\n';
+  for (const Frame& f : s.frames) d.frames.push_back({f.frame, f.word});
+  d.gloss = s.gloss;
+  std::string line;
+  line.reserve(128);
+  d.EncodeTo(&line);
   return line;
 }
 
@@ -206,7 +168,7 @@ void check_ranks(const Lexicon& lex, const Layout& lay, Diagnostics& diag) {
 }
 
 std::string index_line(const Lexicon& lex, int pos, const IndexEntry& e) {
-  bool used[28] = {};
+  bool used[MAXSEARCH] = {};
   for (const Sense& sn : e.senses) {
     const Synset& s = lex.synsets[static_cast<std::size_t>(sn.synset)];
     for (const Pointer& p : s.ptrs)
@@ -214,44 +176,31 @@ std::string index_line(const Lexicon& lex, int pos, const IndexEntry& e) {
     for (const Frame& f : s.frames)
       if (f.word == 0 || f.word == sn.word + 1) used[SEARCH_FRAMES] = true;
   }
-  int count = 0;
-  std::string syms;
-  for (int t = 1; t < 27; ++t)
-    if (used[t]) {
-      ++count;
-      syms += ptrtyp[t];
-      syms += ' ';
-    }
-  std::string line = e.lemma;
-  line += ' ';
-  line += partchars[pos];
-  line += ' ';
-  line += std::to_string(e.senses.size());
-  line += ' ';
-  line += std::to_string(count);
-  line += ' ';
-  line += syms;
-  line += std::to_string(e.senses.size());
-  for (const Sense& sn : e.senses) {
-    line += ' ';
-    line += pad8(lex.synsets[static_cast<std::size_t>(sn.synset)].offset);
-  }
-  line += '\n';
-  return line;
+  lexora::format::IndexLine line;
+  line.lemma = e.lemma;
+  line.pos = partchars[pos];
+  line.sense_count = static_cast<int>(e.senses.size());
+  for (int t = 1; t < MAXSEARCH; ++t)
+    if (used[t]) line.pointer_types.push_back(t);
+  for (const Sense& sn : e.senses) line.offsets.push_back(lex.synsets[static_cast<std::size_t>(sn.synset)].offset);
+  std::string text;
+  line.EncodeTo(&text);
+  return text;
 }
 
-std::string sense_key(const Lexicon& lex, const Synset& s, const Word& w) {
-  char buf[64];
+lexora::format::SenseIndexLine sense_line(const Lexicon& lex, const Synset& s, const Word& w, std::size_t sense) {
+  lexora::format::SenseIndexLine l;
+  l.lemma = w.lemma;
+  l.sstype = s.satellite ? SATELLITE : s.pos;
+  l.lexfile = s.fnum;
+  l.lexid = w.lexid;
   if (s.satellite) {
-    const Synset& h = lex.synsets[static_cast<std::size_t>(s.head)];
-    const Word& hw = h.words.front();
-    std::snprintf(buf, sizeof buf, "%%%d:%02d:%02d:", SATELLITE, s.fnum, w.lexid);
-    std::string key = w.lemma + buf + hw.text + adjclass[hw.marker];
-    std::snprintf(buf, sizeof buf, ":%02d", hw.lexid);
-    return key + buf;
+    // head_word, which keeps the marker, is set by the caller.
+    l.head_id = lex.synsets[static_cast<std::size_t>(s.head)].words.front().lexid;
   }
-  std::snprintf(buf, sizeof buf, "%%%d:%02d:%02d::", s.pos, s.fnum, w.lexid);
-  return w.lemma + buf;
+  l.offset = s.offset;
+  l.sense = static_cast<int>(sense);
+  return l;
 }
 
 struct Files {
@@ -259,7 +208,7 @@ struct Files {
 };
 
 void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& diag) {
-  std::vector<std::pair<std::string, std::string>> senses;  // key, rest of line
+  std::vector<std::pair<std::string, std::string>> senses;  // key, whole line
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string& dat = files.content[std::string(partnames[pos]) + ".dat"];
     dat = pos == NOUN ? noun_notice() + names_block() : short_notice();
@@ -278,7 +227,16 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
       for (std::size_t k = 0; k < e.senses.size(); ++k) {
         const Synset& s = lex.synsets[static_cast<std::size_t>(e.senses[k].synset)];
         const Word& w = s.words[static_cast<std::size_t>(e.senses[k].word)];
-        senses.emplace_back(sense_key(lex, s, w), pad8(s.offset) + " " + std::to_string(k + 1));
+        lexora::format::SenseIndexLine line = sense_line(lex, s, w, k + 1);
+        std::string head;  // the head word as the data file writes it, marker kept
+        if (s.satellite) {
+          const Word& hw = lex.synsets[static_cast<std::size_t>(s.head)].words.front();
+          head = hw.text + adjclass[hw.marker];
+          line.head_word = head;
+        }
+        std::string text;
+        line.EncodeTo(&text);
+        senses.emplace_back(line.Key(), std::move(text));
       }
     }
 
@@ -291,9 +249,10 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
         diag.error(exc[i].loc, "inflected form '" + exc[i].inflected + "' listed twice");
         continue;
       }
-      ex += exc[i].inflected;
-      for (const auto& b : exc[i].bases) ex += ' ' + b;
-      ex += '\n';
+      lexora::format::ExceptionLine line;
+      line.inflected = exc[i].inflected;
+      line.bases.assign(exc[i].bases.begin(), exc[i].bases.end());
+      line.EncodeTo(&ex);
     }
   }
   std::sort(senses.begin(), senses.end());
@@ -303,13 +262,14 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
       diag.error(Loc{}, "sense key '" + senses[i].first + "' given to two senses (clashing lexical ids)");
       continue;
     }
-    sidx += senses[i].first + ' ' + senses[i].second + '\n';
+    sidx += senses[i].second;
   }
 
   std::string& tps = files.content["cousin.tps"];
   for (const SynsetPair& p : lex.cousin_tops)
-    tps += pad8(lex.synsets[static_cast<std::size_t>(p.first)].offset) + ' ' +
-           pad8(lex.synsets[static_cast<std::size_t>(p.second)].offset) + '\n';
+    lexora::format::CousinTopsLine{lex.synsets[static_cast<std::size_t>(p.first)].offset,
+                                   lex.synsets[static_cast<std::size_t>(p.second)].offset}
+        .EncodeTo(&tps);
 
   std::map<long, std::vector<long>> excepted;
   std::map<long, Loc> where;
@@ -324,16 +284,13 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
   std::string& cex = files.content["cousin.exc"];
   for (auto& [key, larger] : excepted) {
     std::sort(larger.begin(), larger.end());
-    std::string tail;
-    for (long b : larger) {
-      if (!tail.empty()) tail += ' ';
-      tail += pad8(b);
-    }
-    tail += '\n';
-    if (tail.size() > fmt::kCousinExcTailMax)
+    lexora::format::CousinExcLine line{key, {larger.begin(), larger.end()}};
+    std::string text;
+    line.EncodeTo(&text);
+    if (text.size() - (fmt::kOffsetDigits + 1) > fmt::kCousinExcTailMax)
       diag.error(where[key], "too many pairs excepted with one synset (line over " +
                                  std::to_string(fmt::kCousinExcTailMax) + " characters)");
-    cex += pad8(key) + ' ' + tail;
+    cex += text;
   }
 }
 

@@ -1,0 +1,178 @@
+// The line kinds of a database directory, one small type each, with the one
+// grammar they are written and read in (the limits are in lexora/format.h).
+//
+// EncodeTo appends the line, newline included, exactly as the database tool
+// writes it. DecodeFrom takes one line without its newline and accepts it
+// only when EncodeTo could have written it: fixed-width numbers, single
+// blanks, values in range. So DecodeFrom(EncodeTo(x)) gives x back and, for
+// every line DecodeFrom accepts, EncodeTo gives the line back byte for byte.
+// Texts of a decoded line are views into that line.
+//
+// The library's own reader is more forgiving on purpose (it reads what it can
+// of a damaged line); it shares the field grammar below with these types.
+#ifndef LEXORA_LINES_H_
+#define LEXORA_LINES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexora/format.h"
+
+namespace lexora::format {
+
+// Widths of the numbers the files write with leading zeros.
+inline constexpr int kFnumDigits = 2;         // lexicographer file number of a data line or sense key
+inline constexpr int kWordCountDigits = 2;    // word count of a data line (hexadecimal)
+inline constexpr int kLexIdDigits = 1;        // lexical id of a data line word (hexadecimal)
+inline constexpr int kKeyLexIdDigits = 2;     // lexical id in a sense key (decimal)
+inline constexpr int kPointerCountDigits = 3; // pointer count of a data line
+inline constexpr int kFrameCountDigits = 2;   // frame count of a verb data line
+inline constexpr int kFrameDigits = 2;        // frame and word number of a verb frame
+inline constexpr int kWordNumberDigits = 2;   // each half of a pointer's source/target field (hexadecimal)
+inline constexpr int kLexfilesMax = 44;       // highest lexicographer file number the tool writes
+inline constexpr int kPointerCountMax = 999;  // pointers of one data line
+inline constexpr int kFrameCountMax = 99;     // frames of one verb data line
+inline constexpr int kIndexCountMax = 99999;  // sense and synset counts of an index line
+inline constexpr int kSenseNumberMax = 99999; // sense number of a sense index line
+inline constexpr std::string_view kGlossSeparator = "|";
+
+// What went wrong with a line: empty when it decoded.
+class Status {
+ public:
+  Status() = default;
+  static Status Error(std::string why) { return Status(std::move(why)); }
+  bool ok() const { return why_.empty(); }
+  const std::string& message() const { return why_; }
+
+ private:
+  explicit Status(std::string why) : why_(why.empty() ? "malformed line" : std::move(why)) {}
+  std::string why_;
+};
+
+// The part of speech (1-4) a pointer of `type` may leave from, and whether it
+// may reach `to` from `from`: the relations the lexicon source can write.
+bool PointerAllowedFrom(int type, int pos);
+bool PointerTargetAllowed(int type, int from, int to);
+
+// The pointer type a data line's symbol stands for (1..18, the two
+// search-only types excluded), 0 for any other text.
+int StoredPointerType(std::string_view symbol);
+
+// The adjective marker at the end of `word` (1..3, an index of adjclass), or 0.
+int MarkerOf(std::string_view word);
+
+// Lower case (A-Z only) and cut at an adjective marker's "(": the lemma a
+// word is indexed under.
+std::string LemmaOf(std::string_view word);
+
+// A word the lexicon source can write (no blank, control byte or any of
+// ",()[]:%", not ending in "#" and digits), marker excluded.
+bool IsWordText(std::string_view text);
+
+// A lemma as an index file writes it: a word text in lower case.
+bool IsLemma(std::string_view lemma);
+
+// One synset line of a data file.
+struct DataLine {
+  struct Word {
+    std::string_view text;  // case kept, underscores for blanks, no marker
+    int marker = 0;         // adjective marker, an index of adjclass
+    int lexid = 0;          // 0..kLexIdMax
+    bool operator==(const Word&) const = default;
+  };
+  struct Pointer {
+    int type = 0;         // pointer type (StoredPointerType)
+    int64_t offset = 0;   // the target line's offset in its data file
+    char letter = 'n';    // the target's synset type letter: n v a s r
+    int from = 0;         // source word number, 0 for the whole synset
+    int to = 0;           // target word number, 0 for the whole synset
+    bool operator==(const Pointer&) const = default;
+  };
+  struct Frame {
+    int frame = 0;  // 1..kFrameMax
+    int word = 0;   // word number, 0 for every word
+    bool operator==(const Frame&) const = default;
+  };
+  int64_t offset = 0;  // the line's own byte offset
+  int lexfile = 0;     // lexicographer file number
+  char letter = 'n';   // synset type: n v a s r
+  std::vector<Word> words;
+  std::vector<Pointer> pointers;
+  std::vector<Frame> frames;  // verb lines only
+  std::string_view gloss;     // empty: the line has none
+
+  bool operator==(const DataLine&) const = default;
+  // The part of speech (1-4) of the data file the line belongs in.
+  int pos() const { return pos_of_letter(letter); }
+  void EncodeTo(std::string* dst) const;
+  Status DecodeFrom(std::string_view line);
+};
+
+// One line of an index file.
+struct IndexLine {
+  std::string_view lemma;
+  char pos = 'n';                    // n v a r
+  int sense_count = 0;               // the polysemy count
+  std::vector<int> pointer_types;    // ascending; pointer types and SEARCH_FRAMES
+  std::vector<int64_t> offsets;      // sense 1 first
+
+  bool operator==(const IndexLine&) const = default;
+  void EncodeTo(std::string* dst) const;
+  Status DecodeFrom(std::string_view line);
+};
+
+// One line of the sense index: a sense key, its synset's offset and its
+// sense number.
+struct SenseIndexLine {
+  std::string_view lemma;
+  int sstype = 1;              // 1-4, or 5 for an adjective satellite
+  int lexfile = 0;
+  int lexid = 0;
+  std::string_view head_word;  // satellites: the head synset's first word, marker kept
+  int head_id = 0;             // satellites: that word's lexical id
+  int64_t offset = 0;
+  int sense = 1;
+
+  bool operator==(const SenseIndexLine&) const = default;
+  // The sense key: lemma%sstype:lexfile:lexid:head_word:head_id.
+  std::string Key() const;
+  void EncodeTo(std::string* dst) const;
+  Status DecodeFrom(std::string_view line);
+};
+
+// One line of an exception list: an inflected form and its base forms.
+struct ExceptionLine {
+  std::string_view inflected;
+  std::vector<std::string_view> bases;  // at least one
+
+  bool operator==(const ExceptionLine&) const = default;
+  void EncodeTo(std::string* dst) const;
+  Status DecodeFrom(std::string_view line);
+};
+
+// One line of cousin.tps: a pair of noun synsets.
+struct CousinTopsLine {
+  int64_t first = 0;
+  int64_t second = 0;
+
+  bool operator==(const CousinTopsLine&) const = default;
+  void EncodeTo(std::string* dst) const;
+  Status DecodeFrom(std::string_view line);
+};
+
+// One line of cousin.exc: a noun synset and the larger ones never grouped
+// with it directly.
+struct CousinExcLine {
+  int64_t key = 0;
+  std::vector<int64_t> others;  // ascending, each larger than key
+
+  bool operator==(const CousinExcLine&) const = default;
+  void EncodeTo(std::string* dst) const;
+  Status DecodeFrom(std::string_view line);
+};
+
+}  // namespace lexora::format
+
+#endif  // LEXORA_LINES_H_
