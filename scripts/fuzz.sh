@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in fuzz_index_line fuzz_data_line fuzz_lines fuzz_binsearch fuzz_regexp fuzz_morph fuzz_lx_args \
+for target in fuzz_index_line fuzz_data_line fuzz_lines fuzz_decompile fuzz_binsearch fuzz_regexp fuzz_morph fuzz_lx_args \
     fuzz_entries fuzz_win_text fuzz_win_session fuzz_server; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
@@ -22,6 +22,7 @@ for target in fuzz_index_line fuzz_data_line fuzz_lines fuzz_binsearch fuzz_rege
     fuzz_index_line) sed -n '21,40p' build-fuzz/dict/noun.idx | split -l 1 - "$corpus/idx_" ;;
     fuzz_lines) grep -a -m 10 '^0' build-fuzz/dict/noun.dat | sed 's/^/\x00/' | split -l 1 - "$corpus/dat_"
       sed -n '21,30p' build-fuzz/dict/noun.idx | sed 's/^/\x01/' | split -l 1 - "$corpus/idx_" ;;
+    fuzz_decompile) grep -a -m 10 '^0' build-fuzz/dict/noun.dat | sed 's/^/\x05\x03/' | split -l 1 - "$corpus/dat_" ;;
     fuzz_data_line) grep -a -m 20 '^0' build-fuzz/dict/noun.dat | sed 's/^/\x01/' | split -l 1 - "$corpus/dat_" ;;
   esac
   echo "== $target for ${seconds}s"

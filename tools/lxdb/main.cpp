@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "check.h"
+#include "decompile.h"
 #include "model.h"
 #include "publish.h"
 #include "source.h"
@@ -24,6 +27,7 @@ int usage() {
   std::fputs(
       "usage: lxdb build SOURCE_DIR OUT_DIR\n"
       "       lxdb check DIR\n"
+      "       lxdb decompile DB_DIR SOURCE_DIR [--force]\n"
       "       lxdb synth OUT_DIR [--seed S] [--synsets N]\n",
       stderr);
   return kExitUsage;
@@ -33,6 +37,20 @@ int usage() {
 void report(const lxdb::Diagnostics& diag, const char* prefix = "") {
   for (const auto& w : diag.warnings) std::fprintf(stderr, "%s%s\n", prefix, w.c_str());
   for (const auto& e : diag.errors) std::fprintf(stderr, "%s%s\n", prefix, e.c_str());
+}
+
+int do_decompile(const std::string& db, const std::string& src, bool force) {
+  std::map<std::string, std::string> files;
+  lxdb::Diagnostics diag;
+  if (lxdb::decompile_database(db, force, files, diag))
+    lxdb::publish_database(files, src, diag, lxdb::PublishAs{true, force});
+  report(diag);
+  if (!diag.errors.empty()) {
+    std::fprintf(stderr, "lxdb decompile: %zu problem%s, nothing written%s\n", diag.errors.size(),
+                 diag.errors.size() == 1 ? "" : "s", force ? "" : " (--force leaves damaged records out)");
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 int do_build(const std::string& src, const std::string& out) {
@@ -94,6 +112,17 @@ int run(int argc, char** argv) {
   if (cmd == "build") {
     if (argc != 4) return usage();
     return do_build(argv[2], argv[3]);
+  }
+  if (cmd == "decompile") {
+    std::vector<std::string> pos;
+    bool force = false;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--force") == 0) force = true;
+      else if (argv[i][0] == '-') return usage();
+      else pos.emplace_back(argv[i]);
+    }
+    if (pos.size() != 2) return usage();
+    return do_decompile(pos[0], pos[1], force);
   }
   if (cmd == "check") {
     if (argc != 3) return usage();

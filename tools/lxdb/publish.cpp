@@ -11,6 +11,8 @@
 // gone.
 #include "publish.h"
 
+#include "lexora/globals.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,10 +67,10 @@ void on_interrupt(int sig) {
 std::string errtext(int err) { return std::strerror(err); }
 
 // Why the existing directory `dir` may not be replaced; empty when it may.
-std::string not_replaceable(const std::string& dir) {
+std::string not_replaceable(const std::string& dir, PublishAs as) {
   struct stat st {};
   std::string stamp = dir + "/" + kStampName;
-  if (::lstat(stamp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return "";
+  if (!as.source && ::lstat(stamp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return "";
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return "cannot read: " + errtext(errno);
   std::vector<std::string> foreign;
@@ -83,7 +85,8 @@ std::string not_replaceable(const std::string& dir) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     bool regular = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    if (!regular || !database_file_name(name)) foreign.push_back(name);
+    if (!regular || !(as.source ? as.force && source_file_name(name) : database_file_name(name)))
+      foreign.push_back(name);
   }
   ::closedir(d);
   if (err != 0) return "cannot read: " + errtext(err);
@@ -92,6 +95,8 @@ std::string not_replaceable(const std::string& dir) {
   std::string list;
   for (std::size_t i = 0; i < foreign.size() && i < 3; ++i) list += (i ? ", " : "") + foreign[i];
   if (foreign.size() > 3) list += ", ...";
+  if (as.source && !as.force) return "exists and is not empty; not replaced without --force";
+  if (as.source) return "exists and holds more than lexicon source (" + list + "); not replaced";
   return "exists and does not look like a database directory (it holds " + list + "); not replaced";
 }
 
@@ -166,6 +171,14 @@ void discard(const std::string& parent, const std::string& name) {
 
 }  // namespace
 
+bool source_file_name(const std::string& name) {
+  for (const char* f : lexfiles)
+    if (name == f) return true;
+  for (const char* f : {"noun.exc", "verb.exc", "adj.exc", "adv.exc", "cousin.tps", "cousin.exc"})
+    if (name == f) return true;
+  return false;
+}
+
 bool database_file_name(const std::string& name) {
   for (const char* n : kFileNames)
     if (name == n) return true;
@@ -203,7 +216,7 @@ class InterruptsHeld {
 };
 
 bool publish_database(const std::map<std::string, std::string>& files, const std::string& out_dir,
-                      Diagnostics& diag) {
+                      Diagnostics& diag, PublishAs as) {
   const Loc where{out_dir, 0};
   std::string target = out_dir;
   while (target.size() > 1 && target.back() == '/') target.pop_back();
@@ -232,7 +245,7 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
       diag.error(where, "exists and is not a directory");
       return false;
     }
-    std::string why = not_replaceable(target);
+    std::string why = not_replaceable(target, as);
     if (!why.empty()) {
       diag.error(where, why);
       return false;
@@ -285,13 +298,14 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   bool ok = true;
   std::string reason;
   for (const auto& [name, bytes] : files) {
-    if (!database_file_name(name) || !write_file(dirfd, name.c_str(), bytes, reason)) {
+    if (!(as.source ? source_file_name(name) : database_file_name(name)) ||
+        !write_file(dirfd, name.c_str(), bytes, reason)) {
       diag.error(Loc{shown_tmp + "/" + name, 0}, "cannot write: " + (reason.empty() ? "unexpected name" : reason));
       ok = false;
       break;
     }
   }
-  if (ok && !write_file(dirfd, kStampName, kStampText, reason)) {
+  if (ok && !as.source && !write_file(dirfd, kStampName, kStampText, reason)) {
     diag.error(Loc{shown_tmp + "/" + kStampName, 0}, "cannot write: " + reason);
     ok = false;
   }

@@ -57,11 +57,19 @@ struct RawRecord {
   bool has_gloss = false;
 };
 
+// A similar pointer written out: allowed only between a satellite and its
+// head, which is known once every record is read.
+struct SimilarPointer {
+  int from = 0, to = 0;
+  Loc loc;
+};
+
 struct SourceState {
   Lexicon& lex;
   Diagnostics& diag;
   std::vector<RawRecord> records;
   std::unordered_map<std::string, int> ids;  // synset id -> synset number
+  std::vector<SimilarPointer> similar;
 };
 
 std::string trim(const std::string& s) {
@@ -305,7 +313,7 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
       st.diag.error(loc, "unknown line '" + toks[0] + "' (expected gloss:, head:, frames or a pointer symbol)");
     return;
   }
-  if (type == PTR_SIMILAR) {
+  if (type == PTR_SIMILAR && syn.pos != ADJ) {
     st.diag.error(loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
     return;
   }
@@ -490,6 +498,13 @@ void resolve_record(SourceState& st, const RawRecord& rec) {
           continue;
         }
       }
+      if (p.type == PTR_SIMILAR) {
+        if (from != 0 || to != 0) {
+          st.diag.error(p.loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+          continue;
+        }
+        st.similar.push_back(SimilarPointer{rec.synset, target, p.loc});
+      }
       int src = from;
       if (to != 0 && src == 0) {
         if (syn.words.size() != 1) {
@@ -533,6 +548,14 @@ void resolve_record(SourceState& st, const RawRecord& rec) {
 }
 
 void check_heads(SourceState& st) {
+  // A similar pointer may be written (to keep its place among the others)
+  // from a satellite to its head or from a head to one of its satellites.
+  for (const SimilarPointer& p : st.similar) {
+    const Synset& a = st.lex.synsets[static_cast<std::size_t>(p.from)];
+    const Synset& b = st.lex.synsets[static_cast<std::size_t>(p.to)];
+    if (!(a.satellite && a.head == p.to) && !(b.satellite && b.head == p.from))
+      st.diag.error(p.loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+  }
   for (const RawRecord& rec : st.records) {
     const Synset& s = st.lex.synsets[static_cast<std::size_t>(rec.synset)];
     if (!s.satellite) continue;
@@ -618,7 +641,7 @@ bool pointer_allowed_from(int type, int pos) { return lexora::format::PointerAll
 bool pointer_target_allowed(int type, int from, int to) { return lexora::format::PointerTargetAllowed(type, from, to); }
 
 void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
-  SourceState st{lex, diag, {}, {}};
+  SourceState st{lex, diag, {}, {}, {}};
   std::vector<std::string> names;
   if (!list_directory(dir, names, diag)) return;
   std::map<int, fs::path> lexfile_paths;

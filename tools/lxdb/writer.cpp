@@ -316,8 +316,14 @@ std::string noun_notice() {
 
 void complete_lexicon(Lexicon& lex, Diagnostics& diag) {
   auto& syns = lex.synsets;
-  for (std::size_t i = 0; i < syns.size(); ++i)
-    if (syns[i].satellite) syns[i].ptrs.insert(syns[i].ptrs.begin(), Pointer{PTR_SIMILAR, syns[i].head, 0, 0});
+  // A satellite's pointer to its head comes first, unless the source wrote
+  // it out in a place of its own.
+  for (std::size_t i = 0; i < syns.size(); ++i) {
+    if (!syns[i].satellite) continue;
+    const Pointer to_head{PTR_SIMILAR, syns[i].head, 0, 0};
+    if (std::find(syns[i].ptrs.begin(), syns[i].ptrs.end(), to_head) == syns[i].ptrs.end())
+      syns[i].ptrs.insert(syns[i].ptrs.begin(), to_head);
+  }
 
   // Exact pointer identity: source, type, target, from, to.
   struct PtrKey {
