@@ -13,7 +13,7 @@ declare -A OPTIONAL=(
   [python3-dev]="the Python module is not built"
 )
 TOOLS=(clang libclang-rt-14-dev xvfb xauth valgrind fontconfig fonts-dejavu-core fonts-noto-mono
-       python3-pytest chromium chromium-driver python3-selenium
+       python3-pytest python3-rdflib chromium chromium-driver python3-selenium
        wrk nginx-light lintian dpkg-dev file dict ripgrep xclip bsdextrautils)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep "install ok installed" >/dev/null; }

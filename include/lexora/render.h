@@ -36,6 +36,11 @@ std::string CompleteJson(std::string_view prefix, const std::vector<std::string>
 std::string RelationsJson(std::string_view query, int ptr_type,
                           const std::vector<RelationEntry>& entries);
 
+// One synset as a JSON Lines record: {"pos", then the fields of a sense of
+// DefineJson ("offset" ... "frames"), "sense_keys": the keys of its words in
+// order}, and a newline.
+std::string SynsetJson(const SynsetInfo& synset, const std::vector<std::string>& sense_keys);
+
 // The plain text of `lexora define`: per entry the lemma and part of speech,
 // then numbered senses with synonyms and gloss. `color` adds terminal colours.
 std::string DefineText(const std::vector<Entry>& entries, bool color = false);

@@ -263,6 +263,22 @@ std::string DefineJson(std::string_view query, const std::vector<Entry>& entries
   return out;
 }
 
+std::string SynsetJson(const SynsetInfo& synset, const std::vector<std::string>& sense_keys) {
+  std::string out;
+  out.reserve(kDocumentReserve);
+  out.append("{\"pos\": ");
+  WritePos(synset.pos, &out);
+  out.append(", ");
+  WriteSynsetFields(synset, &out);
+  out.append(", \"sense_keys\": [");
+  for (std::size_t i = 0; i < sense_keys.size(); ++i) {
+    if (i > 0) out.append(", ");
+    WriteString(sense_keys[i], &out);
+  }
+  out.append("]}\n");
+  return out;
+}
+
 std::string SuggestJson(std::string_view query, const std::vector<Suggestion>& suggestions) {
   std::string out = "{\"query\": ";
   WriteString(query, &out);

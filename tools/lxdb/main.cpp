@@ -1,5 +1,7 @@
 // lxdb: compiles a lexicon source into a database directory, checks a
 // database directory, and generates synthetic databases.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +11,18 @@
 #include <vector>
 
 #include "check.h"
+#include "lexora/search.h"
 #include "decompile.h"
+#include "export.h"
 #include "model.h"
 #include "publish.h"
 #include "source.h"
 #include "synth.h"
 #include "writer.h"
+
+// The library asks programs on it whether to abandon a long search; the
+// export's searches always run to the end.
+int16_t stopsearch() { return 0; }
 
 namespace {
 
@@ -28,6 +36,7 @@ int usage() {
       "usage: lxdb build SOURCE_DIR OUT_DIR\n"
       "       lxdb check DIR\n"
       "       lxdb decompile DB_DIR SOURCE_DIR [--force]\n"
+      "       lxdb export DB_DIR --format jsonl|csv|ontolex [-o FILE]\n"
       "       lxdb synth OUT_DIR [--seed S] [--synsets N]\n",
       stderr);
   return kExitUsage;
@@ -51,6 +60,56 @@ int do_decompile(const std::string& db, const std::string& src, bool force) {
     return kExitFailed;
   }
   return kExitOk;
+}
+
+int do_export(int argc, char** argv) {
+  std::string db, file, format;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "--format" || a == "-o") && i + 1 < argc) {
+      (a == "-o" ? file : format) = argv[++i];
+    } else if (a.rfind("--format=", 0) == 0) {
+      format = a.substr(9);
+    } else if (a[0] == '-' || !db.empty()) {
+      return usage();
+    } else {
+      db = a;
+    }
+  }
+  lxdb::ExportFormat f;
+  if (format == "jsonl") f = lxdb::ExportFormat::kJsonl;
+  else if (format == "csv") f = lxdb::ExportFormat::kCsv;
+  else if (format == "ontolex") f = lxdb::ExportFormat::kOntolex;
+  else {
+    std::fprintf(stderr, "lxdb export: --format must be jsonl, csv or ontolex\n");
+    return usage();
+  }
+  if (db.empty()) return usage();
+  lxdb::Diagnostics diag;
+  bool ok = false;
+  if (file.empty()) {
+    ok = lxdb::export_database(db, f, stdout, diag);
+  } else {
+    // Written beside FILE and renamed over it when complete.
+    const std::string tmp = file + ".lxdb-" + std::to_string(::getpid()) + ".tmp";
+    std::FILE* out = std::fopen(tmp.c_str(), "wbx");
+    if (out == nullptr) {
+      diag.error(lxdb::Loc{tmp, 0}, std::string("cannot write: ") + std::strerror(errno));
+    } else {
+      ok = lxdb::export_database(db, f, out, diag);
+      if (std::fclose(out) != 0) {
+        ok = false;
+        diag.error(lxdb::Loc{tmp, 0}, std::string("cannot write: ") + std::strerror(errno));
+      }
+      if (ok && std::rename(tmp.c_str(), file.c_str()) != 0) {
+        ok = false;
+        diag.error(lxdb::Loc{file, 0}, std::string("cannot write: ") + std::strerror(errno));
+      }
+      if (!ok) std::remove(tmp.c_str());
+    }
+  }
+  report(diag, "lxdb export: ");
+  return ok ? kExitOk : kExitFailed;
 }
 
 int do_build(const std::string& src, const std::string& out) {
@@ -124,6 +183,7 @@ int run(int argc, char** argv) {
     if (pos.size() != 2) return usage();
     return do_decompile(pos[0], pos[1], force);
   }
+  if (cmd == "export") return do_export(argc, argv);
   if (cmd == "check") {
     if (argc != 3) return usage();
     return lxdb::check_database(argv[2], stdout) == 0 ? kExitOk : kExitFailed;
