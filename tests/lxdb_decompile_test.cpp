@@ -274,6 +274,10 @@ TEST(LxdbDecompile, ADatabaseLaidOutByOtherHandsAnswersAlikeWhenRebuilt) {
     round_trip(foreign, work, &db2);
     EXPECT_NE(read_file(foreign + "/noun.dat"), read_file(db2 + "/noun.dat"));  // offsets differ
     expect_same_answers(foreign, db2);
+    // Keyed by content: the rebuilt database differs in offsets only.
+    auto same = run_program({lxdb_binary(), "diff", foreign, db2});
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_EQ(same.out, "");
     if (base != testing_support::sample_dict()) continue;
     // What the layout forced the source to say.
     const std::string adj = read_file(work.file("src/adj.all"));
@@ -322,6 +326,37 @@ TEST(LxdbDecompile, NeverWritesIntoADirectoryThatHoldsSomethingWithoutForce) {
   ASSERT_EQ(run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src}).status, 0);
   EXPECT_EQ(run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src}).status, 1);
   EXPECT_EQ(run_program({lxdb_binary(), "decompile", "--force", testing_support::sample_dict(), src}).status, 0);
+}
+
+TEST(LxdbDiff, ADatabaseAgainstItselfAndAgainstOneLemmaRenamed) {
+  const std::string sample = testing_support::sample_dict();
+  auto self = run_program({lxdb_binary(), "diff", sample, sample});
+  EXPECT_EQ(self.status, 0);
+  EXPECT_EQ(self.out, "");
+  auto self_json = run_program({lxdb_binary(), "diff", "--json", sample, sample});
+  EXPECT_EQ(self_json.status, 0);
+  EXPECT_NE(self_json.out.find("\"equal\":true"), std::string::npos) << self_json.out;
+
+  TempDir work;
+  const std::string src = work.file("src");
+  fs::copy(std::string(testing_support::source_dir()) + "/data/lexicon", src);
+  std::string animal = read_file(src + "/noun.animal");
+  const std::size_t at = animal.find(", pooch,");
+  ASSERT_NE(at, std::string::npos);
+  animal.replace(at, 8, ", poochie,");
+  write_file(src + "/noun.animal", animal);
+  ASSERT_EQ(run_program({lxdb_binary(), "build", src, work.file("db")}).status, 0);
+  auto renamed = run_program({lxdb_binary(), "diff", sample, work.file("db")});
+  EXPECT_EQ(renamed.status, 1);
+  EXPECT_EQ(renamed.out,
+            "~ synset noun {dog, pooch, doggy} dog%1:05:00::\n"
+            "  - word: pooch#0\n"
+            "  + word: poochie#0\n"
+            "- lemma noun pooch\n"
+            "+ lemma noun poochie\n");
+  auto trouble = run_program({lxdb_binary(), "diff", sample, work.file("none")});
+  EXPECT_EQ(trouble.status, 2);
+  EXPECT_NE(trouble.err.find("missing or unreadable"), std::string::npos) << trouble.err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "check.h"
 #include "lexora/search.h"
 #include "decompile.h"
+#include "diff.h"
 #include "export.h"
 #include "model.h"
 #include "publish.h"
@@ -36,6 +37,7 @@ int usage() {
       "usage: lxdb build SOURCE_DIR OUT_DIR\n"
       "       lxdb check DIR\n"
       "       lxdb decompile DB_DIR SOURCE_DIR [--force]\n"
+      "       lxdb diff DB_DIR1 DB_DIR2 [--json]\n"
       "       lxdb export DB_DIR --format jsonl|csv|ontolex [-o FILE]\n"
       "       lxdb synth OUT_DIR [--seed S] [--synsets N]\n",
       stderr);
@@ -184,6 +186,22 @@ int run(int argc, char** argv) {
     return do_decompile(pos[0], pos[1], force);
   }
   if (cmd == "export") return do_export(argc, argv);
+  if (cmd == "diff") {
+    std::vector<std::string> dirs;
+    bool json = false;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--json") == 0) json = true;
+      else if (argv[i][0] == '-') return usage();
+      else dirs.emplace_back(argv[i]);
+    }
+    if (dirs.size() != 2) return usage();
+    std::string out;
+    lxdb::Diagnostics diag;
+    const int status = lxdb::diff_databases(dirs[0], dirs[1], json, out, diag);
+    std::fputs(out.c_str(), stdout);
+    report(diag, "lxdb diff: ");
+    return status;
+  }
   if (cmd == "check") {
     if (argc != 3) return usage();
     return lxdb::check_database(argv[2], stdout) == 0 ? kExitOk : kExitFailed;
