@@ -55,9 +55,15 @@ struct SynRec {
 };
 
 // The synsets of one data file in file order (so by offset, ascending),
-// with everything they hold in flat arrays.
+// with everything they hold in flat arrays. An offset is found through
+// buckets of the file's bytes, each naming its first synset: a lookup reads
+// one bucket and the few offsets after it, whatever the file's size.
 struct SynTable {
+  static constexpr int kBucketShift = 8;  // 256 bytes a bucket: a few synset lines at most
+
   std::vector<SynRec> recs;
+  std::vector<int32_t> offsets;  // recs[i].offset, packed for the lookups
+  std::vector<uint32_t> buckets;  // first synset at or after each bucket's first byte
   std::vector<std::string> lemmas;
   std::vector<int> lexids;
   std::vector<uint8_t> indexed;
@@ -65,31 +71,49 @@ struct SynTable {
   std::vector<int> frame_words;  // 0: every word
 
   std::size_t size() const { return recs.size(); }
+  // After the last synset is read: the buckets.
+  void index() {
+    const std::size_t n = offsets.empty() ? 0 : (static_cast<std::size_t>(offsets.back()) >> kBucketShift) + 1;
+    buckets.assign(n + 1, static_cast<uint32_t>(offsets.size()));
+    for (std::size_t i = offsets.size(); i-- > 0;)
+      buckets[static_cast<std::size_t>(offsets[i]) >> kBucketShift] = static_cast<uint32_t>(i);
+    for (std::size_t b = n; b-- > 0;) buckets[b] = std::min(buckets[b], buckets[b + 1]);
+  }
   // The number of the synset whose line starts at `off`, or -1.
   int32_t find(long off) const {
-    auto it = std::lower_bound(recs.begin(), recs.end(), off,
-                               [](const SynRec& r, long o) { return static_cast<long>(r.offset) < o; });
-    return it != recs.end() && it->offset == off ? static_cast<int32_t>(it - recs.begin()) : -1;
+    if (off < 0 || offsets.empty() || off > offsets.back()) return -1;
+    for (uint32_t i = buckets[static_cast<std::size_t>(off) >> kBucketShift]; i < offsets.size(); ++i) {
+      if (offsets[i] == off) return static_cast<int32_t>(i);
+      if (offsets[i] > off) break;
+    }
+    return -1;
   }
   bool has(long off) const { return find(off) >= 0; }
 };
 
 struct IdxRec {
   std::string lemma;
-  std::vector<long> offsets;
-  std::vector<bool> keyed;  // a sense key names this sense
+  uint32_t offsets = 0, count = 0;  // the senses' offsets: a range of IdxTable::offsets
   long line = 0;
 };
 
 // The entries of one index file, in file order; sorted by lemma for lookups
-// when the file itself was not.
+// when the file itself was not. The sense index names lemmas in nearly the
+// same order, so a lookup tries the entries after the last one found first.
 struct IdxTable {
   std::vector<IdxRec> recs;
+  std::vector<int32_t> offsets;
+  std::vector<uint8_t> keyed;  // per offset: a sense key names this sense
   bool sorted = true;
+  std::size_t hint = 0;
   IdxRec* find(const std::string& lemma) {
+    for (std::size_t i = hint; i < recs.size() && i < hint + 2; ++i)
+      if (recs[i].lemma == lemma) return &recs[hint = i];
     auto it = std::lower_bound(recs.begin(), recs.end(), lemma,
                                [](const IdxRec& r, const std::string& l) { return r.lemma < l; });
-    return it != recs.end() && it->lemma == lemma ? &*it : nullptr;
+    if (it == recs.end() || it->lemma != lemma) return nullptr;
+    hint = static_cast<std::size_t>(it - recs.begin());
+    return &*it;
   }
 };
 
@@ -101,6 +125,7 @@ struct Checker {
   std::array<SynTable, 5> syn;  // by part of speech
   std::array<IdxTable, 5> idx;
   long senses = 0;
+  lexora::format::DataLine scratch;  // the line being checked, its arrays kept from line to line
 
   void problem(const std::string& file, long line, const std::string& msg) {
     ++problems;
@@ -186,6 +211,7 @@ void Checker::data_file(int pos) {
     data_line(pos, file, r);
   }
   finish(file, r);
+  syn[static_cast<std::size_t>(pos)].index();
   if (pos == NOUN && name_count == 0) problem(file, 0, "no lexicographer file names after the notice");
 }
 
@@ -196,7 +222,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
     problem(file, ln, "data line of " + std::to_string(r.length) + " bytes, longer than " + std::to_string(fmt::kDataLineMax));
     return;
   }
-  lexora::format::DataLine d;
+  lexora::format::DataLine& d = scratch;
   if (lexora::format::Status st = d.DecodeFrom(r.line); !st.ok()) {
     problem(file, ln, st.message());
     return;
@@ -243,6 +269,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   s.frames = static_cast<uint32_t>(tab.frame_words.size());
   s.nframes = static_cast<uint32_t>(d.frames.size());
   for (const auto& f : d.frames) tab.frame_words.push_back(f.word);
+  tab.offsets.push_back(s.offset);
   tab.recs.push_back(std::move(s));
 }
 
@@ -401,13 +428,17 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
   for (int type : line.pointer_types) listed[type] = true;
   // sense_count is a polysemy count: the format does not tie it to the offsets.
   bool carried[MAXSEARCH + 1] = {};
+  IdxTable& it = idx[static_cast<std::size_t>(pos)];
   IdxRec rec;
   rec.line = ln;
   rec.lemma = lemma;
+  rec.offsets = static_cast<uint32_t>(it.offsets.size());
+  rec.count = static_cast<uint32_t>(line.offsets.size());
   SynTable& tab = syn[static_cast<std::size_t>(pos)];
   bool resolved = true;
   for (int64_t off : line.offsets) {
-    rec.offsets.push_back(static_cast<long>(off));
+    it.offsets.push_back(static_cast<int32_t>(off));
+    it.keyed.push_back(0);
     const int32_t at = tab.find(static_cast<long>(off));
     if (at < 0) {
       resolved = false;
@@ -442,8 +473,6 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
                             "' that none of its senses carries");
   }
   senses += static_cast<long>(line.offsets.size());
-  rec.keyed.assign(rec.offsets.size(), false);
-  IdxTable& it = idx[static_cast<std::size_t>(pos)];
   if (!it.recs.empty() && !(it.recs.back().lemma < lemma)) it.sorted = false;
   it.recs.push_back(std::move(rec));
 }
@@ -473,20 +502,21 @@ void Checker::sense_index() {
     const std::string off_text = off8(static_cast<long>(line.offset));
     const long off = static_cast<long>(line.offset);
     int pos = line.sstype == SATELLITE ? ADJ : line.sstype;
-    IdxRec* e = idx[static_cast<std::size_t>(pos)].find(lemma);
+    IdxTable& itab = idx[static_cast<std::size_t>(pos)];
+    IdxRec* e = itab.find(lemma);
     if (e == nullptr) {
       problem(file, ln, "'" + lemma + "' is not in " + partnames[pos] + ".idx");
     } else {
-      auto& offs = e->offsets;
-      auto at = std::find(offs.begin(), offs.end(), off);
-      if (at == offs.end()) {
+      auto first = itab.offsets.begin() + e->offsets, last = first + e->count;
+      auto at = std::find(first, last, off);
+      if (at == last) {
         problem(file, ln, "offset " + off_text + " is not a sense of '" + lemma + "' in " + partnames[pos] + ".idx");
       } else {
-        long number = at - offs.begin() + 1;
+        long number = at - first + 1;
         if (number != line.sense)
           problem(file, ln, "sense number " + std::to_string(line.sense) + " but the index lists it as sense " +
                                 std::to_string(number));
-        e->keyed[static_cast<std::size_t>(number - 1)] = true;
+        itab.keyed[static_cast<std::size_t>(at - itab.offsets.begin())] = 1;
       }
     }
     const SynTable& tab = syn[static_cast<std::size_t>(pos)];
@@ -530,9 +560,10 @@ void Checker::sense_index() {
   finish(file, r);
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::vector<std::pair<long, std::string>> missing;
-    for (const IdxRec& rec : idx[static_cast<std::size_t>(pos)].recs)
-      for (std::size_t k = 0; k < rec.keyed.size(); ++k)
-        if (!rec.keyed[k]) missing.emplace_back(rec.line, rec.lemma + " sense " + std::to_string(k + 1));
+    const IdxTable& itab = idx[static_cast<std::size_t>(pos)];
+    for (const IdxRec& rec : itab.recs)
+      for (uint32_t k = 0; k < rec.count; ++k)
+        if (!itab.keyed[rec.offsets + k]) missing.emplace_back(rec.line, rec.lemma + " sense " + std::to_string(k + 1));
     std::sort(missing.begin(), missing.end());
     for (const auto& [line, what] : missing)
       problem(path(std::string(partnames[pos]) + ".idx"), line, "no sense key in sense.idx for " + what);

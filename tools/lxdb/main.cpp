@@ -32,6 +32,18 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitWriteError = 255;
 
+// The usage and the workflow of a lexicon kept as files, for --help.
+constexpr const char* kWorkflow =
+    "\n"
+    "Editing a database:\n"
+    "  lxdb decompile DB SRC    the readable source of any database (refused when damaged; --force skips)\n"
+    "  (edit the files of SRC; data/README.md and lxdb(1) describe them)\n"
+    "  lxdb build SRC NEW       compile it (nothing is written when the source has errors)\n"
+    "  lxdb check NEW           validate the result\n"
+    "  lxdb diff DB NEW         review what changed, by content (exit 0 equal, 1 different, 2 trouble)\n"
+    "  lxdb build SRC DB        publish: DB is replaced in one step, readers see one version whole\n"
+    "  lxdb export DB --format jsonl|csv|ontolex [-o FILE]   for data tools and triple stores\n";
+
 int usage() {
   std::fputs(
       "usage: lxdb build SOURCE_DIR OUT_DIR\n"
@@ -212,6 +224,7 @@ int run(int argc, char** argv) {
   }
   if (cmd == "-h" || cmd == "--help") {
     usage();
+    std::fputs(kWorkflow, stderr);
     return kExitOk;
   }
   std::fprintf(stderr, "lxdb: unknown command '%s'\n", cmd.c_str());
