@@ -14,6 +14,7 @@
 #define LEXORA_LINES_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,71 @@ struct CousinExcLine {
   void EncodeTo(std::string* dst) const;
   Status DecodeFrom(std::string_view line);
 };
+
+// The fields of a data line after its head (offset, file number, type
+// letter: f[0..2]), as the library's reader takes them: forgiving on purpose,
+// where DataLine::DecodeFrom is strict. Fields are read in the order of the
+// grammar above until the first one that is missing or malformed, and
+// nothing after it is read. Numbers are read with parse_number (a sign and
+// any width allowed); a pointer's part of speech is a letter of
+// pos_of_letter or a NUL (no part of speech, 0). Verb frames are read when
+// `verb` is set. `Out` takes, as the fields are read:
+//   word(text, lexid)                      text as written, marker kept
+//   pointer(symbol, offset, pos, from, to)
+//   frame(number, word)
+//   gloss(first)                           the gloss is fields [first, f.size())
+template <typename Out>
+void ReadDataFields(std::span<const std::string_view> f, bool verb, Out& out) {
+  constexpr std::size_t kWordFields = 2, kPointerFields = 4, kFrameFields = 3;
+  std::size_t at = 3;
+  auto left = [&] { return f.size() - at; };
+  // A count, and how many of its items the line can hold: fewer ends the
+  // reading after them.
+  auto count = [&](int base, std::size_t per, std::size_t* want) {
+    *want = 0;
+    if (at >= f.size()) return false;
+    auto n = parse_number(f[at], base, 0, INT16_MAX);
+    if (!n) return false;
+    ++at;
+    *want = static_cast<std::size_t>(*n);
+    if (*want <= left() / per) return true;
+    *want = left() / per;
+    return false;
+  };
+  std::size_t want = 0;
+  bool whole = count(16, kWordFields, &want);
+  for (std::size_t i = 0; i < want; ++i, at += kWordFields) {
+    auto lexid = parse_number(f[at + 1], 16, 0, INT16_MAX);
+    if (!lexid) return;
+    out.word(f[at], static_cast<int16_t>(*lexid));
+  }
+  if (!whole) return;
+  whole = count(10, kPointerFields, &want);
+  for (std::size_t i = 0; i < want; ++i, at += kPointerFields) {
+    const std::string_view pos = f[at + 2], srcdst = f[at + 3];
+    auto off = parse_number(f[at + 1], 10, 0, INT32_MAX);
+    if (!off || pos.size() != 1 || (pos[0] != '\0' && pos_of_letter(pos[0]) == 0) || srcdst.size() != 4) return;
+    auto from = parse_number(srcdst.substr(0, 2), 16, 0, 255);
+    auto to = parse_number(srcdst.substr(2, 2), 16, 0, 255);
+    if (!from || !to) return;
+    out.pointer(f[at], static_cast<int32_t>(*off), static_cast<int16_t>(pos_of_letter(pos[0])),
+                static_cast<int16_t>(*from), static_cast<int16_t>(*to));
+  }
+  if (!whole) return;
+  if (verb) {
+    whole = count(10, kFrameFields, &want);
+    for (std::size_t i = 0; i < want; ++i, at += kFrameFields) {
+      // f[at] is the "+" marker, not checked.
+      auto id = parse_number(f[at + 1], 10, 0, INT16_MAX);
+      auto word = parse_number(f[at + 2], 10, 0, INT16_MAX);
+      if (!id || !word) return;
+      out.frame(static_cast<int16_t>(*id), static_cast<int16_t>(*word));
+    }
+    if (!whole) return;
+  }
+  if (at >= f.size()) return;
+  out.gloss(at + 1);  // after the separator, not checked
+}
 
 }  // namespace lexora::format
 

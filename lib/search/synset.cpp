@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "lexora/globals.h"
+#include "lexora/lines.h"
 #include "lexora/lxassert.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
@@ -65,12 +66,6 @@ bool read_data_line(FILE* fp, std::string& out) {
 
 namespace {
 
-// One of n v a s r, or a NUL (which the letter test has always let through;
-// it gives no part of speech).
-bool is_pos_letter(std::string_view f) {
-  return f.size() == 1 && (f[0] == '\0' || format::pos_of_letter(f[0]) != 0);
-}
-
 // True when `field`, lower-cased and cut at an adjective marker (and at a NUL,
 // as a C string is), is `word`.
 bool is_word(std::string_view field, const char* word) {
@@ -84,8 +79,10 @@ bool is_word(std::string_view field, const char* word) {
   return word[i] == '\0';
 }
 
-// Reads the fields after the head of a line, in order; `ok` falls to false
-// at the first field missing or malformed, and nothing after it is read.
+// Takes the fields format::ReadDataFields reads from a line after its head,
+// and makes of them what the record holds: the looked-up word's position,
+// the adjective class of the first antonym or pertainym, the pointers whose
+// symbol the table knows and the frames of the frame table.
 struct Parser {
   std::span<const std::string_view> f;
   SynsetRead& r;
@@ -95,108 +92,29 @@ struct Parser {
   int16_t whichword = 0;
   size_t gloss_from = 0;  // the gloss's fields: [gloss_from, f.size()) when has_gloss
   bool has_gloss = false;
-  size_t at_ = 0;
-  bool ok_ = true;
 
-  size_t remaining() const { return f.size() - at_; }
-  void words();
-  void pointers();
-  void frames();
-  void gloss();
-};
-
-void Parser::words() {
-  r.words.clear();
-  if (remaining() == 0) return void(ok_ = false);
-  auto wcount = parse_number(f[at_], 16, 0, INT16_MAX);
-  if (!wcount) return void(ok_ = false);
-  ++at_;
-  size_t want = static_cast<size_t>(*wcount);
-  if (want > remaining() / 2) {
-    want = remaining() / 2;
-    ok_ = false;  // the count runs past the line
+  void word(std::string_view text, int16_t lexid) {
+    r.words.push_back({text, lexid});
+    if (word_[0] != '\0' && is_word(text, word_)) whichword = static_cast<int16_t>(r.words.size());
   }
-  for (size_t i = 0; i < want; ++i) {
-    auto lexid = parse_number(f[at_ + 1], 16, 0, INT16_MAX);
-    if (!lexid) {
-      ok_ = false;
-      break;
-    }
-    r.words.push_back({f[at_], static_cast<int16_t>(*lexid)});
-    if (word_[0] != '\0' && is_word(f[at_], word_)) whichword = static_cast<int16_t>(i + 1);
-    at_ += 2;
-  }
-}
-
-void Parser::pointers() {
-  r.pointers.clear();
-  if (!ok_) return;
-  if (remaining() == 0) return void(ok_ = false);
-  auto count = parse_number(f[at_], 10, 0, INT16_MAX);
-  if (!count) return void(ok_ = false);
-  ++at_;
-  size_t want = static_cast<size_t>(*count);
-  if (want > remaining() / 4) {
-    want = remaining() / 4;
-    ok_ = false;
-  }
-  for (size_t i = 0; i < want; ++i, at_ += 4) {
-    std::string_view sym = f[at_], srcdst = f[at_ + 3];
-    auto off = parse_number(f[at_ + 1], 10, 0, INT32_MAX);
-    if (!off || !is_pos_letter(f[at_ + 2]) || srcdst.size() != 4) {
-      ok_ = false;
-      break;
-    }
-    auto from = parse_number(srcdst.substr(0, 2), 16, 0, 255);
-    auto to = parse_number(srcdst.substr(2, 2), 16, 0, 255);
-    if (!from || !to) {
-      ok_ = false;
-      break;
-    }
-    int16_t type = pointer_type(sym);
-    if (type < 1 || type >= MAXSEARCH) continue;  // a symbol the table does not know
+  void pointer(std::string_view symbol, int32_t offset, int16_t pos, int16_t from, int16_t to) {
+    int16_t type = pointer_type(symbol);
+    if (type < 1 || type >= MAXSEARCH) return;  // a symbol the table does not know
     if (dbase_ == ADJ && sstype == 0) {
       if (type == PTR_ANTONYM) sstype = ADJ_CLASS_HEAD;
       else if (type == PTR_PERTAINS) sstype = ADJ_CLASS_PERTAINYM;
     }
-    r.pointers.push_back({type, static_cast<int32_t>(*off),
-                          static_cast<int16_t>(format::pos_of_letter(f[at_ + 2][0])),
-                          static_cast<int16_t>(*from), static_cast<int16_t>(*to)});
+    r.pointers.push_back({type, offset, pos, from, to});
   }
-}
-
-void Parser::frames() {
-  r.frames.clear();
-  if (!ok_ || dbase_ != VERB) return;
-  if (remaining() == 0) return void(ok_ = false);
-  auto count = parse_number(f[at_], 10, 0, INT16_MAX);
-  if (!count) return void(ok_ = false);
-  ++at_;
-  size_t want = static_cast<size_t>(*count);
-  if (want > remaining() / 3) {
-    want = remaining() / 3;
-    ok_ = false;
+  void frame(int16_t id, int16_t to) {
+    if (id < 1 || id > kFrames) return;  // no such frame text
+    r.frames.push_back({id, to});
   }
-  for (size_t i = 0; i < want; ++i, at_ += 3) {
-    // f[at_] is the "+" marker, not checked.
-    auto id = parse_number(f[at_ + 1], 10, 0, INT16_MAX);
-    auto to = parse_number(f[at_ + 2], 10, 0, INT16_MAX);
-    if (!id || !to) {
-      ok_ = false;
-      break;
-    }
-    if (*id < 1 || *id > kFrames) continue;  // no such frame text
-    r.frames.push_back({static_cast<int16_t>(*id), static_cast<int16_t>(*to)});
+  void gloss(size_t first) {
+    gloss_from = first;
+    has_gloss = true;
   }
-}
-
-void Parser::gloss() {
-  if (!ok_ || remaining() == 0) return;
-  ++at_;  // the separator, not checked
-  gloss_from = at_;
-  has_gloss = true;
-  at_ = f.size();
-}
+};
 
 // Lays out one block: each part at the next offset aligned for it.
 class Layout {
@@ -372,11 +290,10 @@ SynsetPtr parse_synset_line(Ctx& c, std::string_view line, int dbase, const char
   }
 
   Parser parser{f, c.synset_read, dbase, word};
-  parser.at_ = 3;
-  parser.words();
-  parser.pointers();
-  parser.frames();
-  parser.gloss();
+  parser.r.words.clear();
+  parser.r.pointers.clear();
+  parser.r.frames.clear();
+  format::ReadDataFields(f, dbase == VERB, parser);
   return make_synset_record(parser, f[2], static_cast<int32_t>(*here), static_cast<int16_t>(*fnum),
                             sstype == SATELLITE);
 }
