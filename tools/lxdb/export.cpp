@@ -155,37 +155,28 @@ void turtle_string(std::string_view s, std::string& out) {
   out.push_back('"');
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-    if (valid && len == 2 && c < 0xc2) valid = false;  // overlong
-    if (!valid) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      out.append(buf);
-      ++i;
+    const std::size_t len = lexora::render::Utf8SequenceAt(s, i);
+    if (len > 1) {
+      out.append(s.substr(i, len));
+      i += len;
       continue;
     }
-    if (len == 1) {
-      switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default:
-          if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04X", c);
-            out.append(buf);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-    } else {
-      out.append(s.substr(i, len));
+    ++i;
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      default:
+        if (len == 0 || c < 0x20 || c == 0x7f) {  // a byte of no UTF-8 sequence, or a control
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04X", c);
+          out.append(buf);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
     }
-    i += len;
   }
   out.append("\"@en");
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "check.h"
-#include "lexora/search.h"
 #include "decompile.h"
 #include "diff.h"
 #include "export.h"
@@ -20,10 +19,6 @@
 #include "source.h"
 #include "synth.h"
 #include "writer.h"
-
-// The library asks programs on it whether to abandon a long search; the
-// export's searches always run to the end.
-int16_t stopsearch() { return 0; }
 
 namespace {
 
