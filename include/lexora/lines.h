@@ -239,6 +239,46 @@ void ReadDataFields(std::span<const std::string_view> f, bool verb, Out& out) {
   out.gloss(at + 1);  // after the separator, not checked
 }
 
+// The fields of an index line as the library's reader takes them: forgiving
+// on purpose, where IndexLine::DecodeFrom is strict. `f` gives the fields in
+// order (remaining() and next()); they are read until the first that is
+// missing or not a number in range, and the rest stays unread. A pointer
+// count the line cannot hold leaves the pointers and offsets unread; an
+// offset count larger than the line reads the offsets there are. `Out`
+// takes start(lemma, pos), sense_count(n), reserve(pointers, offsets),
+// pointer(symbol) and offset(value). False when the line holds no lemma and
+// part of speech.
+template <typename Cursor, typename Out>
+bool ReadIndexFields(Cursor& f, Out& out) {
+  if (f.remaining() < 2) return false;  // without its part of speech it is no entry
+  std::string_view lemma = f.next();
+  std::string_view pos = f.next();
+  out.start(lemma, pos);
+  if (f.remaining() == 0) return true;
+  auto sense_count = parse_number(f.next(), 10, 0, INT16_MAX);
+  if (!sense_count) return true;
+  out.sense_count(static_cast<int16_t>(*sense_count));
+  if (f.remaining() == 0) return true;
+  auto pointers = parse_number(f.next(), 10, 0, INT16_MAX);
+  if (!pointers) return true;
+  const std::size_t want = static_cast<std::size_t>(*pointers);
+  if (want > f.remaining()) return true;  // a count the line cannot hold: the rest is not trusted
+  const std::size_t after = f.remaining() - want;
+  out.reserve(want, after > 0 ? after - 1 : 0);
+  for (std::size_t i = 0; i < want; ++i) out.pointer(f.next());
+  if (f.remaining() == 0) return true;
+  auto offsets = parse_number(f.next(), 10, 0, INT16_MAX);
+  if (!offsets) return true;
+  std::size_t n = static_cast<std::size_t>(*offsets);
+  if (n > f.remaining()) n = f.remaining();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto off = parse_number(f.next(), 10, 0, INT32_MAX);
+    if (!off) break;
+    out.offset(static_cast<int32_t>(*off));
+  }
+  return true;
+}
+
 }  // namespace lexora::format
 
 #endif  // LEXORA_LINES_H_

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lexora/format.h"
+#include "lexora/lines.h"
 #include "lexora/globals.h"
 #include "lexora/types.h"
 
@@ -157,39 +158,19 @@ bool parse_index_text(std::string_view line, Out& out) {
     line = line.substr(0, blank == std::string_view::npos ? 0 : blank);
   }
   FieldCursor f(line);
-  if (f.remaining() < 2) return false;  // without its part of speech it is no entry
-  std::string_view wd = f.next();
-  std::string_view pos = f.next();
-  out.start(wd, pos);
-
-  if (f.remaining() == 0) return true;
-  auto sense_cnt = parse_number(f.next(), 10, 0, INT16_MAX);
-  if (!sense_cnt) return true;
-  out.sense_count(static_cast<int16_t>(*sense_cnt));
-
-  if (f.remaining() == 0) return true;
-  auto ptr_cnt = parse_number(f.next(), 10, 0, INT16_MAX);
-  if (!ptr_cnt) return true;
-  size_t want = static_cast<size_t>(*ptr_cnt);
-  if (want > f.remaining()) return true;  // a count the line cannot hold: the rest is not trusted
-  size_t after = f.remaining() - want;
-  out.reserve(want, after > 0 ? after - 1 : 0);
-  for (size_t i = 0; i < want; ++i) {
-    int16_t type = pointer_type(f.next());
-    if (type >= 1 && type < MAXSEARCH) out.pointer(type);
-  }
-
-  if (f.remaining() == 0) return true;
-  auto off_cnt = parse_number(f.next(), 10, 0, INT16_MAX);
-  if (!off_cnt) return true;
-  size_t offs = static_cast<size_t>(*off_cnt);
-  if (offs > f.remaining()) offs = f.remaining();
-  for (size_t i = 0; i < offs; ++i) {
-    auto off = parse_number(f.next(), 10, 0, INT32_MAX);
-    if (!off) break;
-    out.offset(static_cast<int32_t>(*off));
-  }
-  return true;
+  // The grammar is the format module's; the symbols the table knows are kept.
+  struct Symbols {
+    Out& out;
+    void start(std::string_view wd, std::string_view pos) { out.start(wd, pos); }
+    void sense_count(int16_t n) { out.sense_count(n); }
+    void reserve(size_t pointers, size_t offsets) { out.reserve(pointers, offsets); }
+    void pointer(std::string_view symbol) {
+      int16_t type = pointer_type(symbol);
+      if (type >= 1 && type < MAXSEARCH) out.pointer(type);
+    }
+    void offset(int32_t off) { out.offset(off); }
+  } symbols{out};
+  return format::ReadIndexFields(f, symbols);
 }
 
 }  // namespace lexora
