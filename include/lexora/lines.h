@@ -9,7 +9,8 @@
 // Texts of a decoded line are views into that line.
 //
 // The library's own reader is more forgiving on purpose (it reads what it can
-// of a damaged line); it shares the field grammar below with these types.
+// of a damaged line): ReadDataFields and ReadIndexFields at the end are its
+// reading of the same grammar.
 #ifndef LEXORA_LINES_H_
 #define LEXORA_LINES_H_
 
@@ -17,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lexora/format.h"

@@ -182,10 +182,6 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
     return false;
   }
   w.text = underscored(s);
-  if (!lexora::format::IsWordText(w.text) && w.text.size() <= fmt::kWordMax) {
-    diag.error(loc, "word '" + s + "' cannot be written in a data line");
-    return false;
-  }
   if (w.text.size() + std::strlen(adjclass[w.marker]) > fmt::kWordMax) {
     diag.error(loc, "word longer than " + std::to_string(fmt::kWordMax) + " characters");
     return false;
