@@ -43,15 +43,17 @@ struct PtrRec {
 
 // A synset as far as the later checks need it; its words, pointers and
 // frame words are ranges of the checker's flat arrays.
+// Kept small: the later checks visit these in another order than the file's,
+// so the fewer bytes a synset takes, the more of the table the caches hold.
 struct SynRec {
   int32_t offset = 0;
-  long line = 0;
+  int32_t line = 0;
   char letter = 0;
-  int fnum = 0;
-  uint32_t words = 0, nwords = 0;    // lemmas, lexids, indexed
-  uint32_t ptrs = 0, nptrs = 0;      // ptrs (of this part of speech's table)
-  uint32_t frames = 0, nframes = 0;  // frame_words
-  std::string first_word;            // as written, marker kept
+  uint8_t fnum = 0;
+  uint16_t nwords = 0, nptrs = 0, nframes = 0;
+  uint32_t words = 0;   // lemma(), lexids, indexed
+  uint32_t ptrs = 0;    // ptrs (of this part of speech's table)
+  uint32_t frames = 0;  // frame_words
 };
 
 // The synsets of one data file in file order (so by offset, ascending),
@@ -64,13 +66,22 @@ struct SynTable {
   std::vector<SynRec> recs;
   std::vector<int32_t> offsets;  // recs[i].offset, packed for the lookups
   std::vector<uint32_t> buckets;  // first synset at or after each bucket's first byte
-  std::vector<std::string> lemmas;
-  std::vector<int> lexids;
+  std::string lemma_text;             // every word's lemma, one after the other
+  std::vector<uint32_t> lemma_at{0};  // where each lemma starts in lemma_text; one more at the end
+  std::vector<uint8_t> lexids;
   std::vector<uint8_t> indexed;
+  std::vector<std::string> first_words;  // per synset: its first word as written, marker kept
   std::vector<PtrRec> ptrs;
   std::vector<int> frame_words;  // 0: every word
 
   std::size_t size() const { return recs.size(); }
+  std::string_view lemma(uint32_t w) const {
+    return std::string_view(lemma_text).substr(lemma_at[w], lemma_at[w + 1] - lemma_at[w]);
+  }
+  void add_lemma(std::string_view l) {
+    lemma_text.append(l);
+    lemma_at.push_back(static_cast<uint32_t>(lemma_text.size()));
+  }
   // After the last synset is read: the buckets.
   void index() {
     const std::size_t n = offsets.empty() ? 0 : (static_cast<std::size_t>(offsets.back()) >> kBucketShift) + 1;
@@ -243,19 +254,19 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   SynTable& tab = syn[static_cast<std::size_t>(pos)];
   SynRec s;
   s.offset = static_cast<int32_t>(d.offset);
-  s.line = ln;
+  s.line = static_cast<int32_t>(ln);
   s.letter = d.letter;
-  s.fnum = d.lexfile;
-  s.first_word = std::string(d.words.front().text) + adjclass[d.words.front().marker];
-  s.words = static_cast<uint32_t>(tab.lemmas.size());
-  s.nwords = static_cast<uint32_t>(d.words.size());
+  s.fnum = static_cast<uint8_t>(d.lexfile);
+  tab.first_words.push_back(std::string(d.words.front().text) + adjclass[d.words.front().marker]);
+  s.words = static_cast<uint32_t>(tab.lexids.size());
+  s.nwords = static_cast<uint16_t>(d.words.size());
   for (const auto& w : d.words) {
-    tab.lemmas.push_back(lexora::format::LemmaOf(w.text));
-    tab.lexids.push_back(w.lexid);
+    tab.add_lemma(lexora::format::LemmaOf(w.text));
+    tab.lexids.push_back(static_cast<uint8_t>(w.lexid));
     tab.indexed.push_back(0);
   }
   s.ptrs = static_cast<uint32_t>(tab.ptrs.size());
-  s.nptrs = static_cast<uint32_t>(d.pointers.size());
+  s.nptrs = static_cast<uint16_t>(d.pointers.size());
   for (const auto& p : d.pointers) {
     PtrRec rec;
     rec.off = static_cast<int32_t>(p.offset);
@@ -267,7 +278,7 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
     tab.ptrs.push_back(rec);
   }
   s.frames = static_cast<uint32_t>(tab.frame_words.size());
-  s.nframes = static_cast<uint32_t>(d.frames.size());
+  s.nframes = static_cast<uint16_t>(d.frames.size());
   for (const auto& f : d.frames) tab.frame_words.push_back(f.word);
   tab.offsets.push_back(s.offset);
   tab.recs.push_back(std::move(s));
@@ -409,7 +420,7 @@ void Checker::index_file(int pos) {
     for (uint32_t w = s.words; w < s.words + s.nwords; ++w)
       if (!tab.indexed[w])
         problem(path(std::string(partnames[pos]) + ".dat"), s.line,
-                "word '" + tab.lemmas[w] + "' of the synset at " + off8(s.offset) + " is missing from " + file);
+                "word '" + std::string(tab.lemma(w)) + "' of the synset at " + off8(s.offset) + " is missing from " + file);
 }
 
 void Checker::index_line(int pos, const std::string& file, const LineReader& r) {
@@ -451,7 +462,7 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
     // ("Kairnmeft" and "kairnmeft" alike).
     bool held = false;
     for (uint32_t w = s.words; w < s.words + s.nwords; ++w) {
-      if (tab.lemmas[w] != lemma) continue;
+      if (tab.lemma(w) != lemma) continue;
       held = true;
       tab.indexed[w] = 1;
       const int word = static_cast<int>(w - s.words) + 1;
@@ -528,7 +539,7 @@ void Checker::sense_index() {
     const SynRec& s = tab.recs[static_cast<std::size_t>(at)];
     bool found = false;
     for (uint32_t w = s.words; w < s.words + s.nwords; ++w)
-      if (tab.lemmas[w] == lemma && tab.lexids[w] == line.lexid) found = true;
+      if (tab.lemma(w) == lemma && tab.lexids[w] == line.lexid) found = true;
     char id[16];
     std::snprintf(id, sizeof id, "%02d", line.lexid);
     if (!found) problem(file, ln, "the synset at " + off_text + " holds no '" + lemma + "' with lexical id " + id);
@@ -543,7 +554,7 @@ void Checker::sense_index() {
         if (p.type != PTR_SIMILAR || p.target < 0) continue;
         const SynRec& h = syn[ADJ].recs[static_cast<std::size_t>(p.target)];
         if (h.letter != 'a') continue;
-        head_word = h.first_word;
+        head_word = syn[ADJ].first_words[static_cast<std::size_t>(p.target)];
         head_id = syn[ADJ].lexids[h.words];
         break;
       }
