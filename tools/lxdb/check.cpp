@@ -1,5 +1,6 @@
 // Validator of a database directory. Files are read line by line; what is
-// kept in memory is a compact summary of each synset and index entry.
+// kept in memory is a compact summary of each synset and index entry, in
+// flat tables in file order, so that the check is linear in the database.
 #include "check.h"
 
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "lexora/globals.h"
