@@ -174,7 +174,6 @@ struct ForeignDatabase {
     }
     // Index files: offsets moved, senses of every lemma of several reversed.
     std::vector<fmt::SenseIndexLine> senses;
-    std::deque<std::string> keep;
     for (int pos = NOUN; pos <= ADV; ++pos) {
       std::string out = notice;
       for (const auto& l : lines_of(read_file(from + "/" + partnames[pos] + ".idx"))) {
