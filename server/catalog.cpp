@@ -101,9 +101,11 @@ VersionRef OpenVersion(const std::string& name, const std::string& dir, bool wit
       return nullptr;
     }
     if (IdentityOf(dir) != Identity{st.st_dev, st.st_ino}) continue;  // exchanged meanwhile
-    // Readable as a database: its first lemma has an entry.
+    // Readable as a database: its first lemma has an entry whose senses read.
     std::vector<std::string> first = db->Complete("", 1);
-    if (first.empty() || db->Describe(first.front()).empty()) {
+    std::vector<Entry> entries;
+    if (!first.empty()) entries = db->Describe(first.front());
+    if (entries.empty() || entries.front().senses.empty() || entries.front().senses.front().words.empty()) {
       *error = "its index or data cannot be read";
       return nullptr;
     }
