@@ -44,13 +44,12 @@ py::list Define(const PyDatabase& self, const py::handle& word, const py::object
   DbRef db = self.Need();
   std::string w = Bytes(word, "word");
   int p = pos.is_none() ? 0 : ParsePos(pos);
-  // The search and the block its entries live in are made without the GIL;
-  // with it only the Python objects.
-  std::shared_ptr<const DefineResult> block;
+  std::vector<lexora::Entry> entries;
   {
     GilReleased release;
-    block = MakeDefineResult(db, db->Describe(w, p));
+    entries = db->Describe(w, p);
   }
+  auto block = std::make_shared<const DefineResult>(DefineResult{std::move(db), std::move(entries)});
   py::list out(block->entries.size());
   for (std::size_t i = 0; i < block->entries.size(); ++i) {
     out[i] = py::cast(Entry{block, &block->entries[i]});

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace lexora_python {
 namespace {
@@ -110,39 +108,10 @@ void AwaitGilHandover() {
   }
 }
 
-// Destructions handed over by DestroyWithoutGil, per thread; run by the
-// thread's next GilReleased, or when the thread ends.
-constexpr std::size_t kMaxPendingDestructions = 64;
-
-struct PendingDestructions {
-  struct Item {
-    void (*destroy)(const void*);
-    const void* object;
-  };
-  std::vector<Item> items;
-  void RunAll() {
-    std::vector<Item> now;
-    now.swap(items);
-    for (const Item& item : now) item.destroy(item.object);
-  }
-  ~PendingDestructions() { RunAll(); }
-};
-
-thread_local PendingDestructions t_pending;
-
 }  // namespace
-
-void DestroyWithoutGil(void (*destroy)(const void*), const void* object) {
-  if (t_pending.items.size() >= kMaxPendingDestructions) {
-    destroy(object);
-    return;
-  }
-  t_pending.items.push_back({destroy, object});
-}
 
 GilReleased::GilReleased() : state_(PyEval_SaveThread()) {
   g_module_holds_gil.store(false, std::memory_order_relaxed);
-  if (!t_pending.items.empty()) t_pending.RunAll();
 }
 
 GilReleased::~GilReleased() {

@@ -4,7 +4,6 @@
 
 #include <Python.h>
 
-
 namespace lexora_python {
 
 // Releases the GIL for its lifetime, like py::gil_scoped_release, and takes
@@ -19,10 +18,5 @@ class GilReleased {
  private:
   PyThreadState* state_;
 };
-
-// Hands `destroy(object)` to this thread's next GilReleased, which runs it
-// once the GIL is released; at once when too many are waiting already.
-// For the frees of search results, which would otherwise run with the GIL.
-void DestroyWithoutGil(void (*destroy)(const void*), const void* object);
 
 }  // namespace lexora_python

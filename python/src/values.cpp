@@ -28,14 +28,6 @@ std::vector<lexora::SynsetInfo> Related(const Database& db, const lexora::Synset
 
 }  // namespace
 
-std::shared_ptr<const DefineResult> MakeDefineResult(DbRef db, std::vector<lexora::Entry> entries) {
-  return std::shared_ptr<const DefineResult>(
-      new DefineResult{std::move(db), std::move(entries)}, [](const DefineResult* block) {
-        const_cast<DefineResult*>(block)->db.reset();
-        DestroyWithoutGil([](const void* p) { delete static_cast<const DefineResult*>(p); }, block);
-      });
-}
-
 Bindings::Bindings(py::module_ m)
     : module(m),
       word(m, "Word",

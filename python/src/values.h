@@ -33,12 +33,6 @@ struct DefineResult {
   std::vector<lexora::Entry> entries;
 };
 
-// The block of one define call. When its last Python object goes, the
-// session reference is dropped at once (a closed database closes its files
-// then) and the entries, many small frees, are freed by the thread's next
-// search, without the GIL.
-std::shared_ptr<const DefineResult> MakeDefineResult(DbRef db, std::vector<lexora::Entry> entries);
-
 struct Word {
   std::shared_ptr<const lexora::WordForm> w;
 };
