@@ -70,22 +70,39 @@ uint64_t Fnv(uint64_t h, std::string_view s) {
   return h;
 }
 
-std::optional<std::string> Gzip(std::string_view body) {
-  z_stream z{};
-  if (deflateInit2(&z, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return std::nullopt;
+// One deflate state per thread, reset for each body: making one costs more
+// (some 256 KiB allocated and cleared) than compressing a document of a few KiB.
+class GzipStream {
+ public:
+  GzipStream() {
+    ok_ = deflateInit2(&z_, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
   }
-  std::string out(deflateBound(&z, static_cast<uLong>(body.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  z.avail_in = static_cast<uInt>(body.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&z, Z_FINISH);
-  std::size_t written = out.size() - z.avail_out;
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::nullopt;
-  out.resize(written);
-  return out;
+  ~GzipStream() {
+    if (ok_) deflateEnd(&z_);
+  }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  std::optional<std::string> Compress(std::string_view body) {
+    if (!ok_ || deflateReset(&z_) != Z_OK) return std::nullopt;
+    std::string out(deflateBound(&z_, static_cast<uLong>(body.size())), '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    z_.avail_in = static_cast<uInt>(body.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out.data());
+    z_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+    out.resize(out.size() - z_.avail_out);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+std::optional<std::string> Gzip(std::string_view body) {
+  thread_local GzipStream stream;
+  return stream.Compress(body);
 }
 
 }  // namespace
