@@ -25,7 +25,6 @@
 namespace lexora::server {
 
 inline constexpr const char* kDefaultDatabaseName = "lexora";  // a bare --db DIR
-inline constexpr const char* kRelease = "1.5";                  // the format's release
 inline constexpr std::size_t kMaxDatabases = 32;               // --db given at most this often
 inline constexpr std::size_t kMaxDatabaseNameBytes = 64;
 inline constexpr std::chrono::milliseconds kRepublishPoll{500};  // how often directories are looked at

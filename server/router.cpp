@@ -239,7 +239,7 @@ Reply Router::Other(const Target& t) const {
     nlohmann::json list = nlohmann::json::array();
     for (std::size_t i = 0; i < catalog_.size(); ++i) {
       VersionRef v = catalog_.At(i);
-      list.push_back({{"name", v->name}, {"release", kRelease}, {"version", v->version}, {"default", i == 0}});
+      list.push_back({{"name", v->name}, {"release", Release()}, {"version", v->version}, {"default", i == 0}});
     }
     nlohmann::json doc = {{"databases", std::move(list)}};
     return JsonReply(200, doc.dump(), Endpoint::kDatabases);
