@@ -137,8 +137,27 @@ struct Catalog::Slot {
   std::string name;
   std::string directory;
   bool borrowed = false;
-  std::atomic<VersionRef> current;
   std::optional<Identity> refused;  // the directory last refused; under refresh_mutex
+
+  // The current version. A mutex held for the copy of a pointer, not the
+  // library's atomic shared_ptr: that one's lock bit is beyond the race
+  // checker's sight.
+  VersionRef Current() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return current;
+  }
+  // Puts `v` in place; the old version is let go after the lock (this may
+  // be its last holder).
+  void Replace(VersionRef v) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      current.swap(v);
+    }
+  }
+
+ private:
+  mutable std::mutex mutex;
+  VersionRef current;
 };
 
 struct Catalog::Watcher {
@@ -195,7 +214,7 @@ std::unique_ptr<Catalog> Catalog::Open(const std::vector<DatabaseSpec>& specs, b
     auto slot = std::make_unique<Slot>();
     slot->name = spec.name;
     slot->directory = spec.directory;
-    slot->current.store(std::move(v));
+    slot->Replace(std::move(v));
     catalog->slots_.push_back(std::move(slot));
   }
   return catalog;
@@ -224,7 +243,7 @@ std::unique_ptr<Catalog> Catalog::Borrow(const Database& db, bool with_lemmas, s
   slot->name = std::move(name);
   slot->directory = v->directory;
   slot->borrowed = true;
-  slot->current.store(std::move(v));
+  slot->Replace(std::move(v));
   catalog->slots_.push_back(std::move(slot));
   return catalog;
 }
@@ -239,7 +258,7 @@ std::size_t Catalog::IndexOf(std::string_view name) const {
 
 const std::string& Catalog::NameAt(std::size_t index) const { return slots_[index]->name; }
 
-VersionRef Catalog::At(std::size_t index) const { return slots_[index]->current.load(std::memory_order_acquire); }
+VersionRef Catalog::At(std::size_t index) const { return slots_[index]->Current(); }
 
 VersionRef Catalog::Get(std::string_view name) const {
   std::size_t i = IndexOf(name);
@@ -252,7 +271,7 @@ std::size_t Catalog::Refresh() {
   std::size_t swapped = 0;
   for (auto& slot : slots_) {
     if (slot->borrowed) continue;
-    VersionRef old = slot->current.load(std::memory_order_acquire);
+    VersionRef old = slot->Current();
     std::optional<Identity> now = IdentityOf(slot->directory);
     if (!now || *now == Identity{old->dev, old->ino} || now == slot->refused) continue;
     std::string why;
@@ -265,7 +284,7 @@ std::size_t Catalog::Refresh() {
     }
     slot->refused.reset();
     std::string version = fresh->version;
-    slot->current.store(std::move(fresh), std::memory_order_release);
+    slot->Replace(std::move(fresh));
     ++swapped;
     std::fprintf(stderr, "lexora: database %s: serving version %s of '%s'\n", slot->name.c_str(),
                  version.c_str(), slot->directory.c_str());

@@ -85,7 +85,9 @@ class Server:
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
-        check(self.proc.wait(timeout=20) == 0, "the server did not stop with status 0")
+        status = self.proc.wait(timeout=20)
+        self.reader.join(timeout=5)
+        check(status == 0, "the server did not stop with status 0 but %d:\n%s" % (status, "".join(self.log)))
 
 
 def gloss_of(body, lemma="vertebrate"):
