@@ -77,7 +77,6 @@ Reply Router::Handle(std::string_view method, std::string_view target) const {
 }
 
 Reply Router::Handle(const Request& req) const {
-  const std::string allow_origin = CorsOrigin(options_, req.headers.origin);
   Reply r;
   std::optional<Target> target;
   VersionRef version;
@@ -111,6 +110,13 @@ Reply Router::Handle(const Request& req) const {
       version = nullptr;
     }
   }
+  Conventions(req, version.get(), &r);
+  return r;
+}
+
+void Router::Conventions(const Request& req, const DatabaseVersion* version, Reply* reply) const {
+  Reply& r = *reply;
+  const std::string allow_origin = CorsOrigin(options_, req.headers.origin);
   std::vector<std::string_view> vary;
   const bool cacheable = (version && (r.status == 200 || (r.status == 404 && r.endpoint == Endpoint::kDefine))) ||
                          (r.status == 200 && (r.endpoint == Endpoint::kPage || r.endpoint == Endpoint::kOpenApi));
@@ -155,7 +161,6 @@ Reply Router::Handle(const Request& req) const {
     for (std::string_view name : vary) v.append(v.empty() ? "" : ", ").append(name);
     r.headers.emplace_back("Vary", std::move(v));
   }
-  return r;
 }
 
 std::optional<Reply> Router::Query(const Target& t, const Database& db) const {

@@ -65,6 +65,9 @@ class Router {
   std::optional<Reply> Query(const Target& t, const Database& db) const;
   // The answer of the endpoints that need no database.
   Reply Other(const Target& t) const;
+  // Content coding, validators and 304, Cache-Control and CORS on an answer
+  // (of `version`'s database, or of none).
+  void Conventions(const Request& req, const DatabaseVersion* version, Reply* reply) const;
 
   std::unique_ptr<Catalog> owned_;
   const Catalog& catalog_;
