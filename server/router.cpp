@@ -65,10 +65,16 @@ Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {
 std::string AsUtf8(std::string_view s) { return render::AsUtf8(s); }
 
 Router::Router(const Catalog& catalog, const Metrics& metrics, HttpOptions options)
-    : catalog_(catalog), metrics_(metrics), options_(std::move(options)) {}
+    : catalog_(catalog),
+      metrics_(metrics),
+      options_(std::move(options)),
+      cache_control_("public, max-age=" + std::to_string(options_.max_age.count())) {}
 
 Router::Router(const Database& db, const Metrics& metrics)
-    : owned_(Catalog::Borrow(db, false)), catalog_(*owned_), metrics_(metrics) {}
+    : owned_(Catalog::Borrow(db, false)),
+      catalog_(*owned_),
+      metrics_(metrics),
+      cache_control_("public, max-age=" + std::to_string(options_.max_age.count())) {}
 
 Router::~Router() = default;
 
@@ -117,16 +123,16 @@ Reply Router::Handle(const Request& req) const {
 void Router::Conventions(const Request& req, const DatabaseVersion* version, Reply* reply) const {
   Reply& r = *reply;
   const std::string allow_origin = CorsOrigin(options_, req.headers.origin);
-  std::vector<std::string_view> vary;
+  bool vary_coding = false, vary_origin = false;
   const bool cacheable = (version && (r.status == 200 || (r.status == 404 && r.endpoint == Endpoint::kDefine))) ||
                          (r.status == 200 && (r.endpoint == Endpoint::kPage || r.endpoint == Endpoint::kOpenApi));
   Coding coding = Coding::kIdentity;
   if (options_.compress && (r.status == 200 || r.status == 404)) {
-    vary.push_back("Accept-Encoding");
+    vary_coding = true;
     if (r.body.size() >= kMinCompressBytes) coding = ChooseCoding(req.headers.accept_encoding);
   }
   if (cacheable) {
-    r.headers.emplace_back("Cache-Control", "public, max-age=" + std::to_string(options_.max_age.count()));
+    r.headers.emplace_back("Cache-Control", cache_control_);
   }
   if (cacheable && version) {
     std::string etag = EntityTag(version->version, req.target, coding);
@@ -154,12 +160,12 @@ void Router::Conventions(const Request& req, const DatabaseVersion* version, Rep
   if (!allow_origin.empty()) {
     r.headers.emplace_back("Access-Control-Allow-Origin", allow_origin);
     r.headers.emplace_back("Access-Control-Expose-Headers", "ETag, X-Lx-Status");
-    if (allow_origin != "*") vary.push_back("Origin");
+    vary_origin = allow_origin != "*";
   }
-  if (!vary.empty()) {
-    std::string v;
-    for (std::string_view name : vary) v.append(v.empty() ? "" : ", ").append(name);
-    r.headers.emplace_back("Vary", std::move(v));
+  if (vary_coding || vary_origin) {
+    r.headers.emplace_back("Vary", vary_coding && vary_origin ? "Accept-Encoding, Origin"
+                                   : vary_coding              ? "Accept-Encoding"
+                                                              : "Origin");
   }
 }
 

@@ -73,6 +73,7 @@ class Router {
   const Catalog& catalog_;
   const Metrics& metrics_;
   HttpOptions options_;
+  std::string cache_control_;  // the Cache-Control value of cacheable answers
 };
 
 // The OpenAPI description served at "/openapi.json".
