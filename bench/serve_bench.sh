@@ -13,6 +13,8 @@
 #   SOAK_CONNS   connections of the soak (default 512)
 #   DB           database directory (default: a `lxdb synth` database, made once
 #                in BUILD_DIR/bench-synth)
+#   SECOND_DB    1: serve a copy of DB beside it (--db lexora=DB --db second=COPY)
+#   ACCEPT_ENCODING  sent with every request of wrk (e.g. gzip); unset: none
 # Beside each run: the CPU time per request, and the share of the CORES' time
 # the hypervisor stole and other processes took meanwhile.
 set -euo pipefail
@@ -66,9 +68,10 @@ export LEXORA_WORDS=$work/words
 echo "database: $DB, $(wc -l <"$work/words") words in rotation"
 
 run_wrk() {  # CONNECTIONS SECONDS URL [SCRIPT]
-  local script=()
+  local script=() header=()
   [ $# -ge 4 ] && script=(-s "$4")
-  taskset -c "$WRK_CORES" wrk -t2 -c"$1" -d"$2"s --latency "${script[@]}" "$3"
+  [ -n "${ACCEPT_ENCODING:-}" ] && header=(-H "Accept-Encoding: $ACCEPT_ENCODING")
+  taskset -c "$WRK_CORES" wrk -t2 -c"$1" -d"$2"s --latency "${header[@]}" "${script[@]}" "$3"
 }
 
 # CPU time (user + system, clock ticks) of the processes given, all threads.
@@ -131,7 +134,12 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- lexora serve ---------------------------------------------------------------
 port=$(free_port)
-taskset -c "$CORES" "$BUILD/lexora" serve --http "127.0.0.1:$port" --db "$DB" --threads 2 >"$work/serve.log" 2>&1 &
+serve_dbs=(--db "$DB")
+if [ "${SECOND_DB:-0}" = 1 ]; then
+  cp -r "$DB" "$work/second"
+  serve_dbs=(--db "lexora=$DB" --db "second=$work/second")
+fi
+taskset -c "$CORES" "$BUILD/lexora" serve --http "127.0.0.1:$port" "${serve_dbs[@]}" --threads 2 >"$work/serve.log" 2>&1 &
 server_pid=$!
 wait_for "http://127.0.0.1:$port/healthz"
 run_wrk 64 2 "http://127.0.0.1:$port/" "$HERE/serve_words.lua" >/dev/null  # warm-up

@@ -1,9 +1,13 @@
 // The server's protocol layers without sockets: each input line is a DICT
-// command, and the whole input an HTTP request target, on the sample database.
+// command, and the whole input an HTTP request target, on the sample database;
+// then its first three lines as the target, Accept-Encoding and If-None-Match
+// (and Origin) of a request with the HTTP conventions on.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "catalog.h"
 #include "dict.h"
 #include "lemmas.h"
 #include "lexora/database.h"
@@ -21,8 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static lexora::server::Metrics metrics;
   static const lexora::server::Router router(*db, metrics);
 
+  static const std::unique_ptr<lexora::server::Catalog> catalog = lexora::server::Catalog::Borrow(*db, false);
+  static const lexora::server::Router conventions(*catalog, metrics, [] {
+    lexora::server::HttpOptions o;
+    o.cors_origin = "https://example.org";
+    return o;
+  }());
+
   std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)router.Handle("GET", text);
+
+  std::string_view fields[3];
+  std::size_t at = 0;
+  for (std::string_view& field : fields) {
+    std::size_t nl = text.find('\n', at);
+    field = text.substr(std::min(at, text.size()), nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+  lexora::server::Reply reply =
+      conventions.Handle(lexora::server::Request{"GET", fields[0], {fields[1], fields[2], fields[1]}});
+  if (reply.status == 304 && !reply.body.empty()) __builtin_trap();
 
   lexora::server::DictProtocol dict(*db, lemmas, "fuzz", "<1@fuzz>");
   std::size_t start = 0;

@@ -6,15 +6,17 @@
 # module, the test and benchmark tools the tests that drive them.
 set -euo pipefail
 REQUIRED=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev
-          libboost-dev nlohmann-json3-dev libcli11-dev libutf8proc-dev)
+          libboost-dev nlohmann-json3-dev libcli11-dev libutf8proc-dev zlib1g-dev)
 declare -A OPTIONAL=(
   [qt6-base-dev]="lxwin (the window browser) is not built"
   [pybind11-dev]="the Python module is not built"
   [python3-dev]="the Python module is not built"
+  [libbrotli-dev]="the server offers gzip but not br"
 )
 TOOLS=(clang libclang-rt-14-dev xvfb xauth valgrind fontconfig fonts-dejavu-core fonts-noto-mono
        python3-pytest python3-rdflib chromium chromium-driver python3-selenium
-       wrk nginx-light lintian dpkg-dev file dict ripgrep xclip bsdextrautils)
+       wrk nginx-light lintian dpkg-dev file dict ripgrep xclip bsdextrautils
+       python3-jsonschema nodejs)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep "install ok installed" >/dev/null; }
 

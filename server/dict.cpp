@@ -19,8 +19,13 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-bool KnownDatabase(const std::string& name) {
-  return name == kDictDatabase || name == "*" || name == "!";
+constexpr const char* kInvalidDatabase = "550 Invalid database, use \"SHOW DB\" for list of databases\r\n";
+
+// The description SHOW DB gives a database: the one of the sample for the
+// database named lexora, the same with the name for the others.
+std::string Description(const std::string& name) {
+  if (name == kDictDatabase) return kDescription;
+  return std::string(kDescription) + " (" + name + ")";
 }
 
 // A word quoted for a status line or a match list.
@@ -48,8 +53,10 @@ constexpr const char* kHelp =
     "STATUS                       -- display timing information\n"
     "HELP                         -- display this help information\n"
     "QUIT                         -- terminate connection\n"
-    "\n"
-    "The database is \"lexora\"; \"*\" and \"!\" name it too.\n";
+    "\n";
+constexpr const char* kHelpOneDatabase = "The database is \"lexora\"; \"*\" and \"!\" name it too.\n";
+constexpr const char* kHelpDatabases =
+    "SHOW DB lists the databases; \"*\" names all of them, \"!\" the first that has an answer.\n";
 
 }  // namespace
 
@@ -101,9 +108,25 @@ std::string DotStuffed(std::string_view text) {
   return out;
 }
 
+DictProtocol::DictProtocol(const Catalog& catalog, std::string host, std::string msg_id)
+    : catalog_(catalog), host_(std::move(host)), msg_id_(std::move(msg_id)) {}
+
 DictProtocol::DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host,
                            std::string msg_id)
-    : db_(db), lemmas_(lemmas), host_(std::move(host)), msg_id_(std::move(msg_id)) {}
+    : owned_(Catalog::Borrow(db, false, kDictDatabase, &lemmas)),
+      catalog_(*owned_),
+      host_(std::move(host)),
+      msg_id_(std::move(msg_id)) {}
+
+std::vector<VersionRef> DictProtocol::Named(const std::string& name) const {
+  std::vector<VersionRef> out;
+  if (name == "*" || name == "!") {
+    for (std::size_t i = 0; i < catalog_.size(); ++i) out.push_back(catalog_.At(i));
+  } else if (!name.empty()) {
+    if (VersionRef v = catalog_.Get(name)) out.push_back(std::move(v));
+  }
+  return out;
+}
 
 std::string DictProtocol::Banner() const {
   return "220 " + host_ + " lexora 1.5 <mime> " + msg_id_ + "\r\n";
@@ -132,7 +155,10 @@ std::string DictProtocol::Handle(std::string_view line, bool* quit) {
   if (command == "STATUS") {
     return "210 status: " + std::to_string(commands_) + " commands on this connection\r\n";
   }
-  if (command == "HELP") return "113 help text follows\r\n" + Text(kHelp) + kOk;
+  if (command == "HELP") {
+    bool one = catalog_.size() == 1 && catalog_.NameAt(0) == kDictDatabase;
+    return "113 help text follows\r\n" + Text(std::string(kHelp) + (one ? kHelpOneDatabase : kHelpDatabases)) + kOk;
+  }
   if (command == "OPTION") {
     if (words.size() == 2 && Upper(words[1]) == "MIME") {
       mime_ = true;
@@ -152,40 +178,55 @@ std::string DictProtocol::Handle(std::string_view line, bool* quit) {
 
 std::string DictProtocol::Define(const std::vector<std::string>& words) {
   if (words.size() != 3) return "501 Syntax error, illegal parameters\r\n";
-  if (!KnownDatabase(words[1])) return "550 Invalid database, use \"SHOW DB\" for list of databases\r\n";
+  std::vector<VersionRef> versions = Named(words[1]);
+  if (versions.empty()) return kInvalidDatabase;
   const std::string& word = words[2];
   if (word.empty() || word.size() > 255) return "552 no match\r\n";
-  std::vector<Entry> entries = db_.Describe(word);
-  if (entries.empty()) return "552 no match\r\n";
-  std::string out = "150 1 definitions retrieved\r\n";
-  out += "151 " + Quoted(word) + " " + kDictDatabase + " " + Quoted(kDescription) + "\r\n";
-  out += Text(render::DefineText(entries, false));
-  out += kOk;
-  return out;
+  std::string texts;
+  std::size_t found = 0;
+  for (const VersionRef& v : versions) {
+    std::vector<Entry> entries = v->db->Describe(word);
+    if (entries.empty()) continue;
+    ++found;
+    texts += "151 " + Quoted(word) + " " + v->name + " " + Quoted(Description(v->name)) + "\r\n";
+    texts += Text(render::DefineText(entries, false));
+    if (words[1] == "!") break;
+  }
+  if (found == 0) return "552 no match\r\n";
+  return "150 " + std::to_string(found) + " definitions retrieved\r\n" + texts + kOk;
 }
 
 std::string DictProtocol::Match(const std::vector<std::string>& words) {
   if (words.size() != 4) return "501 Syntax error, illegal parameters\r\n";
-  if (!KnownDatabase(words[1])) return "550 Invalid database, use \"SHOW DB\" for list of databases\r\n";
+  std::vector<VersionRef> versions = Named(words[1]);
+  if (versions.empty()) return kInvalidDatabase;
   std::optional<Strategy> strategy = StrategyByName(words[2]);
   if (!strategy) return "551 Invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n";
   const std::string& word = words[3];
   if (word.size() > 255) return "552 no match\r\n";
-  bool bad_pattern = false;
-  std::vector<std::string> found = lemmas_.Match(*strategy, word, &bad_pattern);
-  if (bad_pattern) return "501 Syntax error, illegal parameters (the pattern does not compile)\r\n";
-  if (found.empty()) return "552 no match\r\n";
   std::string list;
-  for (const std::string& lemma : found) list += std::string(kDictDatabase) + " " + Quoted(lemma) + "\n";
-  return "152 " + std::to_string(found.size()) + " matches found\r\n" + Text(list) + kOk;
+  std::size_t count = 0;
+  for (const VersionRef& v : versions) {
+    bool bad_pattern = false;
+    std::vector<std::string> found = v->lemmas->Match(*strategy, word, &bad_pattern);
+    if (bad_pattern) return "501 Syntax error, illegal parameters (the pattern does not compile)\r\n";
+    for (const std::string& lemma : found) list += v->name + " " + Quoted(lemma) + "\n";
+    count += found.size();
+    if (words[1] == "!" && !found.empty()) break;
+  }
+  if (count == 0) return "552 no match\r\n";
+  return "152 " + std::to_string(count) + " matches found\r\n" + Text(list) + kOk;
 }
 
 std::string DictProtocol::Show(const std::vector<std::string>& words) {
   if (words.size() < 2) return "501 Syntax error, illegal parameters\r\n";
   const std::string what = Upper(words[1]);
   if ((what == "DB" || what == "DATABASES") && words.size() == 2) {
-    return "110 1 databases present\r\n" +
-           Text(std::string(kDictDatabase) + " " + Quoted(kDescription) + "\n") + kOk;
+    std::string list;
+    for (std::size_t i = 0; i < catalog_.size(); ++i) {
+      list += catalog_.NameAt(i) + " " + Quoted(Description(catalog_.NameAt(i))) + "\n";
+    }
+    return "110 " + std::to_string(catalog_.size()) + " databases present\r\n" + Text(list) + kOk;
   }
   if ((what == "STRAT" || what == "STRATEGIES") && words.size() == 2) {
     std::string list;
@@ -193,15 +234,20 @@ std::string DictProtocol::Show(const std::vector<std::string>& words) {
     return "111 " + std::to_string(Strategies().size()) + " strategies present\r\n" + Text(list) + kOk;
   }
   if (what == "INFO" && words.size() == 3) {
-    if (!KnownDatabase(words[2])) return "550 Invalid database, use \"SHOW DB\" for list of databases\r\n";
-    std::string info = std::string(kDescription) + "\n\n" +
+    // "*" and "!" are no database of their own: the first one answers for them.
+    std::vector<VersionRef> versions = Named(words[2]);
+    if (versions.empty()) return kInvalidDatabase;
+    const DatabaseVersion& v = *versions.front();
+    std::string info = Description(v.name) + "\n\n" +
                        "Nouns, verbs, adjectives and adverbs grouped into synonym sets, each with a gloss,\n"
                        "linked by typed relations (hypernym, antonym, part of, ...).\n" +
-                       std::to_string(lemmas_.lemmas().size()) + " headwords.\n";
+                       std::to_string(v.lemmas->lemmas().size()) + " headwords.\n";
     return "112 database information follows\r\n" + Text(info) + kOk;
   }
   if (what == "SERVER" && words.size() == 2) {
-    std::string info = "lexora 1.5 on " + host_ + "\nDatabase: " + kDictDatabase + "\n";
+    std::string names;
+    for (std::size_t i = 0; i < catalog_.size(); ++i) names += (i == 0 ? "" : ", ") + catalog_.NameAt(i);
+    std::string info = "lexora 1.5 on " + host_ + "\nDatabase" + (catalog_.size() == 1 ? "" : "s") + ": " + names + "\n";
     return "114 server information follows\r\n" + Text(info) + kOk;
   }
   return "501 Syntax error, illegal parameters\r\n";

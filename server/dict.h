@@ -1,13 +1,16 @@
-// The DICT protocol (RFC 2229) over one database, one object per connection:
-// command lines in, answer text (CRLF lines, dot-stuffed) out. No sockets.
+// The DICT protocol (RFC 2229) over the databases of a catalog, one object
+// per connection: command lines in, answer text (CRLF lines, dot-stuffed)
+// out. No sockets.
 #ifndef LEXORA_SERVER_DICT_H_
 #define LEXORA_SERVER_DICT_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalog.h"
 #include "lemmas.h"
 #include "lexora/database.h"
 
@@ -25,6 +28,9 @@ std::string DotStuffed(std::string_view text);
 
 class DictProtocol {
  public:
+  // Serves the catalog's databases (each version with its lemma list).
+  DictProtocol(const Catalog& catalog, std::string host, std::string msg_id);
+  // Serves one session as the database "lexora".
   DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host, std::string msg_id);
 
   // The greeting: 220, capabilities, msg-id.
@@ -38,9 +44,12 @@ class DictProtocol {
   std::string Match(const std::vector<std::string>& words);
   std::string Show(const std::vector<std::string>& words);
   std::string Text(std::string_view text) const;  // MIME header when asked, body, "."
+  // The versions a database argument names: one, every one for "*", all in
+  // order for "!" (the first that answers is taken); empty when unknown.
+  std::vector<VersionRef> Named(const std::string& name) const;
 
-  const Database& db_;
-  const LemmaIndex& lemmas_;
+  std::shared_ptr<const Catalog> owned_;
+  const Catalog& catalog_;
   std::string host_;
   std::string msg_id_;
   bool mime_ = false;

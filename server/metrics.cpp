@@ -1,5 +1,6 @@
 #include "metrics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lexora::server {
@@ -14,6 +15,8 @@ const char* EndpointLabel(Endpoint e) {
     case Endpoint::kPage: return "/";
     case Endpoint::kHealthz: return "/healthz";
     case Endpoint::kMetrics: return "/metrics";
+    case Endpoint::kDatabases: return "/v1/databases";
+    case Endpoint::kOpenApi: return "/openapi.json";
     case Endpoint::kOther:
     case Endpoint::kCount: break;
   }
@@ -27,9 +30,12 @@ std::size_t Metrics::StatusSlot(unsigned status) {
   return kStatuses.size() - 1;
 }
 
-void Metrics::Count(std::size_t shard_index, Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency) {
+void Metrics::Count(std::size_t shard_index, Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency,
+                    std::size_t database) {
   Shard& shard = shards_[shard_index % kShards];
-  shard.requests[static_cast<std::size_t>(endpoint)][StatusSlot(status)].fetch_add(1, std::memory_order_relaxed);
+  if (database >= kDatabaseSlots || database > databases_.size()) database = 0;
+  shard.requests[database][static_cast<std::size_t>(endpoint)][StatusSlot(status)].fetch_add(
+      1, std::memory_order_relaxed);
   const double seconds = std::chrono::duration<double>(latency).count();
   std::size_t b = 0;
   while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
@@ -40,26 +46,31 @@ void Metrics::Count(std::size_t shard_index, Endpoint endpoint, unsigned status,
 std::string Metrics::Render() const {
   std::string out;
   char line[256];
-  out += "# HELP lexora_http_requests_total HTTP requests answered, by endpoint and status.\n";
+  out += "# HELP lexora_http_requests_total HTTP requests answered, by endpoint, status and database.\n";
   out += "# TYPE lexora_http_requests_total counter\n";
   auto sum = [this](auto field) {
     uint64_t n = 0;
     for (const Shard& shard : shards_) n += field(shard).load(std::memory_order_relaxed);
     return n;
   };
-  for (std::size_t e = 0; e < static_cast<std::size_t>(Endpoint::kCount); ++e) {
-    for (std::size_t s = 0; s < kStatuses.size(); ++s) {
-      uint64_t n = sum([&](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.requests[e][s]; });
-      if (n == 0) continue;
-      const char* label = EndpointLabel(static_cast<Endpoint>(e));
-      if (kStatuses[s] == 0) {
-        std::snprintf(line, sizeof line, "lexora_http_requests_total{endpoint=\"%s\",status=\"other\"} %llu\n",
-                      label, static_cast<unsigned long long>(n));
-      } else {
-        std::snprintf(line, sizeof line, "lexora_http_requests_total{endpoint=\"%s\",status=\"%u\"} %llu\n",
-                      label, kStatuses[s], static_cast<unsigned long long>(n));
+  const std::size_t slots = std::min(kDatabaseSlots, databases_.size() + 1);
+  for (std::size_t d = 0; d < slots; ++d) {
+    // The answers of a database carry its name; the others no database label.
+    std::string database = d == 0 ? std::string() : ",database=\"" + databases_[d - 1] + "\"";
+    for (std::size_t e = 0; e < static_cast<std::size_t>(Endpoint::kCount); ++e) {
+      for (std::size_t s = 0; s < kStatuses.size(); ++s) {
+        uint64_t n = sum([&](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.requests[d][e][s]; });
+        if (n == 0) continue;
+        const char* label = EndpointLabel(static_cast<Endpoint>(e));
+        if (kStatuses[s] == 0) {
+          std::snprintf(line, sizeof line, "lexora_http_requests_total{endpoint=\"%s\",status=\"other\"%s} %llu\n",
+                        label, database.c_str(), static_cast<unsigned long long>(n));
+        } else {
+          std::snprintf(line, sizeof line, "lexora_http_requests_total{endpoint=\"%s\",status=\"%u\"%s} %llu\n",
+                        label, kStatuses[s], database.c_str(), static_cast<unsigned long long>(n));
+        }
+        out += line;
       }
-      out += line;
     }
   }
   out += "# HELP lexora_http_request_duration_seconds Time from a complete request header to the answer ready to send.\n";

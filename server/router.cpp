@@ -64,15 +64,112 @@ Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {
 
 std::string AsUtf8(std::string_view s) { return render::AsUtf8(s); }
 
-Reply Router::Handle(std::string_view method, std::string_view raw_target) const {
-  if (method != "GET" && method != "HEAD") {
-    Reply r = ErrorReply(405, "method not allowed");
+Router::Router(const Catalog& catalog, const Metrics& metrics, HttpOptions options)
+    : catalog_(catalog),
+      metrics_(metrics),
+      options_(std::move(options)),
+      cache_control_("public, max-age=" + std::to_string(options_.max_age.count())) {}
+
+Router::Router(const Database& db, const Metrics& metrics)
+    : owned_(Catalog::Borrow(db, false)),
+      catalog_(*owned_),
+      metrics_(metrics),
+      cache_control_("public, max-age=" + std::to_string(options_.max_age.count())) {}
+
+Router::~Router() = default;
+
+Reply Router::Handle(std::string_view method, std::string_view target) const {
+  return Handle(Request{method, target, {}});
+}
+
+Reply Router::Handle(const Request& req) const {
+  Reply r;
+  std::optional<Target> target;
+  VersionRef version;
+  if (req.method == "OPTIONS" && !options_.cors_origin.empty()) {
+    // A CORS preflight: what a page of the allowed origin may send.
+    r.status = 204;
+    r.content_type = kText;
+    r.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD");
+    r.headers.emplace_back("Access-Control-Allow-Headers", "If-None-Match");
+    r.headers.emplace_back("Access-Control-Max-Age", std::to_string(kCorsPreflightMaxAge.count()));
+  } else if (req.method != "GET" && req.method != "HEAD") {
+    r = ErrorReply(405, "method not allowed");
     r.headers.emplace_back("Allow", "GET, HEAD");
-    return r;
+  } else if (!(target = ParseTarget(req.target))) {
+    r = ErrorReply(400, "malformed request target");
+  } else {
+    const std::string* name = target->Get("db");
+    std::size_t index = catalog_.IndexOf(name == nullptr ? std::string_view() : std::string_view(*name));
+    if (index < catalog_.size()) version = catalog_.At(index);
+    std::optional<Reply> answer;
+    if (version) answer = Query(*target, *version->db);
+    if (answer) {
+      r = std::move(*answer);
+      r.database = index + 1;
+    } else {
+      r = Other(*target);
+      // Not a path of its own: a database's, of a database that is not served.
+      if (!version && r.status == 404 && r.endpoint == Endpoint::kOther) {
+        r = ErrorReply(404, "no such database: " + (name ? AsUtf8(*name) : std::string()), r.endpoint);
+      }
+      version = nullptr;
+    }
   }
-  std::optional<Target> target = ParseTarget(raw_target);
-  if (!target) return ErrorReply(400, "malformed request target");
-  const Target& t = *target;
+  Conventions(req, version.get(), &r);
+  return r;
+}
+
+void Router::Conventions(const Request& req, const DatabaseVersion* version, Reply* reply) const {
+  Reply& r = *reply;
+  const std::string allow_origin = CorsOrigin(options_, req.headers.origin);
+  bool vary_coding = false, vary_origin = false;
+  const bool cacheable = (version && (r.status == 200 || (r.status == 404 && r.endpoint == Endpoint::kDefine))) ||
+                         (r.status == 200 && (r.endpoint == Endpoint::kPage || r.endpoint == Endpoint::kOpenApi));
+  Coding coding = Coding::kIdentity;
+  if (options_.compress && (r.status == 200 || r.status == 404)) {
+    vary_coding = true;
+    if (r.body.size() >= kMinCompressBytes) coding = ChooseCoding(req.headers.accept_encoding);
+  }
+  if (cacheable) {
+    r.headers.emplace_back("Cache-Control", cache_control_);
+  }
+  if (cacheable && version) {
+    std::string etag = EntityTag(version->version, req.target, coding);
+    if (!req.headers.if_none_match.empty() && NoneMatch(req.headers.if_none_match, etag)) {
+      r.status = 304;
+      r.body.clear();
+      coding = Coding::kIdentity;
+    } else if (coding != Coding::kIdentity) {
+      if (std::optional<std::string> packed = Compress(r.body, coding)) {
+        r.body = std::move(*packed);
+      } else {
+        coding = Coding::kIdentity;
+        etag = EntityTag(version->version, req.target, coding);
+      }
+    }
+    r.headers.emplace_back("ETag", std::move(etag));
+  } else if (coding != Coding::kIdentity) {
+    if (std::optional<std::string> packed = Compress(r.body, coding)) {
+      r.body = std::move(*packed);
+    } else {
+      coding = Coding::kIdentity;
+    }
+  }
+  if (coding != Coding::kIdentity) r.headers.emplace_back("Content-Encoding", CodingName(coding));
+  if (!allow_origin.empty()) {
+    r.headers.emplace_back("Access-Control-Allow-Origin", allow_origin);
+    r.headers.emplace_back("Access-Control-Expose-Headers", "ETag, X-Lx-Status");
+    vary_origin = allow_origin != "*";
+  }
+  if (vary_coding || vary_origin) {
+    r.headers.emplace_back("Vary", vary_coding && vary_origin ? "Accept-Encoding, Origin"
+                                   : vary_coding              ? "Accept-Encoding"
+                                                              : "Origin");
+  }
+}
+
+std::optional<Reply> Router::Query(const Target& t, const Database& db) const {
   std::optional<Reply> error;
 
   if (t.path == "/v1/define") {
@@ -83,9 +180,9 @@ Reply Router::Handle(std::string_view method, std::string_view raw_target) const
       pos = PosNumber(*p);
       if (pos == 0) return ErrorReply(400, "pos must be noun, verb, adj or adv", Endpoint::kDefine);
     }
-    std::vector<Entry> entries = db_.Describe(*word, pos);
+    std::vector<Entry> entries = db.Describe(*word, pos);
     if (!entries.empty()) return JsonReply(200, render::DefineJson(*word, entries), Endpoint::kDefine);
-    std::vector<Suggestion> suggestions = db_.Suggest(*word, kDefaultLimit);
+    std::vector<Suggestion> suggestions = db.Suggest(*word, kDefaultLimit);
     return JsonReply(404, render::DefineJson(*word, entries, &suggestions), Endpoint::kDefine);
   }
   if (t.path == "/v1/suggest") {
@@ -93,17 +190,17 @@ Reply Router::Handle(std::string_view method, std::string_view raw_target) const
     if (word == nullptr) return *error;
     std::optional<std::size_t> limit = Limit(t, Endpoint::kSuggest, &error);
     if (!limit) return *error;
-    return JsonReply(200, render::SuggestJson(*word, db_.Suggest(*word, *limit)), Endpoint::kSuggest);
+    return JsonReply(200, render::SuggestJson(*word, db.Suggest(*word, *limit)), Endpoint::kSuggest);
   }
   if (t.path == "/v1/complete") {
     const std::string* prefix = RequiredWord(t, "prefix", true, Endpoint::kComplete, &error);
     if (prefix == nullptr) return *error;
     std::optional<std::size_t> limit = Limit(t, Endpoint::kComplete, &error);
     if (!limit) return *error;
-    return JsonReply(200, render::CompleteJson(*prefix, db_.Complete(*prefix, *limit)), Endpoint::kComplete);
+    return JsonReply(200, render::CompleteJson(*prefix, db.Complete(*prefix, *limit)), Endpoint::kComplete);
   }
   if (t.path == "/v1/lx") {
-    LxOutput out = db_.RunLx(t.All("arg"));
+    LxOutput out = db.RunLx(t.All("arg"));
     Reply r;
     r.content_type = kText;
     r.body = std::move(out.out);
@@ -130,7 +227,7 @@ Reply Router::Handle(std::string_view method, std::string_view raw_target) const
       if (pos == 0 || offset < 0) {
         return ErrorReply(400, "id must be POS:OFFSET", Endpoint::kSynsets);
       }
-      std::optional<SynsetInfo> s = db_.SynsetAt(pos, offset);
+      std::optional<SynsetInfo> s = db.SynsetAt(pos, offset);
       if (!s) {
         list.push_back(nullptr);
         continue;
@@ -144,6 +241,23 @@ Reply Router::Handle(std::string_view method, std::string_view raw_target) const
     }
     nlohmann::json doc = {{"synsets", std::move(list)}};
     return JsonReply(200, doc.dump(), Endpoint::kSynsets);
+  }
+  return std::nullopt;
+}
+
+Reply Router::Other(const Target& t) const {
+  if (t.path == "/v1/databases") {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < catalog_.size(); ++i) {
+      VersionRef v = catalog_.At(i);
+      list.push_back({{"name", v->name}, {"release", Release()}, {"version", v->version}, {"default", i == 0}});
+    }
+    nlohmann::json doc = {{"databases", std::move(list)}};
+    return JsonReply(200, doc.dump(), Endpoint::kDatabases);
+  }
+  if (t.path == "/openapi.json") {
+    Reply r = JsonReply(200, std::string(OpenApiJson()), Endpoint::kOpenApi);
+    return r;
   }
   if (t.path == "/") {
     Reply r;

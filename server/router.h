@@ -4,13 +4,18 @@
 #define LEXORA_SERVER_ROUTER_H_
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalog.h"
+#include "conventions.h"
 #include "lexora/database.h"
 #include "metrics.h"
+#include "query.h"
 
 namespace lexora::server {
 
@@ -25,6 +30,14 @@ struct Reply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // extra headers
   Endpoint endpoint = Endpoint::kOther;
+  std::size_t database = 0;  // 1 + the catalog index of the database answering, 0 for none
+};
+
+// One request as the router sees it.
+struct Request {
+  std::string_view method;
+  std::string_view target;
+  RequestHeaders headers;
 };
 
 // {"error": message} with `status`.
@@ -35,16 +48,36 @@ std::string AsUtf8(std::string_view bytes);
 
 class Router {
  public:
-  Router(const Database& db, const Metrics& metrics) : db_(db), metrics_(metrics) {}
+  // Serves the databases of `catalog` (?db=NAME, the first by default).
+  Router(const Catalog& catalog, const Metrics& metrics, HttpOptions options = {});
+  // Serves one session as the database "lexora", with the default options.
+  Router(const Database& db, const Metrics& metrics);
+  ~Router();
 
   // The answer to one request. HEAD is answered like GET (the caller drops
-  // the body); other methods get 405.
+  // the body); other methods get 405 (OPTIONS, with --cors, the preflight).
+  Reply Handle(const Request& request) const;
+  // The same without request header fields.
   Reply Handle(std::string_view method, std::string_view target) const;
 
  private:
-  const Database& db_;
+  // The answer of a database's endpoint, or nothing when `t` names none.
+  std::optional<Reply> Query(const Target& t, const Database& db) const;
+  // The answer of the endpoints that need no database.
+  Reply Other(const Target& t) const;
+  // Content coding, validators and 304, Cache-Control and CORS on an answer
+  // (of `version`'s database, or of none).
+  void Conventions(const Request& req, const DatabaseVersion* version, Reply* reply) const;
+
+  std::unique_ptr<Catalog> owned_;
+  const Catalog& catalog_;
   const Metrics& metrics_;
+  HttpOptions options_;
+  std::string cache_control_;  // the Cache-Control value of cacheable answers
 };
+
+// The OpenAPI description served at "/openapi.json".
+std::string_view OpenApiJson();
 
 // The web page served at "/".
 std::string_view PageHtml();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "server.h"
 
@@ -11,6 +13,8 @@ namespace lexora::server {
 CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
                           std::function<const Database*()> open_database, int failure_status) {
   auto options = std::make_shared<ServerOptions>();
+  auto databases = std::make_shared<std::vector<std::string>>();
+  auto max_age = std::make_shared<long long>(kDefaultMaxAge.count());
   const CLI::Validator address(
       [](std::string& text) {
         return ParseAddress(text) ? std::string() : "'" + text + "' is not an address ADDR:PORT";
@@ -25,6 +29,23 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
   serve->add_option("--dict", options->dict, "DICT (RFC 2229) listener, off unless given")
       ->type_name("ADDR:PORT")
       ->check(address);
+  serve->add_option("--db", *databases,
+                    "A database to serve, NAME=DIR (DIR alone: the database lexora); repeat for more, the "
+                    "first is the default. Without it: the program's database as lexora")
+      ->type_name("NAME=DIR")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseDatabaseSpec(text) ? std::string()
+                                           : "'" + text + "' is not NAME=DIR (NAME: letters, digits, _ - .)";
+          },
+          ""));
+  serve->add_option("--cors", options->http_options.cors_origin,
+                    "Let pages of ORIGIN (or * for any) read the answers (CORS); off unless given")
+      ->type_name("ORIGIN");
+  serve->add_option("--max-age", *max_age, "Cache-Control max-age of the answers, in seconds")
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->check(CLI::Range(0LL, 365LL * 86400));
   serve->add_option("--threads", options->threads, "Event loops, one thread each (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
@@ -32,12 +53,23 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
       ->type_name("N")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
-  serve->callback([action, options, open_database, failure_status] {
-    *action = [options, open_database, failure_status] {
-      const Database* db = open_database();
-      if (db == nullptr) return failure_status;
-      Server server(*db, *options);
+  serve->callback([action, options, databases, max_age, open_database, failure_status] {
+    *action = [options, databases, max_age, open_database, failure_status] {
+      options->http_options.max_age = std::chrono::seconds(*max_age);
+      std::vector<DatabaseSpec> specs;
+      for (const std::string& text : *databases) specs.push_back(*ParseDatabaseSpec(text));
+      if (specs.empty()) {
+        const Database* db = open_database();
+        if (db == nullptr) return failure_status;
+        specs.push_back({kDefaultDatabaseName, db->directory()});
+      }
       std::string error;
+      std::unique_ptr<Catalog> catalog = Catalog::Open(specs, !options->dict.empty(), &error);
+      if (!catalog) {
+        std::fprintf(stderr, "lexora: %s\n", error.c_str());
+        return failure_status;
+      }
+      Server server(*catalog, *options);
       if (!server.Listen(&error)) {
         std::fprintf(stderr, "lexora: %s\n", error.c_str());
         return failure_status;
@@ -47,6 +79,8 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
       if (host.find(':') != std::string::npos) host = "[" + host + "]";
       std::string line = "lexora: serving http://" + host + ":" + std::to_string(server.http_port()) + "/";
       if (server.dict_port() != 0) line += " and dict on port " + std::to_string(server.dict_port());
+      // A republished directory is served within a poll, or at once on SIGHUP.
+      catalog->Watch(kRepublishPoll, true);
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
       server.Run(true);

@@ -113,17 +113,26 @@ struct Loop {
 };
 
 struct Server::State {
-  State(const Database& d, ServerOptions o) : db(d), options(std::move(o)), router(db, metrics) {
+  State(const Database& d, ServerOptions o)
+      : State(Catalog::Borrow(d, !o.dict.empty()), nullptr, std::move(o)) {}  // o moves once all arguments are made
+  State(std::unique_ptr<Catalog> own, const Catalog* shared, ServerOptions&& o)
+      : owned_catalog(std::move(own)),
+        catalog(shared != nullptr ? *shared : *owned_catalog),
+        options(std::move(o)),
+        router(catalog, metrics, options.http_options) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < catalog.size(); ++i) names.push_back(catalog.NameAt(i));
+    metrics.SetDatabases(std::move(names));
     unsigned n = options.threads == 0 ? DefaultThreads() : options.threads;
     for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(*this, i));
     signals.emplace(loops[0]->io);
   }
 
-  const Database& db;
+  std::unique_ptr<Catalog> owned_catalog;
+  const Catalog& catalog;
   ServerOptions options;
   Metrics metrics;
   Router router;
-  std::unique_ptr<LemmaIndex> lemmas;
   // The listeners, the signals and the stop live on the first loop.
   std::vector<std::unique_ptr<Loop>> loops;
   std::optional<tcp::acceptor> http_acceptor;
@@ -227,6 +236,9 @@ class RequestParser final : public http::basic_parser<true> {
     std::string method_text;
     std::string target;
     unsigned version = 11;
+    std::string accept_encoding;
+    std::string if_none_match;
+    std::string origin;
   };
   explicit RequestParser(Line* line) : line_(line) {}
 
@@ -235,11 +247,19 @@ class RequestParser final : public http::basic_parser<true> {
                        beast::error_code&) override {
     line_->method = method;
     line_->method_text.assign(method_text);
+    line_->accept_encoding.clear();
+    line_->if_none_match.clear();
+    line_->origin.clear();
     line_->target.assign(target);
     line_->version = static_cast<unsigned>(version);
   }
   void on_response_impl(int, std::string_view, int, beast::error_code&) override {}
-  void on_field_impl(http::field, std::string_view, std::string_view, beast::error_code&) override {}
+  void on_field_impl(http::field field, std::string_view, std::string_view value, beast::error_code&) override {
+    // The fields the answer depends on (the header limit bounds them).
+    if (field == http::field::accept_encoding) line_->accept_encoding.assign(value);
+    if (field == http::field::if_none_match) line_->if_none_match.assign(value);
+    if (field == http::field::origin) line_->origin.assign(value);
+  }
   void on_header_impl(beast::error_code&) override {}
   void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
   std::size_t on_body_impl(std::string_view body, beast::error_code&) override { return body.size(); }
@@ -270,7 +290,9 @@ void WriteHead(unsigned version, const Reply& reply, bool keep_alive, std::size_
   // HTTP/1.1 keeps the connection unless told; 1.0 closes unless told.
   if (version >= 11 && !keep_alive) out->append("Connection: close\r\n");
   if (version < 11 && keep_alive) out->append("Connection: keep-alive\r\n");
-  out->append("Content-Length: ").append(text(length)).append("\r\n\r\n");
+  // 204 and 304 have no body, and no length of one.
+  if (reply.status != 204 && reply.status != 304) out->append("Content-Length: ").append(text(length)).append("\r\n");
+  out->append("\r\n");
 }
 
 class HttpSession final : public Session {
@@ -314,7 +336,7 @@ class HttpSession final : public Session {
     if (line_.method != http::verb::get && line_.method != http::verb::head) {
       keep_alive_ = false;
       linger_ = true;
-      return Send(st_.router.Handle(line_.method_text, line_.target));
+      return Send(st_.router.Handle(RouterRequest()));
     }
     if (!parser_->is_done()) {
       // A body sent with GET: read and dropped.
@@ -336,7 +358,11 @@ class HttpSession final : public Session {
     keep_alive_ = parser_->keep_alive() && !Stopping();
     head_ = line_.method == http::verb::head;
     version_ = line_.version;
-    Send(st_.router.Handle(line_.method_text, line_.target));
+    Send(st_.router.Handle(RouterRequest()));
+  }
+
+  Request RouterRequest() const {
+    return Request{line_.method_text, line_.target, {line_.accept_encoding, line_.if_none_match, line_.origin}};
   }
 
   // An answer after which the connection closes; what the client still sends
@@ -350,7 +376,7 @@ class HttpSession final : public Session {
   void Send(Reply reply) {
     // Counted before the answer leaves: a client that has read it and asks
     // /metrics next must find it there.
-    st_.metrics.Count(loop_.index, reply.endpoint, reply.status, Clock::now() - start_);
+    st_.metrics.Count(loop_.index, reply.endpoint, reply.status, Clock::now() - start_, reply.database);
     WriteHead(version_, reply, keep_alive_, reply.body.size(), &head_text_);
     if (head_) {
       body_.clear();
@@ -408,7 +434,7 @@ class DictSession final : public Session {
  public:
   DictSession(Loop& loop, Socket socket, std::string msg_id)
       : Session(loop, std::move(socket)),
-        protocol_(st_.db, *st_.lemmas, st_.host_name, std::move(msg_id)) {}
+        protocol_(st_.catalog, st_.host_name, std::move(msg_id)) {}
 
   void Start() {
     out_ = protocol_.Banner();
@@ -565,6 +591,9 @@ void Server::State::StopNow() {
 Server::Server(const Database& db, ServerOptions options)
     : state_(std::make_unique<State>(db, std::move(options))) {}
 
+Server::Server(const Catalog& catalog, ServerOptions options)
+    : state_(std::make_unique<State>(nullptr, &catalog, std::move(options))) {}
+
 Server::~Server() = default;
 
 namespace {
@@ -596,7 +625,6 @@ bool Server::Listen(std::string* error) {
   if (!Bind(st.control().io, st.options.http, &st.http_acceptor, error)) return false;
   if (!st.options.dict.empty()) {
     if (!Bind(st.control().io, st.options.dict, &st.dict_acceptor, error)) return false;
-    st.lemmas = std::make_unique<LemmaIndex>(st.db);
     beast::error_code ec;
     st.host_name = net::ip::host_name(ec);
     if (ec || st.host_name.empty()) st.host_name = "localhost";

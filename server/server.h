@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "catalog.h"
+#include "conventions.h"
 #include "lexora/database.h"
 
 namespace lexora::server {
@@ -34,10 +36,14 @@ struct ServerOptions {
   std::chrono::milliseconds header_timeout{10000};   // whole request header
   std::chrono::milliseconds dict_idle_timeout{300000};  // between DICT commands
   std::chrono::milliseconds shutdown_grace{10000};   // in-flight work after a stop
+  HttpOptions http_options;  // compression, caching, CORS
 };
 
 class Server {
  public:
+  // Serves the databases of `catalog`, which outlives the server.
+  Server(const Catalog& catalog, ServerOptions options);
+  // Serves one session as the database "lexora".
   Server(const Database& db, ServerOptions options);
   ~Server();
   Server(const Server&) = delete;

@@ -7,8 +7,11 @@
 namespace lexora {
 
 // The default database directory: the sample database beside the program (a
-// build tree), the installed one relative to the shared library that holds
-// this code, then relative to the program, then the configured default.
+// build tree), the installed one relative to the shared object that holds
+// this code (the shared library, the Python module), then relative to the
+// program (a statically linked one too), then the configured default.
+// "Relative" is the configured relative path, else the nearest directory
+// above that holds share/lexora/dict.
 std::string DefaultDatabaseDirectory();
 
 }  // namespace lexora

@@ -7,7 +7,6 @@
 
 #include "convert.h"
 #include "gil.h"
-#include "lexora/globals.h"
 #include "values.h"
 
 namespace lexora_python {
@@ -153,7 +152,7 @@ void RegisterErrors(Bindings& b) {
       PyExc_Exception, nullptr);
   if (g_database_error == nullptr) throw py::error_already_set();
   b.module.attr("DatabaseError") = py::handle(g_database_error);
-  b.module.attr("__version__") = py::str(lxrelease);
+  b.module.attr("__version__") = py::str(lexora::Release());
 }
 
 void RegisterDatabase(Bindings& b) {

@@ -322,7 +322,10 @@ TEST_F(HttpTest, MetricsCountRequestsByEndpointAndStatus) {
   std::string m = Get(port(), "/metrics").body;
   EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/healthz\",status=\"200\"}"), std::string::npos) << m;
   EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"other\",status=\"404\"}"), std::string::npos) << m;
-  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\"}"), std::string::npos) << m;
+  // A database's answers carry its name.
+  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\",database=\"lexora\"}"),
+            std::string::npos)
+      << m;
   EXPECT_NE(m.find("# TYPE lexora_http_request_duration_seconds histogram"), std::string::npos);
   EXPECT_NE(m.find("lexora_http_request_duration_seconds_bucket{le=\"+Inf\"}"), std::string::npos);
   // The connection asking for the metrics is open while they are written.
@@ -339,8 +342,8 @@ long long Series(const std::string& text, const std::string& name) {
 TEST_F(HttpTest, MetricsShowEveryAnswerTheClientHasRead) {
   // An answer read by the client is counted by then, whichever worker thread
   // wrote it and whichever serves the next request.
-  const std::string define = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\"}";
-  const std::string missing = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"404\"}";
+  const std::string define = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\",database=\"lexora\"}";
+  const std::string missing = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"404\",database=\"lexora\"}";
   long long before = std::max(0LL, Series(Get(port(), "/metrics").body, define));
   for (int i = 1; i <= 30; ++i) {
     ASSERT_EQ(Get(port(), "/v1/define?word=dog").status, 200u);
