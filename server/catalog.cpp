@@ -167,17 +167,17 @@ struct Catalog::Watcher {
   std::thread thread;
 };
 
-std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text) {
+std::optional<NamedDirectory> ParseNamedDirectory(const std::string& text) {
   std::size_t eq = text.find('=');
-  DatabaseSpec spec;
+  NamedDirectory named;
   if (eq == std::string::npos) {
-    spec = {kDefaultDatabaseName, text};
+    named = {kDefaultDatabaseName, text};
   } else {
-    spec = {text.substr(0, eq), text.substr(eq + 1)};
-    if (!ValidName(spec.name)) return std::nullopt;
+    named = {text.substr(0, eq), text.substr(eq + 1)};
+    if (!ValidName(named.name)) return std::nullopt;
   }
-  if (spec.directory.empty()) return std::nullopt;
-  return spec;
+  if (named.directory.empty()) return std::nullopt;
+  return named;
 }
 
 Catalog::Catalog(bool with_lemmas) : with_lemmas_(with_lemmas) {}
@@ -189,31 +189,31 @@ Catalog::~Catalog() {
   }
 }
 
-std::unique_ptr<Catalog> Catalog::Open(const std::vector<DatabaseSpec>& specs, bool with_lemmas,
+std::unique_ptr<Catalog> Catalog::Open(const std::vector<NamedDirectory>& named_dirs, bool with_lemmas,
                                        std::string* error) {
-  if (specs.empty()) {
+  if (named_dirs.empty()) {
     *error = "no database to serve";
     return nullptr;
   }
-  if (specs.size() > kMaxDatabases) {
+  if (named_dirs.size() > kMaxDatabases) {
     *error = "at most " + std::to_string(kMaxDatabases) + " databases";
     return nullptr;
   }
   std::unique_ptr<Catalog> catalog(new Catalog(with_lemmas));
-  for (const DatabaseSpec& spec : specs) {
-    if (catalog->IndexOf(spec.name) != catalog->size()) {
-      *error = "database " + spec.name + " named twice";
+  for (const NamedDirectory& named : named_dirs) {
+    if (catalog->IndexOf(named.name) != catalog->size()) {
+      *error = "database " + named.name + " named twice";
       return nullptr;
     }
     std::string why;
-    VersionRef v = OpenVersion(spec.name, spec.directory, with_lemmas, &why);
+    VersionRef v = OpenVersion(named.name, named.directory, with_lemmas, &why);
     if (!v) {
-      *error = "cannot open database " + spec.name + " in '" + spec.directory + "': " + why;
+      *error = "cannot open database " + named.name + " in '" + named.directory + "': " + why;
       return nullptr;
     }
     auto slot = std::make_unique<Slot>();
-    slot->name = spec.name;
-    slot->directory = spec.directory;
+    slot->name = named.name;
+    slot->directory = named.directory;
     slot->Replace(std::move(v));
     catalog->slots_.push_back(std::move(slot));
   }

@@ -41,21 +41,21 @@ struct DatabaseVersion {
 };
 using VersionRef = std::shared_ptr<const DatabaseVersion>;
 
-struct DatabaseSpec {
+struct NamedDirectory {
   std::string name;
   std::string directory;
 };
 
 // "NAME=DIR", or "DIR" for the database named lexora. NAME is letters,
 // digits, '_', '-' and '.', at most kMaxDatabaseNameBytes; nothing otherwise.
-std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text);
+std::optional<NamedDirectory> ParseNamedDirectory(const std::string& text);
 
 class Catalog {
  public:
   // Opens every directory (names unique, at most kMaxDatabases). Null with
   // *error naming the database that failed. `with_lemmas`: make each version's
   // lemma list (DICT MATCH) before it is served.
-  static std::unique_ptr<Catalog> Open(const std::vector<DatabaseSpec>& specs, bool with_lemmas,
+  static std::unique_ptr<Catalog> Open(const std::vector<NamedDirectory>& named_dirs, bool with_lemmas,
                                        std::string* error);
   // One session the caller keeps alive, served as `name`; Refresh leaves it.
   static std::unique_ptr<Catalog> Borrow(const Database& db, bool with_lemmas,

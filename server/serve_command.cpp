@@ -35,7 +35,7 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
       ->type_name("NAME=DIR")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return ParseDatabaseSpec(text) ? std::string()
+            return ParseNamedDirectory(text) ? std::string()
                                            : "'" + text + "' is not NAME=DIR (NAME: letters, digits, _ - .)";
           },
           ""));
@@ -56,15 +56,15 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
   serve->callback([action, options, databases, max_age, open_database, failure_status] {
     *action = [options, databases, max_age, open_database, failure_status] {
       options->http_options.max_age = std::chrono::seconds(*max_age);
-      std::vector<DatabaseSpec> specs;
-      for (const std::string& text : *databases) specs.push_back(*ParseDatabaseSpec(text));
-      if (specs.empty()) {
+      std::vector<NamedDirectory> named_dirs;
+      for (const std::string& text : *databases) named_dirs.push_back(*ParseNamedDirectory(text));
+      if (named_dirs.empty()) {
         const Database* db = open_database();
         if (db == nullptr) return failure_status;
-        specs.push_back({kDefaultDatabaseName, db->directory()});
+        named_dirs.push_back({kDefaultDatabaseName, db->directory()});
       }
       std::string error;
-      std::unique_ptr<Catalog> catalog = Catalog::Open(specs, !options->dict.empty(), &error);
+      std::unique_ptr<Catalog> catalog = Catalog::Open(named_dirs, !options->dict.empty(), &error);
       if (!catalog) {
         std::fprintf(stderr, "lexora: %s\n", error.c_str());
         return failure_status;

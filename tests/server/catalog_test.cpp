@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using lexora::server::Catalog;
-using lexora::server::DatabaseSpec;
-using lexora::server::ParseDatabaseSpec;
+using lexora::server::NamedDirectory;
+using lexora::server::ParseNamedDirectory;
 using lexora::server::VersionRef;
 
 // A copy of the sample database at `dir`.
@@ -53,11 +53,11 @@ TEST(CatalogTest, DatabaseSpecsNameTheirDatabase) {
       {"", false, "", ""},
   };
   for (const Case& c : cases) {
-    std::optional<DatabaseSpec> spec = ParseDatabaseSpec(c.text);
-    ASSERT_EQ(spec.has_value(), c.valid) << c.text;
-    if (!spec) continue;
-    EXPECT_EQ(spec->name, c.name) << c.text;
-    EXPECT_EQ(spec->directory, c.dir) << c.text;
+    std::optional<NamedDirectory> named = ParseNamedDirectory(c.text);
+    ASSERT_EQ(named.has_value(), c.valid) << c.text;
+    if (!named) continue;
+    EXPECT_EQ(named->name, c.name) << c.text;
+    EXPECT_EQ(named->directory, c.dir) << c.text;
   }
 }
 
