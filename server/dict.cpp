@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lexora/fulltext.h"
 #include "lexora/render.h"
 
 namespace lexora::server {
@@ -21,6 +22,18 @@ std::string Upper(std::string_view s) {
 
 bool KnownDatabase(const std::string& name) {
   return name == kDictDatabase || name == "*" || name == "!";
+}
+
+// The gloss strategy: the first word of each of the best synsets for the
+// meaning `query`, each once, best first.
+std::vector<std::string> GlossMatches(const Database& db, std::string_view query) {
+  std::vector<std::string> out;
+  for (const SearchHit& hit : FullTextSearch(db, query)) {
+    if (hit.synset.words.empty()) continue;
+    const std::string& word = hit.synset.words.front().word;
+    if (std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
+  }
+  return out;
 }
 
 // A word quoted for a status line or a match list.
@@ -172,7 +185,8 @@ std::string DictProtocol::Match(const std::vector<std::string>& words) {
   const std::string& word = words[3];
   if (word.size() > 255) return "552 no match\r\n";
   bool bad_pattern = false;
-  std::vector<std::string> found = lemmas_.Match(*strategy, word, &bad_pattern);
+  std::vector<std::string> found = *strategy == Strategy::kGloss ? GlossMatches(db_, word)
+                                                                 : lemmas_.Match(*strategy, word, &bad_pattern);
   if (bad_pattern) return "501 Syntax error, illegal parameters (the pattern does not compile)\r\n";
   if (found.empty()) return "552 no match\r\n";
   std::string list;

@@ -13,7 +13,7 @@ namespace lexora::server {
 
 // What a request asked for, as counted.
 enum class Endpoint : std::size_t {
-  kDefine, kSuggest, kComplete, kLx, kSynsets, kPage, kHealthz, kMetrics, kOther, kCount
+  kDefine, kSuggest, kComplete, kLx, kSynsets, kSearch, kPage, kHealthz, kMetrics, kOther, kCount
 };
 const char* EndpointLabel(Endpoint e);
 
