@@ -4,7 +4,9 @@ argument errors, and the GIL left free while a session builds its index."""
 import json
 import os
 import subprocess
+import sys
 import threading
+import time
 
 import pytest
 
@@ -54,18 +56,31 @@ def test_the_gil_is_free_while_the_index_is_built(tmp_path):
     fresh = lexora.open(str(out))
     done = threading.Event()
     ticks = [0]
+    during = []
 
+    # The counter hands the GIL over at every step; with a long switch
+    # interval nothing else takes it from the searching thread, so the counter
+    # moves during the search only when the search lets the GIL go.
     def count():
         while not done.is_set():
             ticks[0] += 1
+            time.sleep(0)
 
-    searching = threading.Thread(target=lambda: (fresh.search("the widest class"), done.set()))
-    counter = threading.Thread(target=count)
-    counter.start()
-    start = ticks[0]
-    searching.start()
-    searching.join()
-    during = ticks[0] - start
-    done.set()
-    counter.join()
-    assert during > 0
+    def search():
+        before = ticks[0]
+        fresh.search("the widest class")
+        during.append(ticks[0] - before)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        counter = threading.Thread(target=count)
+        counter.start()
+        searching = threading.Thread(target=search)
+        searching.start()
+        searching.join()
+        done.set()
+        counter.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert during[0] > 0
