@@ -24,10 +24,11 @@ Entry (lemma, pos, sense_count, senses), Synset (offset, pos, type, lexfile,
 words, gloss, pointers, frames, sense; related(relation), closure(relation,
 depth=None)), Word (word, lexid, marker), Pointer (relation, symbol, pos,
 offset, source, target; synset()), Frame (frame, word, text), Suggestion
-(lemma, distance, pos, senses) and SearchHit (pos, offset, score, synset) are plain read-only values; to_dict() on each
-gives the structure of the JSON documents of the lexora command. Parts of
-speech are 'noun', 'verb', 'adj', 'adv' (arguments also take 1-4). Text that
-is not valid UTF-8 in the database is read as Latin-1.
+(lemma, distance, pos, senses) and SearchHit (pos, offset, score, synset)
+are plain read-only values; to_dict() on each gives the structure of the
+JSON documents of the lexora command. Parts of speech are 'noun', 'verb',
+'adj', 'adv' (arguments also take 1-4). Text that is not valid UTF-8 in the
+database is read as Latin-1.
 
 Every call releases the GIL while it searches and may be made from many
 threads at once.
