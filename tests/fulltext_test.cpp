@@ -193,6 +193,36 @@ TEST(FullText, DamagedAndCutDataFilesLoseOnlyTheirBadLines) {
   EXPECT_EQ(lexora::FullTextIndexSize(*db).documents, 2u);
 }
 
+// A noun data file cut short while the session has it mapped: the index ends
+// at the last whole line before the cut (the pages past it fault, the rest
+// of the last page reads as zeros), and searches go on.
+TEST(FullText, FileShrinkingUnderTheMappingEndsAtTheLastWholeLine) {
+  TempDir dir;
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", dir.file("db"), "--synsets", "3000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string noun = dir.file("db/noun.dat");
+  const std::string text = testing_support::read_file(noun);
+  auto before = OpenOrFail(dir.file("db"));
+  auto db = OpenOrFail(dir.file("db"));
+  ASSERT_TRUE(before && db);
+  const std::size_t all = lexora::FullTextIndexSize(*before).documents;
+  const std::size_t cut = text.size() / 3 + 17;
+  std::size_t nouns = 0, kept = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (text[at] >= '0' && text[at] <= '9') {
+      ++nouns;
+      if (end < cut) ++kept;
+    }
+    at = end + 1;
+  }
+  std::filesystem::resize_file(noun, cut);
+  EXPECT_EQ(lexora::FullTextIndexSize(*db).documents, all - nouns + kept);
+  for (const FullTextMatch& m : FullTextMatches(*db, "the widest class of", 50, 1))
+    EXPECT_LT(static_cast<std::size_t>(m.offset), cut);
+}
+
 // Every synset of a synthetic database scored the plain way.
 struct Plain {
   struct Doc {

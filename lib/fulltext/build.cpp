@@ -28,6 +28,8 @@ namespace {
 
 // Bytes of a data file copied out of its mapping at a time.
 constexpr std::size_t kCopyChunk = std::size_t{256} << 10;
+// What is copied at a time once a chunk has faulted: a page.
+constexpr std::size_t kFaultPiece = 4096;
 // Room for the largest table before it doubles: at most half its slots used.
 constexpr std::size_t kFirstSlots = 1024;
 
@@ -108,13 +110,23 @@ class Builder {
   void AddFile(int pos, std::string_view file) {
     std::string text;  // copied lines not yet taken
     std::size_t text_at = 0;  // file offset of text[0]
+    bool cut = false;         // the mapping faulted: the file shrank under it
     for (std::size_t at = 0; at < file.size();) {
       const std::size_t n = std::min(kCopyChunk, file.size() - at);
       const std::size_t old = text.size();
       text.resize(old + n);
       if (!guarded_copy(text.data() + old, file.data() + at, n)) {
-        text.resize(old);
-        break;  // the file shrank: its last whole line ends it
+        // The file shrank: keep the pages of the chunk that are still there.
+        std::size_t kept = 0;
+        while (kept < n) {
+          const std::size_t piece = std::min(kFaultPiece, n - kept);
+          if (!guarded_copy(text.data() + old + kept, file.data() + at + kept, piece)) break;
+          kept += piece;
+        }
+        text.resize(old + kept);
+        cut = true;
+        TakeLines(pos, text, text_at);
+        break;
       }
       at += n;
       std::size_t done = TakeLines(pos, text, text_at);
@@ -126,7 +138,9 @@ class Builder {
         text.clear();
       }
     }
-    if (!text.empty() && !skipping_) AddLine(pos, text, text_at);
+    // A last line without its newline is a line, unless the file was cut:
+    // then its last whole line ends it.
+    if (!text.empty() && !skipping_ && !cut) AddLine(pos, text, text_at);
     skipping_ = false;
   }
 
@@ -194,6 +208,9 @@ class Builder {
   void AddLine(int pos, std::string_view line, std::size_t offset) {
     if (offset > static_cast<std::size_t>(format::kOffsetMax)) return;
     if (line.size() + 1 > format::kDataLineMax) return;  // longer than the format allows
+    // A NUL is in no sound line: the zeros past the end of a file cut short
+    // under its mapping, or damage.
+    if (line.find('\0') != std::string_view::npos) return;
     doc_terms_.clear();
     uint32_t tokens = 0;
     const bool ok = DocumentText(line, pos, [&](std::string_view piece) {
