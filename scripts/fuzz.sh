@@ -12,7 +12,7 @@ cmake --build build-fuzz
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in fuzz_index_line fuzz_data_line fuzz_lines fuzz_decompile fuzz_binsearch fuzz_regexp fuzz_morph fuzz_lx_args \
-    fuzz_entries fuzz_win_text fuzz_win_session fuzz_server; do
+    fuzz_entries fuzz_fulltext fuzz_win_text fuzz_win_session fuzz_server; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true

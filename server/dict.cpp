@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lexora/fulltext.h"
 #include "lexora/render.h"
 
 namespace lexora::server {
@@ -26,6 +27,18 @@ constexpr const char* kInvalidDatabase = "550 Invalid database, use \"SHOW DB\" 
 std::string Description(const std::string& name) {
   if (name == kDictDatabase) return kDescription;
   return std::string(kDescription) + " (" + name + ")";
+}
+
+// The gloss strategy: the first word of each of the best synsets for the
+// meaning `query`, each once, best first.
+std::vector<std::string> GlossMatches(const Database& db, std::string_view query) {
+  std::vector<std::string> out;
+  for (const SearchHit& hit : FullTextSearch(db, query)) {
+    if (hit.synset.words.empty()) continue;
+    const std::string& word = hit.synset.words.front().word;
+    if (std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
+  }
+  return out;
 }
 
 // A word quoted for a status line or a match list.
@@ -208,7 +221,9 @@ std::string DictProtocol::Match(const std::vector<std::string>& words) {
   std::size_t count = 0;
   for (const VersionRef& v : versions) {
     bool bad_pattern = false;
-    std::vector<std::string> found = v->lemmas->Match(*strategy, word, &bad_pattern);
+    std::vector<std::string> found = *strategy == Strategy::kGloss
+                                         ? GlossMatches(*v->db, word)
+                                         : v->lemmas->Match(*strategy, word, &bad_pattern);
     if (bad_pattern) return "501 Syntax error, illegal parameters (the pattern does not compile)\r\n";
     for (const std::string& lemma : found) list += v->name + " " + Quoted(lemma) + "\n";
     count += found.size();

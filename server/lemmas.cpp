@@ -17,6 +17,7 @@ const std::vector<StrategyInfo>& Strategies() {
       {"substring", "Match substring occurring anywhere in a headword", Strategy::kSubstring},
       {"lev", "Match headwords within Levenshtein distance one", Strategy::kLev},
       {"re", "Lexora pattern syntax (as the grep searches use it)", Strategy::kRe},
+      {"gloss", "Search glosses and words for the meaning given: first word of each of the 10 best synsets", Strategy::kGloss},
   };
   return kStrategies;
 }
@@ -100,6 +101,7 @@ std::vector<std::string> LemmaIndex::Match(Strategy strategy, std::string_view r
       }
       break;
     case Strategy::kRe:
+    case Strategy::kGloss:
       break;
   }
   return out;

@@ -13,7 +13,9 @@
 
 namespace lexora::server {
 
-enum class Strategy { kExact, kPrefix, kSuffix, kSubstring, kLev, kRe };
+// kGloss is the full-text search over glosses: the DICT front end answers it
+// from the session, not from the lemmas (Match gives nothing for it).
+enum class Strategy { kExact, kPrefix, kSuffix, kSubstring, kLev, kRe, kGloss };
 
 struct StrategyInfo {
   const char* name;

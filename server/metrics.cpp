@@ -12,6 +12,7 @@ const char* EndpointLabel(Endpoint e) {
     case Endpoint::kComplete: return "/v1/complete";
     case Endpoint::kLx: return "/v1/lx";
     case Endpoint::kSynsets: return "/v1/synsets";
+    case Endpoint::kSearch: return "/v1/search";
     case Endpoint::kPage: return "/";
     case Endpoint::kHealthz: return "/healthz";
     case Endpoint::kMetrics: return "/metrics";

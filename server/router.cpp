@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lexora/entry.h"
+#include "lexora/fulltext.h"
 #include "lexora/render.h"
 #include "query.h"
 
@@ -241,6 +242,21 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db) const {
     }
     nlohmann::json doc = {{"synsets", std::move(list)}};
     return JsonReply(200, doc.dump(), Endpoint::kSynsets);
+  }
+  if (t.path == kCostlySearchPath) {
+    const std::string* q = t.Get("q");
+    if (q == nullptr) return ErrorReply(400, "missing parameter: q", Endpoint::kSearch);
+    if (q->size() > kMaxSearchQueryBytes) {
+      return ErrorReply(400, "q is longer than 1024 bytes", Endpoint::kSearch);
+    }
+    std::optional<std::size_t> limit = Limit(t, Endpoint::kSearch, &error);
+    if (!limit) return *error;
+    int pos = 0;
+    if (const std::string* p = t.Get("pos")) {
+      pos = PosNumber(*p);
+      if (pos == 0) return ErrorReply(400, "pos must be noun, verb, adj or adv", Endpoint::kSearch);
+    }
+    return JsonReply(200, render::SearchJson(*q, FullTextSearch(db, *q, *limit, pos)), Endpoint::kSearch);
   }
   return std::nullopt;
 }

@@ -23,6 +23,10 @@ inline constexpr std::size_t kMaxWordBytes = 255;   // the library's longest sea
 inline constexpr std::size_t kMaxLimit = 1000;      // largest limit= a client may ask for
 inline constexpr std::size_t kDefaultLimit = 10;
 inline constexpr std::size_t kMaxSynsetIds = 512;   // ids of one /v1/synsets request
+inline constexpr std::size_t kMaxSearchQueryBytes = 1024;  // q= of one /v1/search request
+// The full-text search: the one endpoint whose cost grows with the database
+// (the first request of a process also builds the index), not a lookup.
+inline constexpr std::string_view kCostlySearchPath = "/v1/search";
 
 struct Reply {
   unsigned status = 200;

@@ -135,6 +135,47 @@ TEST(LexoraRelations, IndentedTreeJsonAndNothingFound) {
   EXPECT_EQ(FirstLine(unknown.err), "lexora: no entry for 'dgo'");
 }
 
+// The search document: each result's synset is the object define gives for
+// that sense (without its number), and the text is one line per hit.
+TEST(LexoraSearch, JsonShapeTextAndStatuses) {
+  RunResult r = Lexora({"search", "animal", "that", "barks", "--json", "--limit", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc["query"], "animal that barks");
+  ASSERT_EQ(doc["results"].size(), 3u);
+  double previous = 1e300;
+  for (const auto& hit : doc["results"]) {
+    ASSERT_EQ(hit.size(), 4u) << hit;
+    ASSERT_TRUE(hit["score"].is_number() && hit["offset"].is_number_integer()) << hit;
+    EXPECT_LE(hit["score"].get<double>(), previous);
+    previous = hit["score"].get<double>();
+    const auto& synset = hit["synset"];
+    EXPECT_EQ(synset["offset"], hit["offset"]);
+    // The sense of the hit's first word whose offset is the hit's.
+    std::string word = synset["words"][0]["word"];
+    RunResult define = Lexora({"define", word, "--pos", hit["pos"].get<std::string>(), "--json"});
+    nlohmann::json sense, entries = nlohmann::json::parse(define.out)["entries"];
+    for (const auto& e : entries)
+      for (const auto& s : e["senses"])
+        if (s["offset"] == hit["offset"]) sense = s;
+    ASSERT_FALSE(sense.is_null()) << word;
+    sense.erase("sense");
+    EXPECT_EQ(synset, sense);
+  }
+  EXPECT_EQ(doc["results"][0]["synset"]["words"][0]["word"], "dog");
+
+  RunResult text = Lexora({"search", "animal that barks", "--pos", "verb", "--limit", "1"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("  1. verb (", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find(") bark -- "), std::string::npos) << text.out;
+
+  RunResult none = Lexora({"search", "qqqqqqqq", "--json"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "{\"query\": \"qqqqqqqq\", \"results\": []}\n");
+  EXPECT_EQ(none.err, "lexora: nothing matches 'qqqqqqqq'\n");
+  EXPECT_EQ(Lexora({"search", "--", "!!"}).status, 1);
+}
+
 TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
   struct Case {
     std::vector<std::string> args;
@@ -160,6 +201,9 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
        "Usage: lexora suggest [OPTIONS] WORD"},
       {{"suggest", "dgo", "--limit", "ten"}, "", "Usage: lexora suggest [OPTIONS] WORD"},
       {{"complete"}, "lexora: PREFIX is required", "Usage: lexora complete [OPTIONS] PREFIX"},
+      {{"search"}, "lexora: QUERY is required", "Usage: lexora search [OPTIONS] QUERY..."},
+      {{"search", "dog", "--limit", "0"}, "lexora: --limit: Value 0 not in range 1 to 100000",
+       "Usage: lexora search [OPTIONS] QUERY..."},
       {{"relations", "dog", "--type", "hypernym"}, "lexora: --pos is required",
        "Usage: lexora relations [OPTIONS] WORD"},
       {{"relations", "dog", "--pos", "noun"}, "lexora: --type is required",

@@ -338,6 +338,9 @@ void on_command(uint32_t wp, uint32_t lp) {
     case IDM_ABOUT:
       LXDoAbout();
       return;
+    case IDM_FULLTEXT:
+      if (!lxstate.searching) DoFullTextSearch();
+      return;
     case ID_SEARCHW:
       if (((lp >> 16) & 0xFFFF) != kEditChanged) return;
       if (lxstate.newword == 0) {

@@ -39,6 +39,7 @@ enum : int {
   IDM_COPY = 28,
   IDM_QUIT = 29,
   IDM_ABOUT = 31,
+  IDM_FULLTEXT = 19,  // Search Meanings (Shift+Enter)
 };
 
 inline constexpr const char* kAppTitle = "Lexora for Windows v1.5";

@@ -113,7 +113,7 @@ const MenuSpec& LXMENU() {
   static const MenuSpec resource = [] {
     MenuSpec m;
     m.push_back({"&File", false, {{IDM_ABOUT, "A&bout ..."}, {IDM_QUIT, "&Quit"}}});
-    m.push_back({"&Edit", false, {{IDM_COPY, "&Copy"}, {IDM_PASTE, "&Paste"}, {IDM_CLEAR, "C&lear"}}});
+    m.push_back({"&Edit", false, {{IDM_COPY, "&Copy"}, {IDM_PASTE, "&Paste"}, {IDM_CLEAR, "C&lear"}, {IDM_FULLTEXT, "Search &Meanings"}}});
     const char* titles[5] = {nullptr, "&Noun", "&Verb", "&Adjective", "Adve&rb"};
     for (int p = NOUN; p <= ADV; ++p) {
       PopupSpec popup{titles[p], true, {}};
@@ -544,6 +544,9 @@ void finish_search() {
   if (job.thread.joinable()) job.thread.join();
   if (job.out_of_memory) OutofMemory();
   menustate.pane = std::move(job.block);
+  const bool fulltext = job.fulltext;
+  const std::string query = job.word;
+  std::vector<std::string> words = std::move(job.words);
   int pos = job.pos;
   int searchtype = job.searchtype;
   lxstate.job.reset();
@@ -555,8 +558,13 @@ void finish_search() {
   p.enable(button, false);
   p.wait_cursor(false);
 
-  set_info(std::string(searchlabels[std::abs(searchtype)]) + " of " + partlabels[pos] + " " +
-           menustate.word);
+  if (fulltext) {
+    set_info((words.empty() ? "No Meaning Found: " : "Meanings: ") + query);
+    show_suggestions(words);
+  } else {
+    set_info(std::string(searchlabels[std::abs(searchtype)]) + " of " + partlabels[pos] + " " +
+             menustate.word);
+  }
 
   if (menustate.logflag == 1) logoutput(menustate.pane);
   show_pane();
@@ -620,6 +628,9 @@ void on_action(const Message& msg) {
       }
       return;
     }
+    case Action::FullText:
+      DoFullTextSearch();
+      return;
     case Action::Completed:
       set_word_field(cut_text(msg.text, LX_MAXSTR));
       p.show_completions(WinData.r.searchw.w, {});

@@ -102,6 +102,8 @@ struct SearchJob {
   bool out_of_memory = false;
   std::atomic<bool> stop{false};
   std::thread thread;
+  bool fulltext = false;            // a search of the meanings (fulltext.cpp)
+  std::vector<std::string> words;   // its hits' first words, each once
 };
 
 extern MenuState menustate;
@@ -114,6 +116,9 @@ uint32_t word_mask(const char* word, int p);
 void UpdateLXMenus();
 void LXOptionsMenu(int menuid);
 void DoLXMenuSearch(int menuid);
+// Searches the glosses and words for the search word field's text on a
+// worker: the hits go to the pane, their first words to the links line.
+void DoFullTextSearch();
 TextBlock& dosearch(TextBlock& h, int pos, int searchtype, int whichsense);
 // dosearch for `word` on `db`, stopping when `stop` is set.
 TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,

@@ -68,6 +68,7 @@ int Main(int argc, char** argv) {
   AddSuggestCommand(app, ctx);
   AddCompleteCommand(app, ctx);
   AddRelationsCommand(app, ctx);
+  AddSearchCommand(app, ctx);
   server::AddServeCommand(app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); }, kExitFailure);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

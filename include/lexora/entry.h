@@ -84,6 +84,14 @@ struct RelationEntry {
   bool truncated = false;  // the tree grew too large and was cut short
 };
 
+// A synset a full-text search ranked (lexora/fulltext.h).
+struct SearchHit {
+  int pos = 0;         // 1-4
+  int32_t offset = 0;  // byte offset in its data file
+  double score = 0;    // BM25
+  SynsetInfo synset;   // its words and gloss; pos and offset alone when unreadable
+};
+
 // Deepest level a relation tree is followed to.
 inline constexpr int kMaxRelationDepth = 20;
 

@@ -40,10 +40,17 @@ std::string RelationsJson(std::string_view query, int ptr_type,
 // DefineJson ("offset" ... "frames"), "sense_keys": the keys of its words in
 // order}, and a newline.
 std::string SynsetJson(const SynsetInfo& synset, const std::vector<std::string>& sense_keys);
+// {"query": Q, "results": [{"pos", "offset", "score", "synset": {...}}]}: the
+// hits of a full-text search; "synset" is the object of a sense in DefineJson
+// without its "sense", "score" has four decimals.
+std::string SearchJson(std::string_view query, const std::vector<SearchHit>& hits);
 
 // The plain text of `lexora define`: per entry the lemma and part of speech,
 // then numbered senses with synonyms and gloss. `color` adds terminal colours.
 std::string DefineText(const std::vector<Entry>& entries, bool color = false);
+// The text of `lexora search`: one numbered line per hit with its part of
+// speech, score, words and gloss.
+std::string SearchText(const std::vector<SearchHit>& hits, bool color = false);
 // The indented trees of `lexora relations`, one line per synset.
 std::string RelationsText(int ptr_type, const std::vector<RelationEntry>& entries,
                           bool color = false);

@@ -5,6 +5,7 @@
 #include "lexora/render.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,13 @@ void WriteSuggestions(const std::vector<Suggestion>& suggestions, std::string* o
     out->push_back('}');
   }
   out->push_back(']');
+}
+
+// A score as the search documents show it: four decimals.
+std::string ScoreText(double score) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%.4f", score);
+  return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 // Terminal colours of the text output.
@@ -342,6 +350,39 @@ std::string RelationsJson(std::string_view query, int ptr_type,
     out.push_back('}');
   }
   out.append("]}\n");
+  return out;
+}
+
+std::string SearchJson(std::string_view query, const std::vector<SearchHit>& hits) {
+  std::string out;
+  out.reserve(kDocumentReserve);
+  out.append("{\"query\": ");
+  WriteString(query, &out);
+  out.append(", \"results\": [");
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const SearchHit& h = hits[i];
+    out.append(i == 0 ? "{\"pos\": " : ", {\"pos\": ");
+    WritePos(h.pos, &out);
+    out.append(", \"offset\": ");
+    WriteNumber(h.offset, &out);
+    out.append(", \"score\": ");
+    out.append(ScoreText(h.score));
+    out.append(", \"synset\": {");
+    WriteSynsetFields(h.synset, &out);
+    out.append("}}");
+  }
+  out.append("]}\n");
+  return out;
+}
+
+std::string SearchText(const std::vector<SearchHit>& hits, bool color) {
+  const Style style{color};
+  std::string out;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const SearchHit& h = hits[i];
+    out += "  " + style.Number(std::to_string(i + 1) + ".") + " " + style.Pos(PosName(h.pos)) + " " +
+           style.Note("(" + ScoreText(h.score) + ")") + " " + SynsetLine(h.synset, style) + "\n";
+  }
   return out;
 }
 

@@ -62,6 +62,7 @@ class SessionSource : public Source {
   const char* lexfile_name(int fnum) const override;
 
   std::string_view index_file(int pos) const { return index_[pos].file.get().bytes(); }
+  std::string_view data_file(int pos) const { return data_[pos].get().bytes(); }
   // index_line into `buf` (room for a whole line as index_line cuts it).
   bool index_line_copy(int pos, std::string_view key, char (&buf)[LX_INDEX_LINE],
                        std::string_view& line) const;
@@ -102,6 +103,9 @@ class CommandSearches {
 struct Database::Impl {
   std::string dir;  // as given to Open
   detail::SessionSource source;
+  // The full-text index (lib/fulltext), made on first use.
+  mutable std::once_flag fulltext_once;
+  mutable std::shared_ptr<const void> fulltext;
 };
 
 }  // namespace lexora

@@ -17,16 +17,18 @@ Database
     suggest(word, limit=10) -> [Suggestion]
     complete(prefix, limit=10) -> [str]
     base_forms(word, pos) -> [str]
+    search(query, limit=10, pos=None) -> [SearchHit]  words from their meaning
     close(); also a context manager
 
 Entry (lemma, pos, sense_count, senses), Synset (offset, pos, type, lexfile,
 words, gloss, pointers, frames, sense; related(relation), closure(relation,
 depth=None)), Word (word, lexid, marker), Pointer (relation, symbol, pos,
-offset, source, target; synset()), Frame (frame, word, text) and Suggestion
-(lemma, distance, pos, senses) are plain read-only values; to_dict() on each
-gives the structure of the JSON documents of the lexora command. Parts of
-speech are 'noun', 'verb', 'adj', 'adv' (arguments also take 1-4). Text that
-is not valid UTF-8 in the database is read as Latin-1.
+offset, source, target; synset()), Frame (frame, word, text), Suggestion
+(lemma, distance, pos, senses) and SearchHit (pos, offset, score, synset)
+are plain read-only values; to_dict() on each gives the structure of the
+JSON documents of the lexora command. Parts of speech are 'noun', 'verb',
+'adj', 'adv' (arguments also take 1-4). Text that is not valid UTF-8 in the
+database is read as Latin-1.
 
 Every call releases the GIL while it searches and may be made from many
 threads at once.
@@ -40,6 +42,7 @@ from ._lexora import (  # noqa: F401
     Entry,
     Frame,
     Pointer,
+    SearchHit,
     Suggestion,
     Synset,
     Word,
@@ -58,6 +61,7 @@ __all__ = [
     "Pointer",
     "Frame",
     "Suggestion",
+    "SearchHit",
 ]
 
 

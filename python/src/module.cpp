@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "fulltext.h"
 #include "values.h"
 #include "walk.h"
 
@@ -30,4 +31,5 @@ PYBIND11_MODULE(_lexora, m) {
   lexora_python::RegisterValues(b);
   lexora_python::RegisterDatabase(b);
   lexora_python::RegisterWalk(m);
+  lexora_python::RegisterFullText(b);
 }

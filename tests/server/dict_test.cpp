@@ -10,6 +10,7 @@
 #include <boost/asio.hpp>
 
 #include "dict.h"
+#include "lexora/fulltext.h"
 #include "lexora/render.h"
 #include "server_fixture.h"
 #include "support/test_support.h"
@@ -244,9 +245,19 @@ TEST_F(DictProtocolTest, MatchListsAndStrategyList) {
   for (const auto& w : lemmas_->Match(Strategy::kSuffix, "dog")) expected.push_back("lexora \"" + w + "\"");
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(answer.rfind("152 " + std::to_string(expected.size()) + " matches found", 0), 0u);
+  // gloss: the first word of each synset the full-text search ranks, once.
+  answer = p.Handle("MATCH lexora gloss \"animal that barks\"", &quit);
+  expected.clear();
+  for (const auto& hit : lexora::FullTextSearch(*db_, "animal that barks")) {
+    const std::string line = "lexora \"" + hit.synset.words.at(0).word + "\"";
+    if (std::find(expected.begin(), expected.end(), line) == expected.end()) expected.push_back(line);
+  }
+  EXPECT_EQ(TextLines(answer), expected);
+  EXPECT_EQ(expected.at(0), "lexora \"dog\"");
+  EXPECT_EQ(p.Handle("MATCH lexora gloss qqqqqqq", &quit), "552 no match\r\n");
   lines = TextLines(p.Handle("SHOW STRAT", &quit));
-  ASSERT_EQ(lines.size(), 6u);
-  for (const char* s : {"exact", "prefix", "suffix", "substring", "lev", "re"}) {
+  ASSERT_EQ(lines.size(), 7u);
+  for (const char* s : {"exact", "prefix", "suffix", "substring", "lev", "re", "gloss"}) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.rfind(std::string(s) + " \"", 0) == 0;
     })) << s;

@@ -7,6 +7,7 @@
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
+#include "lexora/fulltext.h"
 #include "lexora/render.h"
 #include "query.h"
 #include "router.h"
@@ -123,6 +124,13 @@ TEST_F(HttpTest, EndpointTable) {
       {"/v1/synsets?id=noun", 400, "application/json", "POS:OFFSET"},
       {"/v1/synsets?id=noun:12x", 400, "application/json", "POS:OFFSET"},
       {"/v1/synsets?id=noun:0", 200, "application/json", "null"},
+      {"/v1/search?q=animal+that+barks&limit=2&pos=noun", 200, "application/json", "\"score\": "},
+      {"/v1/search?q=qqqqqq", 200, "application/json", "\"results\": []"},
+      {"/v1/search?q=", 200, "application/json", "\"results\": []"},
+      {"/v1/search", 400, "application/json", "missing parameter: q"},
+      {"/v1/search?q=dog&limit=0", 400, "application/json", "limit"},
+      {"/v1/search?q=dog&pos=noum", 400, "application/json", "pos must be"},
+      {"/v1/search?q=" + std::string(1025, 'a'), 400, "application/json", "1024 bytes"},
       {"/", 200, "text/html", "<input id=\"q\""},
       {"/?q=dog", 200, "text/html", "history.pushState"},
       {"/healthz", 200, "text/plain", "ok"},
@@ -162,6 +170,10 @@ TEST_F(HttpTest, DocumentsAreTheCommandsDocuments) {
 
   r = Get(port(), "/v1/complete?prefix=Hot+D&limit=3");
   EXPECT_EQ(r.body, lexora::render::CompleteJson("Hot D", db().Complete("Hot D", 3)));
+
+  r = Get(port(), "/v1/search?q=Logs+in+a+fireplace&limit=4&pos=noun");
+  EXPECT_EQ(r.body, lexora::render::SearchJson("Logs in a fireplace",
+                                               lexora::FullTextSearch(db(), "Logs in a fireplace", 4, 1)));
 }
 
 TEST_F(HttpTest, InvalidUtf8IsEscapedNotDropped) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "lexora/fulltext.h"
 #include "lexora/lexora.h"
+#include "lexora/render.h"
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
@@ -749,6 +751,49 @@ TEST_F(Browser, LookUpSearchesTheWordAsIfTypedAndEntered) {
   ui.then([&] {
     EXPECT_TRUE(ui.links(ID_LINKS).empty());
     EXPECT_EQ(ui.rect(ID_EDIT).top, 56);
+  });
+  EXPECT_EQ(run(), 0);
+}
+
+// Shift+Enter (or the Edit menu's Search Meanings) searches the glosses and
+// words: the hits in the pane, their first words on the links line, and
+// choosing one looks it up.
+TEST_F(Browser, SearchMeaningsShowsTheHitsAndLooksUpTheWordChosen) {
+  std::string error;
+  auto db = lexora::Database::Open(testing_support::sample_dict(), &error);
+  ASSERT_NE(db, nullptr) << error;
+  const std::vector<lexora::SearchHit> hits = lexora::FullTextSearch(*db, "animal that barks");
+  ASSERT_FALSE(hits.empty());
+  const std::string report = crlf(lexora::render::SearchText(hits));
+  ui.type("animal that barks");
+  ui.action(Action::FullText);
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_EDIT), report);
+    EXPECT_NE(report.find("  1. noun ("), std::string::npos) << report;
+    EXPECT_EQ(ui.text(ID_INFOW), "Meanings: animal that barks");
+    EXPECT_EQ(ui.links_lead(ID_LINKS), "Did you mean:");
+    ASSERT_FALSE(ui.links(ID_LINKS).empty());
+    EXPECT_EQ(ui.links(ID_LINKS)[0], hits[0].synset.words[0].word);
+    EXPECT_EQ(ui.text(ID_BUTTON), "Find");
+    EXPECT_FALSE(ui.waiting());
+  });
+  ui.action(Action::LookUp, "dog");  // its link chosen
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_INFOW), "Search word: dog");
+    EXPECT_TRUE(ui.links(ID_LINKS).empty());
+  });
+  ui.action(Action::Back);
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_EDIT), report);
+    EXPECT_FALSE(ui.links(ID_LINKS).empty());
+  });
+  ui.command(IDM_CLEAR);
+  ui.type("qqqqq");
+  ui.command(IDM_FULLTEXT);
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_INFOW), "No Meaning Found: qqqqq");
+    EXPECT_EQ(ui.text(ID_EDIT), "");
+    EXPECT_TRUE(ui.links(ID_LINKS).empty());
   });
   EXPECT_EQ(run(), 0);
 }

@@ -798,6 +798,36 @@ TEST_F(QtWindow, CompletionFromTheSecondCharacterAndEnterTakesOne) {
   EXPECT_EQ(code, 0);
 }
 
+// Shift+Enter in the search field searches the meanings; the first link is
+// the best hit's first word, and choosing it looks that word up.
+TEST_F(QtWindow, ShiftEnterSearchesTheMeaningsAndALinkLooksUpItsWord) {
+  Session s;
+  int code = s.run(
+      {[&](QtPlatform& p) {
+         auto* field = w<QLineEdit>(p, ID_SEARCHW);
+         QTest::keyClicks(field, "animal that barks");
+         QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Meanings: animal that barks");
+         EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString().rfind("  1. noun (", 0), 0u);
+         auto* links = w<QLabel>(p, ID_LINKS);
+         ASSERT_NE(links, nullptr);
+         EXPECT_TRUE(links->isVisible());
+         emit links->linkActivated(QStringLiteral("0"));
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog");
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+         p.action(IDM_FULLTEXT)->trigger();  // Edit > Search Meanings
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Meanings: dog");
+         quit(p);
+       }});
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(QtWindow, DidYouMeanOffersWordsWhenNoPartOfSpeechHasTheWord) {
   Session s;
   int pane_top = 0;

@@ -96,8 +96,9 @@ enum class Action : uint32_t {
   LookUp,     // a double-clicked word or selection of the pane, a clicked link
   Paste,      // the desktop's paste key in the search word field
   Completed,  // a completion was taken for the field
+  FullText,   // Shift+Enter in the search word field: search the meanings
 };
-inline constexpr uint32_t kActionCount = static_cast<uint32_t>(Action::Completed) + 1;
+inline constexpr uint32_t kActionCount = static_cast<uint32_t>(Action::FullText) + 1;
 
 inline bool is_mouse(MessageKind k) {
   return k == MessageKind::LButtonDown || k == MessageKind::LButtonUp ||

@@ -709,7 +709,10 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
   if (t == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) != nullptr) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-      post({handle_of(watched), MessageKind::Char, 13, 0, {}, {}});
+      if (ke->modifiers() & Qt::ShiftModifier)
+        post_action(Action::FullText);
+      else
+        post({handle_of(watched), MessageKind::Char, 13, 0, {}, {}});
       return true;
     }
   }
