@@ -401,16 +401,7 @@ void restore_settings() {
   }
 }
 
-lexora::SearchOptions search_options() {
-  lexora::SearchOptions o;
-  o.glosses = dflag;
-  o.file_names = fnflag != 0;
-  o.also_see = saflag != 0;
-  o.frames = frflag != 0;
-  const char* debug = std::getenv("LXDEBUG");
-  o.lexical_ids = debug != nullptr && *debug != '\0';
-  return o;
-}
+lexora::SearchOptions search_options() { return lexora::ClassicSearchOptions(); }
 
 TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
                     int searchtype, int whichsense, const lexora::SearchOptions& options) {

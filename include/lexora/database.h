@@ -54,6 +54,8 @@ struct SearchOptions {
   const std::atomic<bool>* stop = nullptr;  // set to abandon the search
   // Stops the search when `token` is asked to; the token must outlive it.
   void StopOn(const StopToken& token) { stop = token.flag(); }
+  // The defaults, lexical ids shown when LXDEBUG is set and not empty.
+  static SearchOptions FromEnvironment();
 };
 
 // The report of one search and its counters.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lexora/binsearch.h"
+#include "lexora/database.h"
 #include "lexora/globals.h"
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
@@ -80,11 +81,6 @@ ClassicState& classic_state() {
   return state;
 }
 
-bool lxdebug_set() {
-  const char* v = std::getenv("LXDEBUG");
-  return v != nullptr && *v != '\0';
-}
-
 }  // namespace
 
 Ctx::Ctx(const Source& source, bool classic) : src(source), classic_(classic) {
@@ -128,11 +124,7 @@ ClassicCall::ClassicCall() : ctx_(classic_state().ctx) {
     m.beglp = m.endlp = std::string::npos;
     m.exc_cached = false;
   }
-  ctx_.glosses = dflag;
-  ctx_.file_names = fnflag != 0;
-  ctx_.also_see = saflag != 0;
-  ctx_.frames = frflag != 0;
-  ctx_.lexical_ids = lxdebug_set();
+  apply_options(ctx_, ClassicSearchOptions());
   ctx_.sense_count = SenseCount;
   ctx_.out_sense_count = OutSenseCount;
 }

@@ -15,7 +15,14 @@
 #include "lexora/types.h"
 #include "search/context.h"
 
+namespace lexora {
+struct SearchOptions;
+}
+
 namespace lexora::detail {
+
+// The option flags of `options` into `c` (options.cpp), the one way there.
+void apply_options(Ctx& c, const SearchOptions& options);
 
 // --- driver and result buffer (driver.cpp) ---
 char* findtheinfo(Ctx& c, const char* searchstr, int dbase, int ptrtyp, int whichsense);

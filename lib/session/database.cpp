@@ -86,12 +86,7 @@ namespace {
 // Every counter, flag and buffer of `c` as a context of its own starts with
 // them, and the options of the search.
 void start_search(Ctx& c, const SearchOptions& options) {
-  c.glosses = options.glosses;
-  c.file_names = options.file_names;
-  c.lexical_ids = options.lexical_ids;
-  c.also_see = options.also_see;
-  c.frames = options.frames;
-  c.stop = options.stop;
+  detail::apply_options(c, options);
   c.sense_count = 0;
   c.out_sense_count = 0;
   c.sense = 0;

@@ -218,20 +218,14 @@ void print_help(Output& o, const SearchOption& row) {
   o.printf("%s\n", helptext[row.pos][row.helpindex]);
 }
 
-bool lxdebug_in_environment() {
-  const char* v = std::getenv("LXDEBUG");
-  return v != nullptr && *v != '\0';
-}
-
 // The highest count of invalid options the exit status can carry without
 // wrapping round to success.
 constexpr int kMaxErrorCount = 255;
 
 int do_searches(const Database& db, Output& o, const std::vector<const char*>& args,
                 const std::atomic<bool>* stop) {
-  SearchOptions options;
+  SearchOptions options = SearchOptions::FromEnvironment();
   options.glosses = 0;
-  options.lexical_ids = lxdebug_in_environment();
   options.stop = stop;
   int helps = 0, errors = 0, result = 0;
 

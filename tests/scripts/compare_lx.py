@@ -2,7 +2,7 @@
 """Runs two builds of lx over every search type of every lemma of a database
 and reports every difference in standard output, error stream or exit status.
 
-    compare_lx.py OLD_LX NEW_LX DICT [--share N] [--jobs J]
+    compare_lx.py OLD_LX NEW_LX DICT [--share N] [--jobs J] [--lxdebug]
 
 For each lemma of each index file it runs the overview (no search type), all
 the search types of the lemma's part of speech in one command, the same with
@@ -73,9 +73,12 @@ def main():
     ap.add_argument("dict")
     ap.add_argument("--share", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--lxdebug", action="store_true", help="run with LXDEBUG=1")
     a = ap.parse_args()
     env = dict(os.environ, LXSEARCHDIR=a.dict)
     env.pop("LXDEBUG", None)
+    if a.lxdebug:
+        env["LXDEBUG"] = "1"
     per_pos = search_types(a.old_lx)
     if per_pos != search_types(a.new_lx):
         print("the two builds list different search types")
