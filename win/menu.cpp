@@ -151,19 +151,10 @@ void set_info(const std::string& text) {
 void show_pane() { platform().set_text(WinData.ed, menustate.pane); }
 
 uint32_t word_mask(const char* word, int p) {
-  if (word[0] == '\0') return 0;
-  if (lxstate.db != nullptr) {
-    const lexora::Database& db = *lxstate.db;
-    uint32_t mask = db.Available(word, p);
-    for (const std::string& base : db.BaseForms(word, p)) mask |= db.Available(base, p);
-    return mask;
-  }
-  uint32_t mask = is_defined(word, p);
-  // morphstr's text lives until its next call; is_defined does not call it.
-  for (char* b = morphstr(word, p); b != nullptr; b = morphstr(nullptr, p)) {
-    std::string base = b;
-    mask |= is_defined(base.c_str(), p);
-  }
+  if (word[0] == '\0' || lxstate.db == nullptr) return 0;
+  const lexora::Database& db = *lxstate.db;
+  uint32_t mask = db.Available(word, p);
+  for (const std::string& base : db.BaseForms(word, p)) mask |= db.Available(base, p);
   return mask;
 }
 
@@ -410,18 +401,6 @@ TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlo
   LXWINstrcat(h, db.Search(word, pos, searchtype, o).text.c_str());
   for (const std::string& base : db.BaseForms(word, pos))
     LXWINstrcat(h, db.Search(base, pos, searchtype, o).text.c_str());
-  return h;
-}
-
-TextBlock& dosearch(TextBlock& h, int pos, int searchtype, int whichsense) {
-  if (lxstate.db != nullptr)
-    return dosearch(*lxstate.db, menustate.word, h, pos, searchtype, whichsense, search_options());
-  LXWINstrcat(h, findtheinfo(menustate.word, pos, searchtype, whichsense));
-  for (char* b = morphstr(menustate.word, pos); b != nullptr; b = morphstr(nullptr, pos)) {
-    // findtheinfo may run the morphology itself; keep the base form.
-    std::string base = b;
-    LXWINstrcat(h, findtheinfo(base.c_str(), pos, searchtype, whichsense));
-  }
   return h;
 }
 

@@ -110,7 +110,8 @@ extern MenuState menustate;
 
 // A menu item text: `labels` with its "%s" replaced by `word`.
 std::string format_label(const char* labels, const char* word);
-// Availability of `word` in part of speech p: the word and each base form.
+// Availability of `word` in part of speech p: the word and each base form; 0
+// before the database is open.
 uint32_t word_mask(const char* word, int p);
 
 void UpdateLXMenus();
@@ -119,8 +120,8 @@ void DoLXMenuSearch(int menuid);
 // Searches the glosses and words for the search word field's text on a
 // worker: the hits go to the pane, their first words to the links line.
 void DoFullTextSearch();
-TextBlock& dosearch(TextBlock& h, int pos, int searchtype, int whichsense);
-// dosearch for `word` on `db`, stopping when `stop` is set.
+// The searches of `word` and its base forms on `db`, appended to `h`; the
+// search stops when `options.stop` is set.
 TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
                     int searchtype, int whichsense, const lexora::SearchOptions& options);
 // The options the flags give a search now (Textual Gloss, LXDEBUG, ...).

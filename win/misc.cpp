@@ -200,11 +200,6 @@ bool stop_rule(const Message& msg) {
 
 int16_t stopsearch() {
   using namespace lxwin;
-  // A search on a worker stops when its flag is set.
-  if (worker_stop != nullptr) {
-    if (worker_stop->load()) abortsearch = 1;
-    return worker_stop->load() ? 1 : 0;
-  }
   if (lxstate.platform == nullptr || std::this_thread::get_id() != lxstate.ui_thread) return 0;
   Platform& p = *lxstate.platform;
   Handle button = WinData.r.button.w;
