@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
@@ -187,85 +188,84 @@ TEST_F(DamagedDatabase, IntactDatabaseIsTheBaseline) {
   expect_survives(dir);
 }
 
-TEST_F(DamagedDatabase, TruncatedFiles) {
-  std::string dir = copy();
-  for (const char* name : {"noun.dat", "verb.dat", "adj.dat", "noun.idx", "adj.idx"}) {
-    std::string text = slurp(dir, name);
-    put(dir, name, text.substr(0, text.size() * 2 / 3));
+// Each damage on a fresh copy of the database; lx and both readers survive
+// every one.
+TEST_F(DamagedDatabase, EveryDamageIsSurvived) {
+  struct Damage {
+    const char* name;
+    std::function<void(const std::string& dir)> apply;
+  };
+  const Damage damages[] = {
+      {"truncated files",
+       [](const std::string& dir) {
+         for (const char* name : {"noun.dat", "verb.dat", "adj.dat", "noun.idx", "adj.idx"}) {
+           std::string text = slurp(dir, name);
+           put(dir, name, text.substr(0, text.size() * 2 / 3));
+         }
+       }},
+      // Every synset line loses its second half; index lines lose their tails.
+      {"lines cut in the middle",
+       [](const std::string& dir) {
+         edit(dir, "noun.dat", "(\n0[^\n]{20})[^\n]*", "$1");
+         edit(dir, "adj.dat", "(\n0[^\n]{30})[^\n]*", "$1");
+         edit(dir, "noun.idx", "(\n[a-z][^\n]{12})[^\n]*", "$1");
+       }},
+      {"offsets into the middle of a line and past the end",
+       [](const std::string& dir) {
+         edit(dir, "noun.idx", " 0000([0-9])([0-9]{3})", " 0000$1${2}7");
+         edit(dir, "verb.idx", " [0-9]{8}", " 99999999");
+         edit(dir, "noun.dat", "([@~#%][mps]? )[0-9]{8}", "$1 00000003");
+         edit(dir, "adj.dat", "([!&=] )[0-9]{8}", "$1 77777777");
+       }},
+      {"non-numeric and oversized counts",
+       [](const std::string& dir) {
+         edit(dir, "noun.idx", "\n(dog n) [0-9]+ [0-9]+", "\n$1 x 9999");
+         edit(dir, "noun.dat", "(\n[0-9]{8} [0-9]{2} n) [0-9a-f]{2}", "$1 ff");
+         edit(dir, "verb.dat", "(\n[0-9]{8} [0-9]{2} v [0-9a-f]{2} [^|]*?) ([0-9]{3}) ", "$1 999 ");
+         edit(dir, "adj.idx", "\n(wet a [0-9]+) [0-9]+", "\n$1 -5");
+       }},
+      {"pointers to missing synsets and unknown symbols",
+       [](const std::string& dir) {
+         edit(dir, "noun.dat", "@ [0-9]{8} n", "@ 00001739 n");
+         edit(dir, "noun.dat", "%p ", "%q ");
+         edit(dir, "noun.idx", " @ ", " ?? ");
+       }},
+      {"index out of order",
+       [](const std::string& dir) {
+         std::string text = slurp(dir, "noun.idx");
+         std::vector<std::string> lines;
+         for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+           lines.push_back(text.substr(start, nl - start + 1));
+         std::reverse(lines.begin(), lines.end());
+         std::string reversed;
+         for (const std::string& l : lines) reversed += l;
+         put(dir, "noun.idx", reversed);
+       }},
+      {"empty files",
+       [](const std::string& dir) {
+         for (const auto& entry : fs::directory_iterator(dir))
+           put(dir, entry.path().filename().string(), "");
+       }},
+      {"noun data shorter than its notice",
+       [](const std::string& dir) { put(dir, "noun.dat", slurp(dir, "noun.dat").substr(0, 1000)); }},
+      {"binary garbage",
+       [](const std::string& dir) {
+         std::mt19937 rng(1234);
+         for (const char* name : {"noun.idx", "noun.dat", "adj.dat", "verb.idx", "noun.exc",
+                                  "cousin.tps", "cousin.exc", "sense.idx"}) {
+           std::string text = slurp(dir, name);
+           for (size_t i = 0; i < text.size(); i += 1 + rng() % 7) text[i] = static_cast<char>(rng());
+           put(dir, name, text);
+         }
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    const std::string dir = copy();
+    d.apply(dir);
+    expect_survives(dir);
+    fs::remove_all(dir);
   }
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, LinesCutInTheMiddle) {
-  std::string dir = copy();
-  // Every synset line loses its second half; index lines lose their tails.
-  edit(dir, "noun.dat", "(\n0[^\n]{20})[^\n]*", "$1");
-  edit(dir, "adj.dat", "(\n0[^\n]{30})[^\n]*", "$1");
-  edit(dir, "noun.idx", "(\n[a-z][^\n]{12})[^\n]*", "$1");
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, OffsetsIntoTheMiddleOfALineAndPastTheEnd) {
-  std::string dir = copy();
-  edit(dir, "noun.idx", " 0000([0-9])([0-9]{3})", " 0000$1${2}7");
-  edit(dir, "verb.idx", " [0-9]{8}", " 99999999");
-  edit(dir, "noun.dat", "([@~#%][mps]? )[0-9]{8}", "$1 00000003");
-  edit(dir, "adj.dat", "([!&=] )[0-9]{8}", "$1 77777777");
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, NonNumericAndOversizedCounts) {
-  std::string dir = copy();
-  edit(dir, "noun.idx", "\n(dog n) [0-9]+ [0-9]+", "\n$1 x 9999");
-  edit(dir, "noun.dat", "(\n[0-9]{8} [0-9]{2} n) [0-9a-f]{2}", "$1 ff");
-  edit(dir, "verb.dat", "(\n[0-9]{8} [0-9]{2} v [0-9a-f]{2} [^|]*?) ([0-9]{3}) ", "$1 999 ");
-  edit(dir, "adj.idx", "\n(wet a [0-9]+) [0-9]+", "\n$1 -5");
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, PointersToMissingSynsetsAndUnknownSymbols) {
-  std::string dir = copy();
-  edit(dir, "noun.dat", "@ [0-9]{8} n", "@ 00001739 n");
-  edit(dir, "noun.dat", "%p ", "%q ");
-  edit(dir, "noun.idx", " @ ", " ?? ");
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, IndexOutOfOrder) {
-  std::string dir = copy();
-  std::string text = slurp(dir, "noun.idx");
-  std::vector<std::string> lines;
-  for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(text.substr(start, nl - start + 1));
-  std::reverse(lines.begin(), lines.end());
-  std::string reversed;
-  for (const std::string& l : lines) reversed += l;
-  put(dir, "noun.idx", reversed);
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, EmptyFiles) {
-  std::string dir = copy();
-  for (const auto& entry : fs::directory_iterator(dir)) put(dir, entry.path().filename().string(), "");
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, NounDataShorterThanItsNotice) {
-  std::string dir = copy();
-  put(dir, "noun.dat", slurp(dir, "noun.dat").substr(0, 1000));
-  expect_survives(dir);
-}
-
-TEST_F(DamagedDatabase, BinaryGarbage) {
-  std::string dir = copy();
-  std::mt19937 rng(1234);
-  for (const char* name : {"noun.idx", "noun.dat", "adj.dat", "verb.idx", "noun.exc", "cousin.tps",
-                           "cousin.exc", "sense.idx"}) {
-    std::string text = slurp(dir, name);
-    for (size_t i = 0; i < text.size(); i += 1 + rng() % 7) text[i] = static_cast<char>(rng());
-    put(dir, name, text);
-  }
-  expect_survives(dir);
 }
 
 TEST_F(DamagedDatabase, HypernymCycle) {

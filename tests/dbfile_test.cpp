@@ -81,10 +81,12 @@ TEST(DbFileOpen, AcceptsRegularFilesOnlyAndNeverBlocks) {
   ASSERT_TRUE(dir.valid());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto started = std::chrono::steady_clock::now();
     FileError error;
+    // An open that blocks (on the FIFO) never returns: the alarm ends the
+    // test then, a bound no load on the machine comes near.
+    ::alarm(120);
     UniqueFd fd = dir.open_file(c.name, &error);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ::alarm(0);
     EXPECT_EQ(fd.valid(), c.opens);
     if (c.opens) {
       EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0) << "O_NONBLOCK left set";

@@ -422,21 +422,38 @@ TEST(Engine, SkippingStartPositionsChangesNoResult) {
 }
 
 TEST(Engine, OddPatternsNeverCrash) {
-  // Every short pattern over the engine's special characters compiles or
-  // fails cleanly, and a compiled one runs on a few subjects.
+  // Every short pattern over the engine's special characters compiles, or
+  // fails with a message of its own; a compiled one runs on a few subjects
+  // and a match it reports lies inside the subject.
   const char alphabet[] = "a()[]|*+?^$.\\-<>\n";
   const size_t n = sizeof alphabet - 1;
   const char* subjects[] = {"", "a", "a-a", "((a))", "[]"};
   std::string pat;
+  int compiled = 0, refused = 0;
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
       for (size_t k = 0; k < n; ++k) {
         pat = {alphabet[i], alphabet[j], alphabet[k]};
+        ErrorLog log;
         Regexp r(regcomp(pat.c_str()));
-        if (!r) continue;
-        for (const char* s : subjects) (void)regexec(r.get(), s);
+        if (!r) {
+          ++refused;
+          EXPECT_NE(log.last(), "") << "'" << pat << "' refused without a message";
+          continue;
+        }
+        ++compiled;
+        for (const char* s : subjects) {
+          const int16_t found = regexec(r.get(), s);
+          ASSERT_TRUE(found == 0 || found == 1) << "'" << pat << "' on '" << s << "'";
+          if (found == 0) continue;
+          const char* end = s + std::strlen(s);
+          EXPECT_TRUE(r->startp[0] >= s && r->startp[0] <= r->endp[0] && r->endp[0] <= end)
+              << "'" << pat << "' on '" << s << "'";
+        }
       }
-  SUCCEED();
+  // Both kinds occur: the table above reaches the compiler's errors.
+  EXPECT_GT(compiled, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -47,18 +47,26 @@ TEST(StartupDeathTest, CompleteDirectoryOpensSilently) {
   });
 }
 
-TEST(StartupDeathTest, MissingSenseIndexIsSilent) {
-  TempDir t;
-  write_minimal_database(t.path());
-  std::remove(t.file("sense.idx").c_str());
-  expect_startup(t.path(), 0, "^$", [] { return sensefp == nullptr; });
-}
-
-TEST(StartupDeathTest, MissingCousinExceptionsIsReportedAndFails) {
-  TempDir t;
-  write_minimal_database(t.path());
-  std::remove(t.file("cousin.exc").c_str());
-  expect_startup(t.path(), 255, "^Error: can't open exception file\\(" + t.file("cousin.exc") + "\\)\n$");
+// One file missing: the sense index is optional, the cousin exceptions and
+// an exception list are not (the list is missed only after the rest opened).
+TEST(StartupDeathTest, MissingOneFile) {
+  struct Case {
+    const char* file;
+    int status;
+    const char* message;  // what start-up writes, a pattern; @ stands for the file's path
+  };
+  for (const Case& c : {Case{"sense.idx", 0, "^$"},
+                        Case{"cousin.exc", 255, "^Error: can't open exception file\\(@\\)\n$"},
+                        Case{"verb.exc", 255, "Error in opening exception file\\(@\\)"}}) {
+    SCOPED_TRACE(c.file);
+    TempDir t;
+    write_minimal_database(t.path());
+    std::remove(t.file(c.file).c_str());
+    std::string message = c.message;
+    if (std::size_t at = message.find('@'); at != std::string::npos)
+      message.replace(at, 1, t.file(c.file));
+    expect_startup(t.path(), c.status, message, [] { return sensefp == nullptr; });
+  }
 }
 
 TEST(StartupDeathTest, EmptyDirectoryReportsEveryFileInOrder) {
@@ -72,13 +80,6 @@ TEST(StartupDeathTest, EmptyDirectoryReportsEveryFileInOrder) {
   expected += "Error: can't open cousin tops file\\(" + d + "/cousin.tps\\)\n";
   expected += "Error: can't open exception file\\(" + d + "/cousin.exc\\)\n";
   expect_startup(d, 255, expected + "$");
-}
-
-TEST(StartupDeathTest, MissingExceptionListFailsAfterOpeningTheRest) {
-  TempDir t;
-  write_minimal_database(t.path());
-  std::remove(t.file("verb.exc").c_str());
-  expect_startup(t.path(), 255, "Error in opening exception file\\(" + t.file("verb.exc") + "\\)");
 }
 
 TEST(StartupDeathTest, NameLinesWithAndWithoutBlanks) {
