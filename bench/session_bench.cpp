@@ -87,6 +87,17 @@ void RunLxSynsn(benchmark::State& state) {
 }
 BENCHMARK(RunLxSynsn)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
+// Describe of one word (every part of speech, base forms, every sense) from
+// 1 and 4 threads on one session.
+void DescribeWord(benchmark::State& state) {
+  if (!ready(state)) return;
+  Fixture& f = fixture();
+  size_t i = static_cast<size_t>(state.thread_index()) * 997;
+  for (auto _ : state) benchmark::DoNotOptimize(f.db->Describe(f.words[i++ % f.words.size()]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DescribeWord)->Threads(1)->Threads(4)->UseRealTime();
+
 // The parts of that command: the search of the word, and its base forms.
 void SearchSynsn(benchmark::State& state) {
   if (!ready(state)) return;
