@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lexora/database.h"
+#include "../lib/session/access.h"
 
 namespace lexora::bench {
 
@@ -15,7 +16,7 @@ namespace lexora::bench {
 // the file's order; the lines of the notice at its head are passed over.
 inline std::vector<std::string> IndexFileLemmas(const Database& db, int pos) {
   std::vector<std::string> lemmas;
-  const std::string_view bytes = db.IndexFileBytes(pos);
+  const std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(db, pos);
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t nl = bytes.find('\n', at);
     if (nl == std::string_view::npos) nl = bytes.size();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lexora/database.h"
+#include "../lib/session/access.h"
 #include "lexora/lexora.h"
 #include "../lib/binsearch_view.h"
 #include "index_lemmas.h"
@@ -163,7 +164,7 @@ std::string_view plain_bisect(std::string_view bytes, std::string_view key) {
 void PlainBisection(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
-  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(plain_bisect(bytes, f.words[i++ % f.words.size()]).data());
 }
@@ -173,7 +174,7 @@ BENCHMARK(PlainBisection);
 void LibraryBisection(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
-  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   size_t i = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()]).data());
@@ -183,7 +184,7 @@ BENCHMARK(LibraryBisection);
 void LibraryBisectionWithMemo(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
-  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   auto memo = lexora::detail::SortedMemo::prepare(bytes);
   memo->fill(bytes);
   size_t i = 0;
@@ -198,7 +199,7 @@ BENCHMARK(LibraryBisectionWithMemo);
 void LibraryHashLookup(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
-  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   auto memo = lexora::detail::SortedMemo::prepare(bytes);
   memo->fill(bytes);
   auto hash = lexora::detail::SortedHash::make(bytes);
@@ -242,7 +243,7 @@ BENCHMARK(ClassicIndexLookup);
 void ClassicLookupOverBisection(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
-  std::string_view bytes = f.db->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   constexpr size_t kBatch = 256;
   const size_t n = f.words.size();
   double plain_ns = 0, classic_ns = 0;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "session/access.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,7 +40,7 @@ const std::string& synth_dict() {
 
 // The first noun lemma of a database's index.
 std::string first_noun(const Database& db) {
-  std::string_view bytes = db.IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(db, NOUN);
   size_t at = 0;
   while (at < bytes.size() && bytes[at] == ' ') at = bytes.find('\n', at) + 1;
   return std::string(bytes.substr(at, bytes.find(' ', at) - at));
@@ -384,7 +385,7 @@ namespace {
 TEST(DatabaseReaders, EveryLemmaIsFoundAndNoOtherWord) {
   auto db = open_or_fail(synth_dict());
   ASSERT_NE(db, nullptr);
-  std::string_view bytes = db->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*db, NOUN);
   std::vector<std::string> lemmas;
   for (size_t at = 0; at < bytes.size();) {
     size_t nl = bytes.find('\n', at);

@@ -17,6 +17,7 @@
 #include "lexora/binsearch.h"
 #include "lexora/database.h"
 #include "lexora/lexora.h"
+#include "session/access.h"
 #include "support/test_support.h"
 
 namespace {
@@ -211,7 +212,7 @@ TEST(SortedHash, SessionLookupsOverADamagedIndexStayTheBisections) {
   size_t found = 0;
   for (size_t round = 0; round < rounds; ++round) {
     for (const std::string& w : words) {
-      std::string_view line = find_sorted_line(db->IndexFileBytes(NOUN), w);
+      std::string_view line = find_sorted_line(lexora::detail::DatabaseAccess::index_bytes(*db, NOUN), w);
       std::optional<lexora::IndexEntry> e = db->Lookup(w, NOUN);
       ASSERT_EQ(e.has_value(), !line.empty() && !w.empty()) << w;
       if (e) {

@@ -14,6 +14,7 @@
 
 #include "../lib/session/osa.h"
 #include "lexora/database.h"
+#include "session/access.h"
 #include "support/test_support.h"
 
 namespace {
@@ -56,7 +57,7 @@ struct Lemma {
 std::map<std::string, Lemma> AllLemmas(const Database& db) {
   std::map<std::string, Lemma> all;
   for (int pos = 1; pos <= 4; ++pos) {
-    std::string_view bytes = db.IndexFileBytes(pos);
+    std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(db, pos);
     std::size_t at = 0;
     while (at < bytes.size()) {
       std::size_t end = bytes.find('\n', at);
@@ -218,7 +219,7 @@ TEST(Complete, PrefixesAcrossPartsOfSpeechAndAtTheEndsOfTheFiles) {
   std::vector<std::string> prefixes = {"", "do", "dog", "dog ", "hot d", "HOT D", "big(a)", "zzzz",
                                        "~", "\x7f", "a", "dog-"};
   for (int pos = 1; pos <= 4; ++pos) {
-    std::string_view bytes = sample().IndexFileBytes(pos);
+    std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(sample(), pos);
     std::size_t first = 0;
     while (bytes[first] == ' ') first = bytes.find('\n', first) + 1;
     std::size_t last = bytes.rfind('\n', bytes.size() - 2) + 1;
@@ -266,7 +267,7 @@ TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
   auto whole = OpenOrFail(synth_dict());
   ASSERT_NE(whole, nullptr);
   const auto all = AllLemmas(*whole);
-  const auto noun_size = static_cast<off_t>(whole->IndexFileBytes(NOUN).size());
+  const auto noun_size = static_cast<off_t>(lexora::detail::DatabaseAccess::index_bytes(*whole, NOUN).size());
   ASSERT_GT(noun_size, 2 * 65536);  // more than one chunk of the table's copy
   // A verb lemma, untouched by the cut, that Suggest must still find.
   std::string verb;
@@ -278,7 +279,7 @@ TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
 
   // Cut to nothing; mid-line, with pages past the end; and at the start of a
   // line in the last page, which then reads as zeros up to the old size.
-  std::string_view bytes = whole->IndexFileBytes(NOUN);
+  std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*whole, NOUN);
   const std::size_t last_page = (bytes.size() - 1) / 4096 * 4096;
   const std::size_t in_last_page = bytes.find('\n', last_page) + 1;
   ASSERT_LT(in_last_page, bytes.size());

@@ -19,6 +19,10 @@
 
 namespace lexora {
 
+namespace detail {
+struct DatabaseAccess;
+}  // namespace detail
+
 // The release of the database this library reads, "1.5".
 const char* Release();
 
@@ -170,13 +174,6 @@ class Database {
   // The data line at `offset` of part of speech `pos`, or nothing.
   std::optional<SynsetRecord> ReadSynset(int pos, int32_t offset) const;
 
-  // The mapped bytes of index file `pos` (1-4), valid while this session lives;
-  // empty for another `pos`. The file may shrink under the mapping, and a read
-  // of a page it no longer backs raises SIGBUS: read them only where the file
-  // is known to stay as it is, or under the library's SIGBUS guard
-  // (guarded_read, guarded_copy).
-  std::string_view IndexFileBytes(int pos) const;
-
   // --- for people and scripts (entry.h) ---------------------------------------
 
   // Every entry the word reaches, noun, verb, adj, adv (or only `pos` when
@@ -199,9 +196,13 @@ class Database {
                                        int depth = 1) const;
 
   struct Impl;
-  const Impl& impl() const { return *impl_; }
 
  private:
+  friend struct detail::DatabaseAccess;  // the library's own modules, tests and benchmarks
+  const Impl& impl() const { return *impl_; }
+  // The mapped bytes of index file `pos` (1-4); see DatabaseAccess.
+  std::string_view IndexFileBytes(int pos) const;
+
   explicit Database(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 

@@ -11,6 +11,7 @@
 #include "lexora/search.h"
 #include "search/fields.h"
 #include "search/internal.h"
+#include "session/access.h"
 #include "session/database_impl.h"
 
 namespace lexora {
@@ -134,7 +135,7 @@ std::vector<std::string> base_forms_on(Ctx& c, std::string_view word, int pos) {
 
 }  // namespace
 
-CommandSearches::CommandSearches(const Database& db) : c_(db.impl().source, false) {}
+CommandSearches::CommandSearches(const Database& db) : c_(detail::DatabaseAccess::impl(db).source, false) {}
 
 SearchResult CommandSearches::Search(std::string_view word, int pos, int search_type,
                                      const SearchOptions& options) {
