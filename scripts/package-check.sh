@@ -72,12 +72,16 @@ check_prefix() {
   env -u LXSEARCHDIR "$usr/bin/lookup-static" dog | grep "of dog" >/dev/null \
     || { echo "$name: static consumer found no dog" >&2; exit 1; }
 
-  echo "== $name: example through find_package"
-  rm -rf "$work/find"
+  echo "== $name: examples through find_package"
+  rm -rf "$work/find" "$work/find-define"
   cmake -S "$src/examples/lookup" -B "$work/find" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
   cmake --build "$work/find" >/dev/null
   env -u LXSEARCHDIR "$work/find/lookup" dog | grep "of dog" >/dev/null \
     || { echo "$name: find_package consumer found no dog" >&2; exit 1; }
+  cmake -S "$src/examples/define" -B "$work/find-define" -G Ninja -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+  cmake --build "$work/find-define" >/dev/null
+  env -u LXSEARCHDIR "$work/find-define/define" dog | grep "^dog (noun)" >/dev/null \
+    || { echo "$name: find_package session consumer found no dog" >&2; exit 1; }
 
   echo "== $name: example through pkg-config"
   local pc flags
@@ -88,6 +92,10 @@ check_prefix() {
   c++ -std=c++20 "$src/examples/lookup/lookup.cpp" -o "$work/lookup-pc" $flags -Wl,-rpath,"$rpath"
   env -u LXSEARCHDIR "$work/lookup-pc" dog | grep "of dog" >/dev/null \
     || { echo "$name: pkg-config consumer found no dog" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  c++ -std=c++20 "$src/examples/define/define.cpp" -o "$work/define-pc" $flags -Wl,-rpath,"$rpath"
+  env -u LXSEARCHDIR "$work/define-pc" dog | grep "^dog (noun)" >/dev/null \
+    || { echo "$name: pkg-config session consumer found no dog" >&2; exit 1; }
 }
 echo "== the service units and the options file"
 unit=$work/root/usr/lib/systemd/system/lexora-serve.service

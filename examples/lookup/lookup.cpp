@@ -1,9 +1,7 @@
-// The smallest program on the library: one search, printed.
+// A program written to the classic interface: one search, printed.
 #include <cstdio>
 
 #include <lexora/lexora.h>
-
-int16_t stopsearch() { return 0; }  // never abandon a search
 
 int main(int argc, char** argv) {
   const char* word = argc > 1 ? argv[1] : "dog";
