@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lexora/database.h"
+#include "lexora/lxassert.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ int lx_main(int argc, char** argv, LxSession session) {
     return finish(r);
   }
   std::vector<std::string> args(argv + 1, argv + argc);
-  r = db->RunLx(args);
+  try {
+    r = db->RunLx(args);
+  } catch (const lexora::AllocationFailure& e) {
+    lx_assert_failed(e.expr, e.module, e.line);  // lx's report of it, as ever
+  }
   r.err.insert(0, error);  // what start-up said about optional files
   int status = finish(r);
   if (session == LxSession::kKeepToExit) g_kept_session = db.release();

@@ -14,6 +14,8 @@ namespace {
 
 lx_assert_handler current_handler = nullptr;
 
+thread_local int throwing_depth = 0;  // ThrowingAsserts alive on this thread
+
 }  // namespace
 
 lx_assert_handler lx_set_assert_handler(lx_assert_handler handler) {
@@ -22,7 +24,11 @@ lx_assert_handler lx_set_assert_handler(lx_assert_handler handler) {
   return previous;
 }
 
+lexora::detail::ThrowingAsserts::ThrowingAsserts() { ++throwing_depth; }
+lexora::detail::ThrowingAsserts::~ThrowingAsserts() { --throwing_depth; }
+
 void lx_assert_failed(const char* expr, const char* module, int line) {
   if (current_handler != nullptr) current_handler(expr, module, line);
+  if (throwing_depth > 0) throw lexora::AllocationFailure(expr, module, line);
   default_handler(expr, module, line);
 }

@@ -1,6 +1,7 @@
 #include "router.h"
 
 #include <charconv>
+#include <new>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -104,7 +105,11 @@ Reply Router::Handle(const Request& req) const {
     std::size_t index = catalog_.IndexOf(name == nullptr ? std::string_view() : std::string_view(*name));
     if (index < catalog_.size()) version = catalog_.At(index);
     std::optional<Reply> answer;
-    if (version) answer = Query(*target, *version->db);
+    try {
+      if (version) answer = Query(*target, *version->db);
+    } catch (const std::bad_alloc&) {
+      answer = ErrorReply(503, "out of memory");  // the session could not serve it: this request fails alone
+    }
     if (answer) {
       r = std::move(*answer);
       r.database = index + 1;

@@ -84,6 +84,7 @@ ClassicState& classic_state() {
 }  // namespace
 
 Ctx::Ctx(const Source& source, bool classic) : src(source), classic_(classic) {
+  if (!classic) throwing_.emplace();
   // Room for the lines of a typical search, made once.
   parse_line.reserve(512);
   synset_line.reserve(256);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "lexora/lxassert.h"
 #include "lexora/types.h"
 #include "search/fields.h"
 
@@ -224,6 +225,8 @@ class Ctx {
     std::string_view inline_fields_[kInlineFields];
   };
   std::vector<std::string_view> spilled_fields_;
+  // A session's context: a failed allocation throws to the session's caller.
+  std::optional<ThrowingAsserts> throwing_;
 };
 
 // The classic interface's context, reading the open streams (datafps, ...),
