@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -99,21 +100,24 @@ class Walker {
   bool Repeats(const Key& key) {
     switch (rules_.cycle) {
       case CycleRule::kDepthOnly: return false;
-      case CycleRule::kOnPath: return path_.count(key) != 0;
-      case CycleRule::kOnce: return !seen_.insert(key).second;
+      case CycleRule::kOnPath: return keys().count(key) != 0;
+      case CycleRule::kOnce: return !keys().insert(key).second;
     }
     return false;
   }
 
   // Marks `key` reached without walking it (the root of a closure).
-  void Mark(const Key& key) { seen_.insert(key); }
+  void Mark(const Key& key) { keys().insert(key); }
 
-  // Holds `key` on the path while the walk is below it (kOnPath).
+  // Holds `key` on the path while the walk is below it (kOnPath; nothing
+  // under the other rules).
   class OnPath {
    public:
-    OnPath(Walker& w, const Key& key) : w_(w), key_(key), added_(w.path_.insert(key).second) {}
+    OnPath(Walker& w, const Key& key)
+        : w_(w), key_(key),
+          added_(w.rules_.cycle == CycleRule::kOnPath && w.keys().insert(key).second) {}
     ~OnPath() {
-      if (added_) w_.path_.erase(key_);
+      if (added_) w_.keys().erase(key_);
     }
     OnPath(const OnPath&) = delete;
     OnPath& operator=(const OnPath&) = delete;
@@ -130,11 +134,17 @@ class Walker {
   const WalkRules& rules() const { return rules_; }
 
  private:
+  // The synsets on the path (kOnPath) or reached (kOnce); made on first use,
+  // so that a walk under the depth rule alone costs no more than a counter.
+  std::unordered_set<Key, Hash>& keys() {
+    if (!keys_) keys_ = std::make_unique<std::unordered_set<Key, Hash>>();
+    return *keys_;
+  }
+
   WalkRules rules_;
   std::size_t taken_ = 0;
   WalkEnd end_ = WalkEnd::kComplete;
-  std::unordered_set<Key, Hash> path_;
-  std::unordered_set<Key, Hash> seen_;
+  std::unique_ptr<std::unordered_set<Key, Hash>> keys_;
 };
 
 // A breadth-first walk handing out one node at a time, for callers that walk

@@ -12,17 +12,21 @@
 #include <string>
 #include <string_view>
 
+#include "lexora/database.h"
 #include "lexora/types.h"
 #include "search/context.h"
 
-namespace lexora {
-struct SearchOptions;
-}
-
 namespace lexora::detail {
 
-// The option flags of `options` into `c` (options.cpp), the one way there.
-void apply_options(Ctx& c, const SearchOptions& options);
+// The option flags of `options` into `c`, the one way there.
+inline void apply_options(Ctx& c, const SearchOptions& options) {
+  c.glosses = options.glosses;
+  c.file_names = options.file_names;
+  c.lexical_ids = options.lexical_ids;
+  c.also_see = options.also_see;
+  c.frames = options.frames;
+  c.stop = options.stop;
+}
 
 // --- driver and result buffer (driver.cpp) ---
 char* findtheinfo(Ctx& c, const char* searchstr, int dbase, int ptrtyp, int whichsense);

@@ -1,10 +1,10 @@
 // The one way from option flags to a search: the classic interface's flags
-// and the environment as SearchOptions, and SearchOptions into a context.
+// and the environment as SearchOptions (apply_options, search/internal.h,
+// takes them into a context).
 #include <cstdlib>
 
 #include "lexora/database.h"
 #include "lexora/globals.h"
-#include "search/internal.h"
 
 namespace lexora {
 
@@ -24,16 +24,4 @@ SearchOptions ClassicSearchOptions() {
   return options;
 }
 
-namespace detail {
-
-void apply_options(Ctx& c, const SearchOptions& options) {
-  c.glosses = options.glosses;
-  c.file_names = options.file_names;
-  c.lexical_ids = options.lexical_ids;
-  c.also_see = options.also_see;
-  c.frames = options.frames;
-  c.stop = options.stop;
-}
-
-}  // namespace detail
 }  // namespace lexora
