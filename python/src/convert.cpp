@@ -4,57 +4,15 @@
 #include <string>
 
 #include "lexora/entry.h"
+#include "lexora/render.h"
 
 namespace lexora_python {
-namespace {
-
-// Bytes of the well-formed UTF-8 sequence starting at s[i] (no overlong
-// forms, surrogates or code points past U+10FFFF), or 0.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = at(i);
-  if (c < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < n || at(i + 1) < lo || at(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
-
-}  // namespace
 
 py::str Text(std::string_view s) {
   PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), nullptr);
   if (o == nullptr) {
     PyErr_Clear();
-    std::string fixed;
-    fixed.reserve(s.size() + 16);
-    for (std::size_t i = 0; i < s.size();) {
-      std::size_t n = Utf8Length(s, i);
-      if (n > 0) {
-        fixed.append(s, i, n);
-        i += n;
-      } else {
-        auto c = static_cast<unsigned char>(s[i++]);
-        fixed.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        fixed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      }
-    }
+    const std::string fixed = lexora::render::AsUtf8(s);  // other bytes read as Latin-1
     o = PyUnicode_DecodeUTF8(fixed.data(), static_cast<Py_ssize_t>(fixed.size()), nullptr);
     if (o == nullptr) throw py::error_already_set();
   }

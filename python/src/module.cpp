@@ -17,9 +17,6 @@
 #include "values.h"
 #include "walk.h"
 
-// The searches of a session never ask to stop from here.
-int16_t stopsearch() { return 0; }
-
 PYBIND11_MODULE(_lexora, m) {
   // Each docstring starts with its own signature, in Python's terms.
   pybind11::options options;
