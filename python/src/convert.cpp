@@ -74,11 +74,9 @@ std::size_t ParseLimit(long long limit) {
 int RelationOf(const std::string& name) {
   int type = lexora::RelationType(name);
   if (type == 0) {
-    throw py::value_error(
-        "unknown relation '" + name +
-        "' (expected one of antonym, hypernym, hyponym, entailment, similar, member_holonym, "
-        "substance_holonym, part_holonym, member_meronym, substance_meronym, part_meronym, "
-        "cause, participle, see_also, pertainym, attribute)");
+    std::string known;
+    for (const std::string& n : lexora::RelationNames()) known += (known.empty() ? "" : ", ") + n;
+    throw py::value_error("unknown relation '" + name + "' (expected one of " + known + ")");
   }
   return type;
 }
