@@ -299,7 +299,21 @@ std::string roff_to_text(const std::string& roff) {
     }
     std::string macro = line.substr(1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
     std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
-    rest.erase(std::remove(rest.begin(), rest.end(), '"'), rest.end());
+    // The macro's arguments: blank-separated, a quoted one kept whole.
+    std::vector<std::string> args;
+    for (size_t i = 0; i < rest.size();) {
+      if (rest[i] == ' ') {
+        ++i;
+        continue;
+      }
+      bool quoted = rest[i] == '"';
+      size_t end = quoted ? rest.find('"', i + 1) : rest.find(' ', i);
+      if (end == std::string::npos) end = rest.size();
+      args.push_back(rest.substr(quoted ? i + 1 : i, end - (quoted ? i + 1 : i)));
+      i = end + 1;
+    }
+    rest.clear();
+    for (const std::string& a : args) rest += (rest.empty() ? "" : " ") + a;
     if (macro == "SH") {
       out += (out.empty() ? "" : "\n\n") + rest + "\n";
       fill_started = false;
@@ -309,12 +323,15 @@ std::string roff_to_text(const std::string& roff) {
     } else if (macro == "TP") {
       out += "\n";
       fill_started = false;
-    } else if (macro == "B" || macro == "I" || macro == "BR" || macro == "IR") {
+    } else if (macro == "br") {
+      out += "\n";
+      fill_started = false;
+    } else if (macro == "B" || macro == "I" || macro == "BR" || macro == "IR" || macro == "RB" ||
+               macro == "BI" || macro == "IB" || macro == "RI") {
       // BR and IR alternate fonts: their words join without blanks.
       std::string joined;
       if (macro.size() == 2) {
-        std::istringstream words(rest);
-        for (std::string w; words >> w;) joined += w;
+        for (const std::string& a : args) joined += a;
       } else {
         joined = rest;
       }

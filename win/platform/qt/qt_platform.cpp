@@ -357,8 +357,6 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
         auto* e = new QPlainTextEdit(client_);
         e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        // Read-only, yet its text can be selected from the keyboard too.
-        e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // The desktop's fixed-pitch font. Some set-ups resolve it to a face
         // that does not call itself fixed pitch; the hints keep the choice
         // among faces whose characters are all one width.
@@ -553,7 +551,11 @@ void QtPlatform::set_focus(Handle w) {
 }
 
 void QtPlatform::set_readonly(Handle w) {
-  if (auto* pane = qobject_cast<QPlainTextEdit*>(get(w))) pane->setReadOnly(true);
+  if (auto* pane = qobject_cast<QPlainTextEdit*>(get(w))) {
+    pane->setReadOnly(true);
+    // Read-only, yet its text can be selected from the keyboard too.
+    pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
 }
 
 Selection QtPlatform::selection(Handle w) {
