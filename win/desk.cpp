@@ -410,6 +410,6 @@ std::string usage_text() {
          "  --version   show the release and exit\n";
 }
 
-std::string version_text() { return std::string("lxwin (Lexora) ") + lxrelease + "\n"; }
+std::string version_text() { return std::string("lxwin (Lexora) ") + lexora::Release() + "\n"; }
 
 }  // namespace lxwin
