@@ -250,9 +250,16 @@ bool open_database(const std::string& dir) {
     return false;
   }
   end_search();
+  lxstate.folded.reset();
   lxstate.db = std::move(db);
   set_db_note("");
   return true;
+}
+
+const FoldedLemmas* folded_lemmas() {
+  if (lxstate.db == nullptr) return nullptr;
+  if (lxstate.folded == nullptr) lxstate.folded = std::make_unique<FoldedLemmas>(*lxstate.db);
+  return lxstate.folded.get();
 }
 
 void show_manual() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "folded.h"
 #include "platform/platform.h"
 
 namespace lxwin {
@@ -67,6 +68,8 @@ void note_damaged(bool damaged);
 // Opens the session on `dir`; on failure the classic box and the note naming
 // the directory. True when open.
 bool open_database(const std::string& dir);
+// The folded lemmas of the open database (made on first use); null without one.
+const FoldedLemmas* folded_lemmas();
 // F1: the help of the search shown, else the manual.
 void show_manual();
 // The words of the history remembered for the next run.

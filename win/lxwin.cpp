@@ -239,14 +239,29 @@ int WinMain(Platform& plat, int hc, int hp, const char* cmd, int hshow) {
   // a caller brought its own.
   if (!lxstate.complete) {
     lxstate.complete = [](std::string_view prefix, size_t n) {
-      return lxstate.db != nullptr ? lxstate.db->Complete(prefix, n) : std::vector<std::string>{};
+      std::vector<std::string> words;
+      if (lxstate.db == nullptr) return words;
+      words = lxstate.db->Complete(prefix, n);
+      // Then the lemmas that begin so once case and accents are set aside.
+      if (words.size() < n) {
+        for (std::string& w : folded_lemmas()->beginning(prefix, n)) {
+          if (words.size() == n) break;
+          if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+        }
+      }
+      return words;
     };
   }
   if (!lxstate.suggest) {
     lxstate.suggest = [](std::string_view word, size_t n) {
       std::vector<std::string> words;
       if (lxstate.db == nullptr) return words;
-      for (const lexora::Suggestion& s : lxstate.db->Suggest(word, n)) words.push_back(s.lemma);
+      // Nearest in characters of the folded forms, then the session's own.
+      words = folded_lemmas()->near(word, n);
+      for (const lexora::Suggestion& s : lxstate.db->Suggest(word, n)) {
+        if (words.size() == n) break;
+        if (std::find(words.begin(), words.end(), s.lemma) == words.end()) words.push_back(s.lemma);
+      }
       return words;
     };
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "folded.h"
 #include "lexora/database.h"
 #include "platform/platform.h"
 
@@ -150,6 +151,7 @@ struct WinState {
   bool replaying = false;     // a step of an earlier run is being looked up again
   std::thread::id ui_thread;  // the thread of the message loop
   std::unique_ptr<lexora::Database> db;
+  std::unique_ptr<FoldedLemmas> folded;  // of db, made when first needed
   std::unique_ptr<SearchJob> job;  // the running menu search
   // Run on the worker before a search begins (tests hold a search with it).
   std::function<void()> before_search;

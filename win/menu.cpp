@@ -312,6 +312,19 @@ void UpdateLXMenus() {
         std::memcpy(menustate.word, utf8_word, sizeof utf8_word);
     }
   }
+  if (!any_mask(masks) && menustate.word[0] != '\0') {
+    // Case and accents set aside: "CAFÉ" and "cafe" reach "café".
+    if (const FoldedLemmas* folded = folded_lemmas()) {
+      for (const std::string& lemma : folded->same(menustate.word)) {
+        char typed[sizeof menustate.word];
+        std::memcpy(typed, menustate.word, sizeof typed);
+        set_word(lemma);
+        for (int pos = NOUN; pos <= ADV; ++pos) masks[pos] = word_mask(menustate.word, pos);
+        if (any_mask(masks)) break;
+        std::memcpy(menustate.word, typed, sizeof typed);
+      }
+    }
+  }
   std::copy(std::begin(masks), std::end(masks), menustate.masks);
   bool found = any_mask(masks);
   apply_menus(menustate.word, masks);

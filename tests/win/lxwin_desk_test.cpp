@@ -4,6 +4,7 @@
 // themes and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "desk.h"
+#include "folded.h"
 #include "lexora/lexora.h"
 #include "lexora/render.h"
 #include "lxwin.h"
@@ -332,6 +334,96 @@ TEST_F(Desk, ThemeWrappingAndClicksAreChosenAndRemembered) {
   EXPECT_FALSE(again.pane_wraps());
   EXPECT_FALSE(again.item(IDM_WRAP)->checked);
   EXPECT_TRUE(again.single_click_links());
+}
+
+// A database whose lemmas carry accents beyond ASCII.
+class Accents : public Desk {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new TempDir;
+    built_ = new TempDir;
+    source_->write("noun.Tops",
+                   "thing.n.01: thing\n    gloss: anything at all\n"
+                   "cafe.n.01: caf\xC3\xA9, coffee shop\n    @ thing.n.01\n    gloss: a small place that serves coffee\n"
+                   "brulee.n.01: cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65\n    @ thing.n.01\n"
+                   "    gloss: a baked cream under burnt sugar\n");
+    source_->write("adj.all", "wet.a.01: wet\n    gloss: covered with water\n"
+                              "naive.a.01: na\xC3\xAFve\n    gloss: showing little experience\n");
+    source_->write("verb.motion", "run.v.01: run\n    gloss: move fast on foot\n");
+    source_->write("adv.all", "fast.r.01: fast\n    gloss: quickly\n");
+    testing_support::RunResult r =
+        testing_support::run_program({testing_support::lxdb_binary(), "build", source_->path(), built_->file("db")});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    delete built_;
+  }
+  void SetUp() override {
+    Desk::SetUp();
+    setenv("LXSEARCHDIR", built_->file("db").c_str(), 1);
+  }
+  static std::string senses_here(const std::string& word) {
+    std::string error;
+    auto db = lexora::Database::Open(built_->file("db"), &error);
+    return crlf(lexora::render::DefineText(db->Describe(word)));
+  }
+  static TempDir* source_;
+  static TempDir* built_;
+};
+TempDir* Accents::source_ = nullptr;
+TempDir* Accents::built_ = nullptr;
+
+TEST_F(Accents, LookupsFoldCaseAndAccentsBeyondAscii) {
+  struct Case {
+    const char* typed;
+    const char* word;  // the search word found
+  } cases[] = {
+      {"CAF\xC3\x89", "caf\xC3\xA9"},
+      {"Caf\xC3\xA9", "caf\xC3\xA9"},
+      {"cafe", "caf\xC3\xA9"},
+      {"NA\xC3\x8FVE", "na\xC3\xAFve"},
+      {"naive", "na\xC3\xAFve"},
+      {"Creme Brulee", "cr\xC3\xA8me_br\xC3\xBBl\xC3\xA9\x65"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    LXResetState();
+    HeadlessPlatform ui;
+    look_up(ui, c.typed);
+    ASSERT_EQ(run(ui), 0);
+    EXPECT_STREQ(menustate.word, c.word);
+    EXPECT_EQ(ui.text(ID_INFOW), std::string("Search word: ") + c.word);
+    EXPECT_EQ(ui.text(ID_EDIT), senses_here(c.word));
+  }
+}
+
+TEST_F(Accents, CompletionAndDidYouMeanFoldAndCountCharacters) {
+  HeadlessPlatform ui;
+  ui.type("CRE");
+  ui.then([&] {
+    ASSERT_FALSE(ui.completions().empty());
+    EXPECT_EQ(ui.completions()[0], "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65");
+  });
+  ui.command(IDM_CLEAR);
+  // One character from "cafe", two bytes from "café": offered all the same.
+  look_up(ui, "cafx");
+  ui.then([&] {
+    EXPECT_EQ(ui.text(ID_INFOW), "Not Found: cafx");
+    const std::vector<std::string>& offered = ui.links(ID_LINKS);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "caf\xC3\xA9"), offered.end());
+  });
+  EXPECT_EQ(run(ui), 0);
+
+  struct Case {
+    const char* a;
+    const char* b;
+    size_t distance;
+  } cases[] = {
+      {"caf\xC3\xA9", "cafe", 1}, {"na\xC3\xAFve", "naive", 1}, {"", "ab", 2},
+      {"ab", "ba", 1},            {"abc", "abc", 0},                {"\xFF\xFE", "\xFE\xFF", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(char_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
 }
 
 TEST(CommandLine, WordsOptionsAndErrors) {
