@@ -113,6 +113,17 @@ TEST_F(Desk, EnterShowsTheSensesAtOnceAndTheClassicPaneIsOneOptionAway) {
   EXPECT_EQ(again.text(ID_EDIT), "");
 }
 
+TEST_F(Desk, AboutNamesTheOpenDatabase) {
+  HeadlessPlatform ui;
+  ui.command(IDM_ABOUT);
+  EXPECT_EQ(run(ui), 0);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text.rfind(kAboutText, 0), 0u) << "the seed's text first";
+  EXPECT_NE(ui.boxes()[0].text.find(std::string("Database: ") + testing_support::sample_dict()),
+            std::string::npos)
+      << ui.boxes()[0].text;
+}
+
 TEST_F(Desk, WordOfTheCommandLineIsLookedUpAtOnce) {
   HeadlessPlatform ui;
   EXPECT_EQ(run(ui, "Hot Dog"), 0);

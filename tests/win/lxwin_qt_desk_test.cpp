@@ -202,6 +202,19 @@ TEST_F(QtDesk, SecondStartWithAWordLooksItUpInTheRunningWindow) {
   EXPECT_EQ(code, 0);
 }
 
+TEST(QtProgram, HelpAndVersionPrintWithoutADisplay) {
+  for (const char* flag : {"--help", "--version"}) {
+    testing_support::RunResult r =
+        testing_support::run_program({LXWIN_BINARY, flag}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(r.status, 0) << flag << ": " << r.err;
+    EXPECT_NE(r.out.find(std::string(flag) == "--help" ? "Usage: lxwin" : "lxwin (Lexora) 1.5"), std::string::npos)
+        << r.out;
+  }
+  testing_support::RunResult bad = testing_support::run_program({LXWIN_BINARY, "--bogus"}, {"DISPLAY"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("Usage: lxwin"), std::string::npos);
+}
+
 // Screenshots of the window for the documentation: LXWIN_SCREENSHOTS=DIR.
 TEST_F(QtDesk, ScreenshotsOfTheLightAndDarkThemes) {
   const char* dir = std::getenv("LXWIN_SCREENSHOTS");
