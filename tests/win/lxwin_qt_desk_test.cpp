@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 
@@ -172,6 +173,43 @@ TEST_F(QtDesk, PaneWrapsWithScrollbarsOnlyWhenNeeded) {
                      [](QtPlatform& p) {
                        auto* pane = qobject_cast<QPlainTextEdit*>(p.widget(ID_EDIT));
                        EXPECT_EQ(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
+                       quit(p);
+                     }});
+  EXPECT_EQ(code, 0);
+}
+
+// Every word of the pane is a link: Ctrl+click, or a click once chosen; the
+// keys then go on to the search field.
+TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
+  QtPlatform p;
+  auto click_word = [](QtPlatform& p, const char* word, Qt::KeyboardModifiers mods) {
+    auto* pane = qobject_cast<QPlainTextEdit*>(p.widget(ID_EDIT));
+    int at = pane->toPlainText().indexOf(QString::fromLatin1(word));
+    ASSERT_GE(at, 0) << word;
+    QTextCursor c(pane->document());
+    c.setPosition(at + 1);
+    QPoint pt = pane->cursorRect(c).center();
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, mods, pt);
+  };
+  auto field = [](QtPlatform& p) { return qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW)); };
+  int code = run(p, {[](QtPlatform& p) {
+                       QTest::keyClicks(qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW)), "dog");
+                       QTest::keyClick(p.widget(ID_SEARCHW), Qt::Key_Return);
+                     },
+                     [&](QtPlatform& p) { click_word(p, "pooch", Qt::NoModifier); },
+                     [&](QtPlatform& p) {
+                       EXPECT_EQ(field(p)->text().toStdString(), "dog") << "a plain click only moves the caret";
+                       click_word(p, "pooch", Qt::ControlModifier);
+                     },
+                     [&](QtPlatform& p) {
+                       EXPECT_EQ(field(p)->text().toStdString(), "pooch");
+                       EXPECT_EQ(QApplication::focusWidget(), field(p));
+                       p.action(IDM_SINGLE_CLICK)->trigger();
+                     },
+                     [&](QtPlatform& p) { click_word(p, "doggy", Qt::NoModifier); },
+                     [&](QtPlatform& p) {
+                       EXPECT_EQ(field(p)->text().toStdString(), "doggy");
+                       p.action(IDM_SINGLE_CLICK)->trigger();
                        quit(p);
                      }});
   EXPECT_EQ(code, 0);
