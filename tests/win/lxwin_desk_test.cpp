@@ -118,7 +118,7 @@ TEST_F(Desk, AboutNamesTheOpenDatabase) {
   ui.command(IDM_ABOUT);
   EXPECT_EQ(run(ui), 0);
   ASSERT_EQ(ui.boxes().size(), 1u);
-  EXPECT_EQ(ui.boxes()[0].text.rfind(kAboutText, 0), 0u) << "the seed's text first";
+  EXPECT_EQ(ui.boxes()[0].text.rfind(kAboutText, 0), 0u) << "the classic text first";
   EXPECT_NE(ui.boxes()[0].text.find(std::string("Database: ") + testing_support::sample_dict()),
             std::string::npos)
       << ui.boxes()[0].text;
@@ -207,7 +207,7 @@ TEST_F(Desk, MenusShowMnemonicsKeysAndCopyOnlyWithASelection) {
     EXPECT_FALSE(ui.item(IDM_COPY)->enabled) << "no selection in the pane";
     EXPECT_EQ(ui.item(IDM_COPY)->shortcut, "Ctrl+C");
     EXPECT_EQ(ui.item(IDM_MANUAL)->shortcut, "F1");
-    // Every noun item has a mnemonic of its own; the text stays the seed's.
+    // Every noun item has a mnemonic of its own; the text stays the classic one.
     std::string seen;
     for (int j = 0; j < menu_entries(NOUN); ++j) {
       const auto* item = ui.item(menu_id(NOUN, j));
@@ -312,7 +312,7 @@ TEST_F(Desk, SearchesThatSkipDamagedRecordsSaySoAndPointToTheChecker) {
   ui.then([&] {
     const std::string& note = ui.text(ID_DBINFO);
     EXPECT_NE(note.find("lxdb check " + copy.path()), std::string::npos) << note;
-    EXPECT_EQ(ui.text(ID_INFOW), "Search word: dog") << "the status text stays the seed's";
+    EXPECT_EQ(ui.text(ID_INFOW), "Search word: dog") << "the status text stays the classic one";
   });
   ui.command(IDM_CLEAR);
   look_up(ui, "wet");
