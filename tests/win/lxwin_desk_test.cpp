@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +243,26 @@ TEST_F(Desk, SearchingIsShownWhileASearchRunsAndTheLogKeepsItsRecord) {
   EXPECT_EQ(ui.text(ID_INFOW), "Antonyms of Noun dog");
   EXPECT_EQ(testing_support::read_file(dir.file("l.log")),
             "Antonyms of Noun dog\r\n" + ui.text(ID_EDIT) + "\r\n ####\r\n");
+}
+
+TEST_F(Desk, KeysTypedDuringASearchReachTheFieldAtOnceAndEnterWaits) {
+  HeadlessPlatform ui;
+  std::atomic<bool> typed{false};
+  // The search holds until the field shows the key typed meanwhile.
+  lxstate.before_search = [&] {
+    for (int i = 0; i < 5000 && !typed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ui.on_poll = [&] {
+    if (ui.text(ID_SEARCHW) == "dogq") typed = true;
+  };
+  look_up(ui, "dog");
+  ui.command(menu_id(NOUN, 2));
+  ui.type("q", ID_SEARCHW);
+  ui.enter(ID_SEARCHW);
+  EXPECT_EQ(run(ui), 0);
+  EXPECT_TRUE(typed.load()) << "the key reached the field while the search ran";
+  // Enter waited for the end of the search, then looked the edited word up.
+  EXPECT_EQ(ui.text(ID_INFOW), "Not Found: dogq");
 }
 
 TEST_F(Desk, F1ShowsTheHelpOfTheSearchShownElseTheManual) {
