@@ -36,6 +36,7 @@ class FoldedLemmas {
   struct Key {
     std::string folded;
     std::string lemma;
+    std::size_t chars = 0;  // characters of `folded`, for ruling out lengths at once
   };
   std::vector<Key> keys_;  // by folded form, then lemma
 };
@@ -43,6 +44,8 @@ class FoldedLemmas {
 // Optimal-string-alignment distance of two texts in characters (a byte that
 // is not UTF-8 counts as one character).
 std::size_t char_distance(std::string_view a, std::string_view b);
+// The same on decoded characters; any distance past `most` is reported as most + 1.
+std::size_t char_distance(std::u32string_view a, std::u32string_view b, std::size_t most);
 
 }  // namespace lxwin
 

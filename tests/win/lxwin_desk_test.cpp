@@ -458,6 +458,18 @@ TEST_F(Accents, CompletionAndDidYouMeanFoldAndCountCharacters) {
       {"ab", "ba", 1},            {"abc", "abc", 0},                {"\xFF\xFE", "\xFE\xFF", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(char_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+  // The bounded form agrees with the whole table wherever the bound allows.
+  std::u32string alphabet = U"ab\u00E9";
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (int n = 0; n < 2000; ++n) {
+    std::u32string a, b;
+    for (size_t k = next() % 7; k > 0; --k) a += alphabet[next() % 3];
+    for (size_t k = next() % 7; k > 0; --k) b += alphabet[next() % 3];
+    size_t whole = char_distance(a, b, 100);
+    for (size_t most : {0u, 1u, 2u, 3u})
+      ASSERT_EQ(char_distance(a, b, most), std::min(whole, most + 1)) << n << " bound " << most;
+  }
 }
 
 TEST(CommandLine, WordsOptionsAndErrors) {
