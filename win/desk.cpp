@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <sstream>
 
 #include "lexora/lexora.h"
@@ -250,16 +251,29 @@ bool open_database(const std::string& dir) {
     return false;
   }
   end_search();
-  lxstate.folded.reset();
+  drop_folded_lemmas();
   lxstate.db = std::move(db);
+  const lexora::Database* session = lxstate.db.get();
+  lxstate.folding = std::async(std::launch::async, [session] { return std::make_unique<FoldedLemmas>(*session); });
   set_db_note("");
   return true;
 }
 
 const FoldedLemmas* folded_lemmas() {
   if (lxstate.db == nullptr) return nullptr;
-  if (lxstate.folded == nullptr) lxstate.folded = std::make_unique<FoldedLemmas>(*lxstate.db);
+  try {
+    if (lxstate.folded == nullptr && lxstate.folding.valid()) lxstate.folded = lxstate.folding.get();
+    if (lxstate.folded == nullptr) lxstate.folded = std::make_unique<FoldedLemmas>(*lxstate.db);
+  } catch (const std::bad_alloc&) {
+    OutofMemory();
+  }
   return lxstate.folded.get();
+}
+
+void drop_folded_lemmas() {
+  if (lxstate.folding.valid()) lxstate.folding.wait();
+  lxstate.folding = {};
+  lxstate.folded.reset();
 }
 
 void show_manual() {

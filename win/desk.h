@@ -68,8 +68,12 @@ void note_damaged(bool damaged);
 // Opens the session on `dir`; on failure the classic box and the note naming
 // the directory. True when open.
 bool open_database(const std::string& dir);
-// The folded lemmas of the open database (made on first use); null without one.
+// The folded lemmas of the open database; null without one. They are made on
+// a thread of their own from the opening on; the first use waits for them.
 const FoldedLemmas* folded_lemmas();
+// Waits for the making of the folded lemmas and drops them (before the
+// session they are made from goes).
+void drop_folded_lemmas();
 // F1: the help of the search shown, else the manual.
 void show_manual();
 // The words of the history remembered for the next run.

@@ -29,6 +29,7 @@ Platform& platform() {
 void LXResetState() {
   Platform* p = lxstate.platform;
   end_search();
+  drop_folded_lemmas();
   WinData = AppData{};
   lxstate = WinState{};
   lxstate.platform = p;
@@ -302,6 +303,7 @@ int WinMain(Platform& plat, int hc, int hp, const char* cmd, int hshow) {
   end_search();
   // A run that never had a database ends as a failed start does.
   bool had_db = lxstate.db != nullptr;
+  drop_folded_lemmas();
   lxstate.db.reset();
   return had_db ? static_cast<int>(msg.wparam) : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,7 +152,8 @@ struct WinState {
   bool replaying = false;     // a step of an earlier run is being looked up again
   std::thread::id ui_thread;  // the thread of the message loop
   std::unique_ptr<lexora::Database> db;
-  std::unique_ptr<FoldedLemmas> folded;  // of db, made when first needed
+  std::unique_ptr<FoldedLemmas> folded;  // of db, made beside the window once it opens
+  std::future<std::unique_ptr<FoldedLemmas>> folding;  // the making, until first needed
   std::unique_ptr<SearchJob> job;  // the running menu search
   // Run on the worker before a search begins (tests hold a search with it).
   std::function<void()> before_search;
