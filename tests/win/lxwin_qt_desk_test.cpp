@@ -203,7 +203,7 @@ TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
                      },
                      [&](QtPlatform& p) {
                        EXPECT_EQ(field(p)->text().toStdString(), "pooch");
-                       EXPECT_EQ(QApplication::focusWidget(), field(p));
+                       EXPECT_EQ(QApplication::focusWidget(), field(p)) << "the keys go on to the field";
                        p.action(IDM_SINGLE_CLICK)->trigger();
                      },
                      [&](QtPlatform& p) { click_word(p, "doggy", Qt::NoModifier); },

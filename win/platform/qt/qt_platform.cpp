@@ -547,7 +547,12 @@ void QtPlatform::enable(Handle w, bool on) {
 }
 
 void QtPlatform::set_focus(Handle w) {
-  if (QWidget* x = get(w)) x->setFocus();
+  QWidget* x = get(w);
+  if (x == nullptr) return;
+  x->setFocus();
+  // Again once the events of the gesture that asked for it are through (a
+  // click in the pane gives the pane the focus as it ends).
+  QTimer::singleShot(0, x, [x] { x->setFocus(); });
 }
 
 void QtPlatform::set_readonly(Handle w) {
