@@ -76,13 +76,15 @@ TEST_F(Page, SensePagesAndTheirErrors) {
 }
 
 TEST_F(Page, TextIsEscapedAndTheDatabaseChoiceIsKeptInLinks) {
-  Reply r = Get("/?q=%3Cscript%3E%22x&db=second%26");
+  Reply r = Get("/?q=%3Cscript%3E%22x");
   ASSERT_EQ(r.status, 200u);
   EXPECT_EQ(r.body.find("<script>\"x"), std::string::npos);
   EXPECT_NE(r.body.find("&lt;script&gt;&quot;x"), std::string::npos);
-  EXPECT_NE(r.body.find("<input type=\"hidden\" name=\"db\" value=\"second&amp;\">"), std::string::npos);
-  Reply dgo = Get("/?q=dgo&db=second");
-  EXPECT_NE(dgo.body.find("href=\"/?q=dog&amp;db=second\""), std::string::npos);
+  // The one session is served as the database "lexora".
+  Reply dgo = Get("/?q=dgo&db=lexora");
+  ASSERT_EQ(dgo.status, 200u);
+  EXPECT_NE(dgo.body.find("<input type=\"hidden\" name=\"db\" value=\"lexora\">"), std::string::npos);
+  EXPECT_NE(dgo.body.find("href=\"/?q=dog&amp;db=lexora\""), std::string::npos);
   EXPECT_EQ(HtmlEscape("caf\xE9 & <b>"), "caf\xC3\xA9 &amp; &lt;b&gt;") << "Latin-1 read as such";
   EXPECT_EQ(PlainRelationName("part_holonym"), "part of");
   EXPECT_EQ(TechnicalRelationName("part_holonym"), "part holonym");

@@ -4,8 +4,9 @@ has the focus on load and again on "/", a relation leads to its sense with the
 word marked, relations read in plain words, long entries get a part-of-speech
 bar, the page works with scripts off, and the modes of newer endpoints (meaning
 search, similar senses, several databases) show only when the server answers
-them. The modes are tried against a small stand-in that answers those
-endpoints in their documented shapes and passes the rest to the server.
+them. Meaning search and similar senses are tried against a small stand-in
+that answers those endpoints in their documented shapes and passes the rest
+to a real server of two databases.
 
     web_page_test.py LEXORA_PROGRAM DB_DIR [--screenshot PNG]
 
@@ -25,6 +26,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from web_test import SKIP, start_server  # noqa: E402
+import re  # noqa: E402
+import subprocess  # noqa: E402
 
 try:
     from selenium import webdriver
@@ -58,8 +61,22 @@ def browser(profile, javascript=True):
     return webdriver.Chrome(service=Service(driver_path), options=options)
 
 
+def start_two(program, db):
+    """A server of two databases, "lexora" and "second" (the same directory)."""
+    proc = subprocess.Popen([program, "serve", "--http", "127.0.0.1:0", "--db", "lexora=" + db,
+                             "--db", "second=" + db, "--threads", "2"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    m = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
+    if not m:
+        proc.kill()
+        raise SystemExit("the server did not start: %r %s" % (line, proc.stderr.read()))
+    return proc, "http://127.0.0.1:%s" % m.group(1)
+
+
 class Modes:
-    """A stand-in server with the newer endpoints; the rest goes upstream."""
+    """A stand-in for a server with meaning search and similar senses; the
+    rest goes to a real server of two databases."""
 
     def __init__(self, upstream):
         self.upstream = upstream
@@ -74,9 +91,6 @@ class Modes:
                 url = urllib.parse.urlsplit(self.path)
                 q = urllib.parse.parse_qs(url.query)
                 outer.seen.append((url.path, q.get("db", [""])[0]))
-                if url.path == "/v1/databases":
-                    return self.json(200, {"databases": [{"name": "lexora", "release": "1.5", "version": "a"},
-                                                         {"name": "second", "release": "1.5", "version": "b"}]})
                 if url.path == "/v1/search":
                     hits = [] if q.get("q", [""])[0] == "a" else [
                         {"pos": "noun", "offset": s["offset"], "score": 7.5 - i, "synset": s}
@@ -124,6 +138,7 @@ def main():
     args = ap.parse_args()
 
     proc, base = start_server(args.program, args.db)
+    servers = [proc]
     profiles = [tempfile.mkdtemp(prefix="lexora-page-test-") for _ in range(3)]
     drivers = []
     modes = None
@@ -200,7 +215,9 @@ def main():
         assert plain.find_element(By.CSS_SELECTOR, "p.didyoumean a.suggestion").text
 
         # --- a server with the newer endpoints ----------------------------------
-        modes = Modes(base)
+        two, two_base = start_two(args.program, args.db)
+        servers.append(two)
+        modes = Modes(two_base)
         rich = browser(profiles[2])
         drivers.append(rich)
         wait = WebDriverWait(rich, 15, ignored_exceptions=[StaleElementReferenceException])
@@ -240,11 +257,12 @@ def main():
             modes.server.shutdown()
         for p in profiles:
             shutil.rmtree(p, ignore_errors=True)
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=15)
-        except Exception:
-            proc.kill()
+        for server in servers:
+            server.send_signal(signal.SIGTERM)
+            try:
+                server.wait(timeout=15)
+            except Exception:
+                server.kill()
 
 
 if __name__ == "__main__":
