@@ -20,6 +20,8 @@ import signal
 import sys
 import tempfile
 import threading
+import time
+import urllib.error
 import urllib.parse
 import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -185,10 +187,33 @@ def main():
         wait.until(lambda d: d.current_url.endswith("/?q=dog"))
         wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "li.sense[data-sense='7']"))
 
-        # No newer endpoints here: their modes stay out of sight.
-        assert not driver.find_element(By.ID, "mode").is_displayed()
-        assert not driver.find_element(By.ID, "db").is_displayed()
-        assert not driver.find_elements(By.CSS_SELECTOR, "details.similar")
+        # Each mode shows exactly when this server answers its endpoint.
+        def answers(path):
+            try:
+                with urllib.request.urlopen(base + path):
+                    return True
+            except urllib.error.HTTPError as e:
+                return e.code != 404
+        has_search = answers("/v1/search?q=a&limit=1")
+        has_similar = answers("/v1/similar?word=dog&pos=noun&sense=1&limit=1")
+        wait.until(lambda d: d.find_element(By.ID, "mode").is_displayed() or not has_search)
+        time.sleep(0.5)  # the probes of the endpoints this server lacks have answered
+        assert driver.find_element(By.ID, "mode").is_displayed() == has_search
+        assert bool(driver.find_elements(By.CSS_SELECTOR, "details.similar")) == has_similar
+        assert not driver.find_element(By.ID, "db").is_displayed(), "one database: no chooser"
+        if has_search:
+            # Meaning search of the server itself: hits link to their senses.
+            Select(driver.find_element(By.ID, "mode")).select_by_value("search")
+            box = driver.find_element(By.ID, "q")
+            box.clear()
+            box.send_keys("an animal that barks" + Keys.ENTER)
+            hits = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "ol.hits li a.target"))
+            dog = [a for a in hits if a.text == "dog"]
+            assert dog, [a.text for a in hits]
+            dog[0].click()
+            wait.until(lambda d: d.execute_script(
+                "const h = document.querySelector('section.synset h3.lemma'); return h && h.textContent === 'dog';"))
+            driver.get(base + "/?q=dog")
 
         if args.screenshot:
             driver.get(base + "/?q=dog")
