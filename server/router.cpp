@@ -9,6 +9,7 @@
 #include "lexora/entry.h"
 #include "lexora/fulltext.h"
 #include "lexora/render.h"
+#include "page.h"
 #include "query.h"
 
 namespace lexora::server {
@@ -263,6 +264,7 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db) const {
     }
     return JsonReply(200, render::SearchJson(*q, FullTextSearch(db, *q, *limit, pos)), Endpoint::kSearch);
   }
+  if (t.path == "/") return PageReply(db, t);
   return std::nullopt;
 }
 
@@ -278,16 +280,6 @@ Reply Router::Other(const Target& t) const {
   }
   if (t.path == "/openapi.json") {
     Reply r = JsonReply(200, std::string(OpenApiJson()), Endpoint::kOpenApi);
-    return r;
-  }
-  if (t.path == "/") {
-    Reply r;
-    r.content_type = "text/html; charset=utf-8";
-    r.body = std::string(PageHtml());
-    r.headers.emplace_back("Content-Security-Policy",
-                           "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                           "connect-src 'self'; img-src data:; base-uri 'none'; form-action 'self'");
-    r.endpoint = Endpoint::kPage;
     return r;
   }
   if (t.path == "/healthz") {

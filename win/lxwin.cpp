@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "desk.h"
 #include "lexora/lexora.h"
 #include "menu.h"
 #include "misc.h"
@@ -28,11 +29,13 @@ Platform& platform() {
 void LXResetState() {
   Platform* p = lxstate.platform;
   end_search();
+  drop_folded_lemmas();
   WinData = AppData{};
   lxstate = WinState{};
   lxstate.platform = p;
   menustate = MenuState{};
   stoppoll = StopPoll{};
+  desk = DeskState{};
   dflag = 1;
 }
 
@@ -177,7 +180,19 @@ int LXInitWindows() {
   lxstate.links = p.create_child(WinData.w, WindowKind::Links, ID_LINKS, kStyleNone, "", 0,
                                  g.pane.y, g.pane.w, r.buttonh);
   if (lxstate.links == 0) return fail();
-  if (client.w < one_line_width(r)) place_controls(client.w, client.h);
+  // The second status line (database problems), of no height until needed,
+  // and Back and Forward beside the search row.
+  lxstate.db_note = p.create_child(WinData.w, WindowKind::Static, ID_DBINFO, kStyleCenter, "", 0,
+                                   g.pane.y, g.pane.w, 0);
+  lxstate.back = p.create_child(WinData.w, WindowKind::Button, ID_BACK, kStyleDisabled, "<", 0, r.y,
+                                r.buttonh, r.buttonh);
+  lxstate.forward = p.create_child(WinData.w, WindowKind::Button, ID_FORWARD, kStyleDisabled, ">", 0,
+                                   r.y, r.buttonh, r.buttonh);
+  if (lxstate.db_note == 0 || lxstate.back == 0 || lxstate.forward == 0) return fail();
+  if (client.w < one_line_width(r))
+    place_controls(client.w, client.h);
+  else
+    place_history_buttons(client.w, false, r.button.x);
   return 1;
 }
 
@@ -205,7 +220,7 @@ int LXInitApp(int i, int sh) {
   return 1;
 }
 
-int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
+int WinMain(Platform& plat, int hc, int hp, const char* cmd, int hshow) {
   if (hp != 0) return 0;  // only one instance runs
   lxstate.platform = &plat;
   lxstate.ui_thread = std::this_thread::get_id();
@@ -213,26 +228,52 @@ int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
 
   if (LXInitApp(hc, hshow) == 0) return 0;
 
-  std::string error;
-  lxstate.db = lexora::Database::Open(lexora::Database::DefaultDirectory(), &error);
-  if (lxstate.db == nullptr) {
-    std::fputs(error.c_str(), stderr);
-    plat.message_box(kNoDatabaseText, kAppTitle, BoxIcon::Stop);
-    plat.destroy(WinData.w);
-    return 1;
-  }
+  // The directory: --db, else the one opened last, else LXSEARCHDIR or the default.
+  std::string dir = desk.db_dir;
+  if (dir.empty()) dir = plat.setting(kDatabaseSetting).value_or("");
+  if (dir.empty()) dir = lexora::Database::DefaultDirectory();
+  // A failure shows the box and says in the status bar where the program
+  // looked; File > Open database... can still open one.
+  open_database(dir);
 
-  // Completions and "Did you mean" words come from the database unless a
-  // caller brought its own.
-  const lexora::Database* db = lxstate.db.get();
-  if (!lxstate.complete)
-    lxstate.complete = [db](std::string_view prefix, size_t n) { return db->Complete(prefix, n); };
-  if (!lxstate.suggest) {
-    lxstate.suggest = [db](std::string_view word, size_t n) {
+  // Completions and "Did you mean" words come from the open database unless
+  // a caller brought its own.
+  if (!lxstate.complete) {
+    lxstate.complete = [](std::string_view prefix, size_t n) {
       std::vector<std::string> words;
-      for (const lexora::Suggestion& s : db->Suggest(word, n)) words.push_back(s.lemma);
+      if (lxstate.db == nullptr) return words;
+      words = lxstate.db->Complete(prefix, n);
+      // Then the lemmas that begin so once case and accents are set aside.
+      if (words.size() < n) {
+        for (std::string& w : folded_lemmas()->beginning(prefix, n)) {
+          if (words.size() == n) break;
+          if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+        }
+      }
       return words;
     };
+  }
+  if (!lxstate.suggest) {
+    lxstate.suggest = [](std::string_view word, size_t n) {
+      std::vector<std::string> words;
+      if (lxstate.db == nullptr) return words;
+      // Nearest in characters of the folded forms, then the session's own.
+      words = folded_lemmas()->near(word, n);
+      for (const lexora::Suggestion& s : lxstate.db->Suggest(word, n)) {
+        if (words.size() == n) break;
+        if (std::find(words.begin(), words.end(), s.lemma) == words.end()) words.push_back(s.lemma);
+      }
+      return words;
+    };
+  }
+  // A word of the command line is looked up at once.
+  if (cmd != nullptr && *cmd != '\0' && lxstate.db != nullptr) {
+    Message look;
+    look.hwnd = WinData.w;
+    look.kind = MessageKind::Action;
+    look.wparam = static_cast<uint32_t>(Action::LookUp);
+    look.text = cmd;
+    on_action(look);
   }
 
   Message msg;
@@ -260,8 +301,11 @@ int WinMain(Platform& plat, int hc, int hp, const char* /*cmd*/, int hshow) {
   }
   // Closing the window or quitting during a search stops it.
   end_search();
+  // A run that never had a database ends as a failed start does.
+  bool had_db = lxstate.db != nullptr;
+  drop_folded_lemmas();
   lxstate.db.reset();
-  return static_cast<int>(msg.wparam);
+  return had_db ? static_cast<int>(msg.wparam) : 1;
 }
 
 void place_controls(int16_t w, int16_t hc) {
@@ -269,9 +313,11 @@ void place_controls(int16_t w, int16_t hc) {
   Layout& r = WinData.r;
   RowPlacement rp = row_placement(r, w);
   int16_t links_h = lxstate.links_shown ? r.buttonh : int16_t{0};
-  int16_t top = i16(rp.pane_y + links_h);
+  int16_t note_h = lxstate.db_note_shown ? r.buttonh : int16_t{0};
+  int16_t top = i16(rp.pane_y + note_h + links_h);
   p.move(WinData.ed, 0, top, w, std::max(0, hc - top));
   p.move(r.rw1, 0, 0, w, rp.frame_h);
+  int16_t button_x = -1;  // the button's left edge on the second line
   if (rp.wrapped) {
     // Second line: the sense label and field from the left, the button
     // centred in what is left.
@@ -281,6 +327,7 @@ void place_controls(int16_t w, int16_t hc) {
     int16_t e = i16(sx + r.sensew_lab.l + r.sensew.l);
     int16_t bx = i16(std::max<int>(e + 2, (w + e) / 2 - r.button.l / 2));
     p.move(r.button.w, bx, rp.second_y, r.button.l, r.buttonh);
+    button_x = bx;
     WinData.wrapped = true;
   } else {
     if (WinData.wrapped) {
@@ -296,7 +343,20 @@ void place_controls(int16_t w, int16_t hc) {
     }
   }
   p.move(WinData.infow, 0, rp.status_y, w, r.buttonh);
-  if (lxstate.links != 0) p.move(lxstate.links, 0, rp.pane_y, w, r.buttonh);
+  if (lxstate.db_note != 0) p.move(lxstate.db_note, 0, rp.pane_y, w, note_h);
+  if (lxstate.links != 0) p.move(lxstate.links, 0, rp.pane_y + note_h, w, r.buttonh);
+  place_history_buttons(w, rp.wrapped, rp.wrapped ? button_x : r.button.x);
+}
+
+void place_history_buttons(int16_t w, bool wrapped, int16_t button_x) {
+  // Back and Forward at the right end of the button's line, never over it.
+  if (lxstate.back == 0 || lxstate.forward == 0) return;
+  const Layout& r = WinData.r;
+  int16_t side = r.buttonh;
+  int16_t y = wrapped ? row_placement(r, w).second_y : r.y;
+  int16_t x = i16(std::max<int>(button_x + r.button.l + 4, w - 2 * side - 4));
+  platform().move(lxstate.back, x, y, side, side);
+  platform().move(lxstate.forward, x + side + 2, y, side, side);
 }
 
 namespace {
@@ -356,6 +416,7 @@ void on_command(uint32_t wp, uint32_t lp) {
       if (!lxstate.searching) UpdateLXMenus();
       return;
     default:
+      if (desk_command(id)) return;
       break;
   }
   int pos = menu_pos(id);
@@ -380,8 +441,13 @@ long MainWProc(Handle /*hw*/, MessageKind m, uint32_t wp, uint32_t lp) {
     case MessageKind::SetFocus:
       platform().set_focus(WinData.r.searchw.w);
       return 0;
-    case MessageKind::InitMenu:
-      return wp != 0 ? LXPasteEnable() : 0;
+    case MessageKind::InitMenu: {
+      if (wp == 0) return 0;
+      // Copy can be chosen only when the pane has a selection.
+      Selection sel = platform().selection(WinData.ed);
+      platform().enable_item(IDM_COPY, sel.end > sel.start);
+      return LXPasteEnable();
+    }
     case MessageKind::Command:
       on_command(wp, lp);
       return 0;

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "folded.h"
 #include "lexora/database.h"
 #include "platform/platform.h"
 
@@ -143,8 +145,15 @@ struct WinState {
   bool setting_word = false;  // the program itself is writing the search word field
   bool links_shown = false;   // the "Did you mean" line is showing
   Handle links = 0;           // the "Did you mean" line
+  Handle db_note = 0;         // the second status line
+  bool db_note_shown = false;
+  Handle back = 0;            // the Back and Forward buttons
+  Handle forward = 0;
+  bool replaying = false;     // a step of an earlier run is being looked up again
   std::thread::id ui_thread;  // the thread of the message loop
   std::unique_ptr<lexora::Database> db;
+  std::unique_ptr<FoldedLemmas> folded;  // of db, made beside the window once it opens
+  std::future<std::unique_ptr<FoldedLemmas>> folding;  // the making, until first needed
   std::unique_ptr<SearchJob> job;  // the running menu search
   // Run on the worker before a search begins (tests hold a search with it).
   std::function<void()> before_search;
@@ -164,6 +173,8 @@ int LXInitWindows();
 long MainWProc(Handle hw, MessageKind m, uint32_t wp, uint32_t lp);
 // Puts every window where a client area of w by hc wants it.
 void place_controls(int16_t w, int16_t hc);
+// Puts Back and Forward right of the button (at button_x, on the second line when wrapped).
+void place_history_buttons(int16_t w, bool wrapped, int16_t button_x);
 
 // Puts the program back in its start-up state (for programs that run the
 // browser more than once in one process, such as tests).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lexora/lexora.h"
+#include "desk.h"
 #include "lxwin.h"
 #include "misc.h"
 #include "text.h"
@@ -131,6 +132,7 @@ const MenuSpec& LXMENU() {
                   {IDM_GLOSS, "Textual &Gloss", true, true},
                   {IDM_LOG, "Log Ou&tput", false, true},
                   {IDM_LICENSE, "&Display License"}}});
+    add_desk_menus(m);
     return m;
   }();
   return resource;
@@ -182,11 +184,13 @@ void apply_menus(const char* word, const uint32_t (&masks)[5]) {
     }
     p.enable_popup(pos + 1, true);
     const Menu* table = pos_menus[pos];
-    p.set_item(menu_id(pos, 0), format_label(table[0].labels, word), true);
+    // Each item gets a mnemonic of its own within its menu.
+    std::string used;
+    p.set_item(menu_id(pos, 0), mnemonic_label(table[0].labels, word, used), true);
     for (int j = 1; table[j].labels != nullptr; ++j) {
       int bit = std::abs(table[j].searchtype);
       bool on = (mask & (uint32_t{1} << bit)) != 0;
-      p.set_item(menu_id(pos, j), format_label(table[j].labels, word), on);
+      p.set_item(menu_id(pos, j), mnemonic_label(table[j].labels, word, used), on);
     }
   }
 }
@@ -223,8 +227,11 @@ HistoryStep current_step() {
 }
 
 void note_step() {
-  menustate.history.push(current_step());
-  platform().set_history(menustate.history.can_back(), menustate.history.can_forward());
+  if (lxstate.replaying)
+    menustate.history.replace(current_step());
+  else
+    menustate.history.push(current_step());
+  set_history_state();
 }
 
 }  // namespace
@@ -238,10 +245,24 @@ void set_word_field(const std::string& text) {
 }
 
 void History::push(HistoryStep step) {
-  if (!steps_.empty()) steps_.resize(at_ + 1);
+  if (at_ < steps_.size()) steps_.resize(at_ + 1);
   steps_.push_back(std::move(step));
   if (steps_.size() > kMaxSteps) steps_.erase(steps_.begin());
   at_ = steps_.size() - 1;
+}
+
+void History::restore(std::vector<HistoryStep> steps) {
+  steps_ = std::move(steps);
+  if (steps_.size() > kMaxSteps)
+    steps_.erase(steps_.begin(), steps_.end() - static_cast<std::ptrdiff_t>(kMaxSteps));
+  at_ = steps_.size();
+}
+
+void History::replace(HistoryStep step) {
+  if (at_ < steps_.size())
+    steps_[at_] = std::move(step);
+  else
+    push(std::move(step));
 }
 
 const HistoryStep* History::back() {
@@ -282,6 +303,19 @@ void UpdateLXMenus() {
         std::memcpy(menustate.word, utf8_word, sizeof utf8_word);
     }
   }
+  if (!any_mask(masks) && menustate.word[0] != '\0') {
+    // Case and accents set aside: "CAFÉ" and "cafe" reach "café".
+    if (const FoldedLemmas* folded = folded_lemmas()) {
+      for (const std::string& lemma : folded->same(menustate.word)) {
+        char typed[sizeof menustate.word];
+        std::memcpy(typed, menustate.word, sizeof typed);
+        set_word(lemma);
+        for (int pos = NOUN; pos <= ADV; ++pos) masks[pos] = word_mask(menustate.word, pos);
+        if (any_mask(masks)) break;
+        std::memcpy(menustate.word, typed, sizeof typed);
+      }
+    }
+  }
   std::copy(std::begin(masks), std::end(masks), menustate.masks);
   bool found = any_mask(masks);
   apply_menus(menustate.word, masks);
@@ -294,16 +328,31 @@ void UpdateLXMenus() {
   p.draw_menu_bar();
   menustate.pane.clear();
   show_pane();
+  if (found)
+    show_senses();
+  else
+    desk.shown_pos = 0;
 
   lxstate.newword = 0;
   p.enable(WinData.r.button.w, false);
   p.show_completions(WinData.r.searchw.w, {});
   show_suggestions(found ? std::vector<std::string>{} : suggestions_for(menustate.word));
+  if (!lxstate.replaying) save_history_word(text);
   note_step();
 }
 
 void show_step(const HistoryStep& step) {
   Platform& p = platform();
+  if (step.replay) {
+    // A word of an earlier run: looked up again, in the step's place.
+    std::string field = step.field;
+    set_word_field(field);
+    lxstate.newword = 1;
+    lxstate.replaying = true;
+    UpdateLXMenus();
+    lxstate.replaying = false;
+    return;
+  }
   set_word_field(step.field);
   p.set_text(WinData.r.sensew.w, step.senses);
   std::snprintf(menustate.word, sizeof menustate.word, "%s", step.word.c_str());
@@ -318,7 +367,7 @@ void show_step(const HistoryStep& step) {
   lxstate.newword = 0;
   p.enable(WinData.r.button.w, false);
   p.show_completions(WinData.r.searchw.w, {});
-  p.set_history(menustate.history.can_back(), menustate.history.can_forward());
+  set_history_state();
 }
 
 void offer_completions() {
@@ -390,17 +439,23 @@ void restore_settings() {
     menustate.zoom = std::clamp(steps, kZoomMin, kZoomMax);
     if (menustate.zoom != 0) p.zoom(WinData.ed, menustate.zoom);
   }
+  restore_desk_settings();
 }
 
 lexora::SearchOptions search_options() { return lexora::ClassicSearchOptions(); }
 
 TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
-                    int searchtype, int whichsense, const lexora::SearchOptions& options) {
+                    int searchtype, int whichsense, const lexora::SearchOptions& options,
+                    bool* damaged) {
   lexora::SearchOptions o = options;
   o.sense = whichsense;
-  LXWINstrcat(h, db.Search(word, pos, searchtype, o).text.c_str());
-  for (const std::string& base : db.BaseForms(word, pos))
-    LXWINstrcat(h, db.Search(base, pos, searchtype, o).text.c_str());
+  auto append = [&](const lexora::SearchResult& r) {
+    LXWINstrcat(h, r.text.c_str());
+    // A record the search had to skip is reported on its error stream.
+    if (damaged != nullptr && !r.err.empty()) *damaged = true;
+  };
+  append(db.Search(word, pos, searchtype, o));
+  for (const std::string& base : db.BaseForms(word, pos)) append(db.Search(base, pos, searchtype, o));
   return h;
 }
 
@@ -460,6 +515,8 @@ void DoLXMenuSearch(int menuid) {
   menustate.newsearch = 0;
   stoppoll = StopPoll{};
   lxstate.searching = true;
+  // Shown, not kept: the status text of the search replaces it at its end.
+  p.set_text(WinData.infow, kSearchingText);
 
   if (menustate.hflag == 1) {
     const char* help = j < lxhelp_counts[pos] ? helptext[pos][j] : "";
@@ -486,7 +543,7 @@ void DoLXMenuSearch(int menuid) {
     if (lxstate.before_search) lxstate.before_search();
     try {
       for (int n : run->senses)
-        dosearch(*db, run->word, run->block, run->pos, run->searchtype, n, run->options);
+        dosearch(*db, run->word, run->block, run->pos, run->searchtype, n, run->options, &run->damaged);
     } catch (const std::bad_alloc&) {
       run->block.clear();
       run->out_of_memory = true;
@@ -519,6 +576,7 @@ void finish_search() {
   std::vector<std::string> words = std::move(job.words);
   int pos = job.pos;
   int searchtype = job.searchtype;
+  bool damaged = job.damaged;
   lxstate.job.reset();
 
   Handle button = WinData.r.button.w;
@@ -538,6 +596,8 @@ void finish_search() {
 
   if (menustate.logflag == 1) logoutput(menustate.pane);
   show_pane();
+  note_search_shown(pos, searchtype);
+  note_damaged(damaged);
   // The step keeps the status text of the search, not a log message.
   note_step();
 }
@@ -581,20 +641,21 @@ void on_action(const Message& msg) {
     case Action::LookUp: {
       std::string word = paste_line(msg.text);
       if (word.empty()) return;
-      // As if typed and entered.
+      // As if typed and entered; the keys go on to the field.
       set_word_field(word);
       lxstate.newword = 1;
       UpdateLXMenus();
+      p.set_focus(WinData.r.searchw.w);
       return;
     }
     case Action::Paste: {
+      // The paste key inserts the clipboard's first line at the cursor, as
+      // the desktop's middle button does (Edit > Paste replaces the field).
       auto field = static_cast<Handle>(msg.lparam);
-      if (field == WinData.r.searchw.w) {
-        LXPaste();
-      } else if (field == WinData.r.sensew.w && p.open_clipboard()) {
+      if ((field == WinData.r.searchw.w || field == WinData.r.sensew.w) && p.open_clipboard()) {
         std::optional<std::string> clip = p.clipboard_text();
         p.close_clipboard();
-        if (clip) p.set_text(field, paste_line(*clip));
+        if (clip) p.insert_text(field, paste_line(*clip));
       }
       return;
     }
@@ -605,6 +666,14 @@ void on_action(const Message& msg) {
       set_word_field(cut_text(msg.text, LX_MAXSTR));
       p.show_completions(WinData.r.searchw.w, {});
       p.set_focus(WinData.r.searchw.w);
+      // Taking a completion looks its word up, as Enter would.
+      if (desk.senses_at_once) {
+        lxstate.newword = 1;
+        UpdateLXMenus();
+      }
+      return;
+    case Action::Manual:
+      show_manual();
       return;
   }
 }

@@ -47,6 +47,7 @@ struct HistoryStep {
   TextBlock pane;
   std::string info;      // the status line
   std::vector<std::string> suggestions;
+  bool replay = false;   // from an earlier run: shown by looking `field` up again
 };
 
 // Word searches and menu searches in the order they were made; `at` is the
@@ -55,10 +56,15 @@ class History {
  public:
   static constexpr size_t kMaxSteps = 200;
   void push(HistoryStep step);
+  // Steps of an earlier run, the current view after the last of them.
+  void restore(std::vector<HistoryStep> steps);
+  // Puts `step` in place of the one shown.
+  void replace(HistoryStep step);
   const HistoryStep* back();
   const HistoryStep* forward();
   bool can_back() const { return at_ > 0; }
   bool can_forward() const { return at_ + 1 < steps_.size(); }
+  const HistoryStep* current() const { return at_ < steps_.size() ? &steps_[at_] : nullptr; }
   size_t size() const { return steps_.size(); }
 
  private:
@@ -100,6 +106,7 @@ struct SearchJob {
   lexora::SearchOptions options;  // taken when the search starts
   TextBlock block;          // help text, then the reports (the worker appends)
   bool out_of_memory = false;
+  bool damaged = false;     // a record could not be read and was skipped
   std::atomic<bool> stop{false};
   std::thread thread;
   bool fulltext = false;            // a search of the meanings (fulltext.cpp)
@@ -123,7 +130,8 @@ void DoFullTextSearch();
 // The searches of `word` and its base forms on `db`, appended to `h`; the
 // search stops when `options.stop` is set.
 TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
-                    int searchtype, int whichsense, const lexora::SearchOptions& options);
+                    int searchtype, int whichsense, const lexora::SearchOptions& options,
+                    bool* damaged = nullptr);
 // The options the flags give a search now (Textual Gloss, LXDEBUG, ...).
 lexora::SearchOptions search_options();
 // The stop flag of the search that runs on this thread, if it is a worker.

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "lexora/lexora.h"
+#include "desk.h"
 #include "lxwin.h"
 #include "menu.h"
 #include "text.h"
@@ -156,7 +157,13 @@ long LXPasteEnable() {
   return 1;
 }
 
-void LXDoAbout() { platform().message_box(kAboutText, kAboutCaption, BoxIcon::Information); }
+void LXDoAbout() {
+  // The box also says which database is open.
+  std::string text = kAboutText;
+  text += "\r\n\r\nDatabase: ";
+  text += lxstate.db != nullptr ? desk.db_dir + " (release " + lexora::Release() + ")" : "none open";
+  platform().message_box(text, kAboutCaption, BoxIcon::Information);
+}
 
 void OutofMemory() {
   // A box belongs to the window's thread; a search worker that runs out ends

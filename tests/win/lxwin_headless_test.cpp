@@ -44,6 +44,15 @@ std::string expected_report(const char* word, int pos, int type, int sense) {
   return crlf(text);
 }
 
+// What the pane shows at once for `word`: the document `lexora define` writes.
+std::string expected_senses(const std::string& word) {
+  static std::unique_ptr<lexora::Database> db = [] {
+    std::string error;
+    return lexora::Database::Open(testing_support::sample_dict(), &error);
+  }();
+  return crlf(lexora::render::DefineText(db->Describe(word)));
+}
+
 uint32_t expected_mask(const char* word, int pos) {
   uint32_t mask = is_defined(word, pos);
   std::vector<std::string> bases;
@@ -212,8 +221,10 @@ TEST(SenseList, NumbersInOrderUntilEmptyItemOrZero) {
 
 TEST(MenuResource, EveryPartOfSpeechItemDecodesToItsEntry) {
   const MenuSpec& menubar = LXMENU();
-  ASSERT_EQ(menubar.size(), 7u);
-  const char* titles[] = {"&File", "&Edit", "&Noun", "&Verb", "&Adjective", "Adve&rb", "&Options"};
+  // The resource's seven popups first, in their places; View and Help after them.
+  ASSERT_EQ(menubar.size(), 9u);
+  const char* titles[] = {"&File", "&Edit", "&Noun", "&Verb", "&Adjective", "Adve&rb", "&Options",
+                          "&View", "&Help"};
   for (size_t i = 0; i < menubar.size(); ++i) EXPECT_STREQ(menubar[i].text, titles[i]);
   for (int p = NOUN; p <= ADV; ++p) {
     const PopupSpec& popup = menubar[static_cast<size_t>(p + 1)];
@@ -728,7 +739,8 @@ TEST_F(Browser, LookUpSearchesTheWordAsIfTypedAndEntered) {
   ui.then([&] {
     EXPECT_EQ(ui.text(ID_SEARCHW), "Hot Dog");
     EXPECT_EQ(ui.text(ID_INFOW), "Search word: hot_dog");
-    EXPECT_EQ(ui.text(ID_EDIT), "");
+    EXPECT_EQ(ui.text(ID_EDIT), expected_senses("hot_dog"));
+    EXPECT_EQ(ui.focus(), ui.handle_of(ID_SEARCHW)) << "the keys go on to the field";
     EXPECT_TRUE(ui.completions().empty()) << "a looked-up word offers no completions";
     EXPECT_TRUE(ui.history_back());
   });
@@ -833,7 +845,9 @@ TEST_F(Browser, PasteTakesFirstLineAndLeavesClipboard) {
     EXPECT_TRUE(ui.enabled(ID_BUTTON));  // the change is reported as for typing
     ui.clipboard = "dog\ncat\nbird";
   });
-  // The desktop's paste key in the field does the same.
+  // The desktop's paste key in the field takes the same line (inserted at the
+  // cursor; the field is emptied first).
+  ui.command(IDM_CLEAR);
   ui.paste_key();
   ui.then([&] {
     EXPECT_EQ(ui.text(ID_SEARCHW), "dog");

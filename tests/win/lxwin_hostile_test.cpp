@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lexora/lexora.h"
+#include "desk.h"
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
@@ -154,7 +155,9 @@ TEST_F(Hostile, OverlongOddAndControlWordsAreCutAndShown) {
     EXPECT_EQ(menustate.word, word);
     bool found = false;
     for (int p = NOUN; p <= ADV; ++p) found = found || s.ui.popup_enabled(p + 1);
-    const std::vector<std::string>& shown = s.ui.text_history(ID_INFOW);
+    // The status texts kept, without the "Searching..." shown while a search runs.
+    std::vector<std::string> shown = s.ui.text_history(ID_INFOW);
+    std::erase(shown, std::string(kSearchingText));
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[shown.size() - 3], status((found ? "Search word: " : "Not Found: ") + word));
     EXPECT_EQ(shown[shown.size() - 2], status(kOrdered + " of Noun " + word));
@@ -472,6 +475,8 @@ TEST_F(Hostile, CopyWithSelectionsOutsideThePane) {
 
 TEST_F(Hostile, StrayMessagesChangeNothing) {
   Session s([](HeadlessPlatform& ui) {
+    // The classic pane: a taken completion then only fills the field.
+    ui.settings[kSensesSetting] = "0";
     ui.type("dog");
     ui.enter();
     for (uint32_t id : {0u, 1u, 20u, 25u, 30u, 32u, 47u, 48u, 64u, 74u, 96u, 102u, 128u, 133u,

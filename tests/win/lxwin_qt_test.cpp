@@ -39,6 +39,7 @@
 
 #include "lexora/lexora.h"
 #include "lxwin.h"
+#include "desk.h"
 #include "menu.h"
 #include "platform/qt/qt_platform.h"
 #include "support/test_support.h"
@@ -90,7 +91,12 @@ class Session {
           int interval_ms = 15) {
     app();
     // Each run starts as a first run unless a test keeps what the last one stored.
-    if (!keep_settings) QSettings(QStringLiteral("lexora"), QStringLiteral("lxwin")).clear();
+    if (!keep_settings) {
+      QSettings settings(QStringLiteral("lexora"), QStringLiteral("lxwin"));
+      settings.clear();
+      // These sessions look at the classic pane unless a test asks for the senses.
+      if (!senses_at_once) settings.setValue(QString::fromLatin1(kSensesSetting), QStringLiteral("0"));
+    }
     LXResetState();
     size_t next = 0;
     QTimer timer;
@@ -112,7 +118,19 @@ class Session {
 
   QtPlatform platform;
   bool keep_settings = false;
+  bool senses_at_once = false;
 };
+
+// A menu item's text as shown: its mnemonic marker taken out.
+std::string item_text(const QAction* a) {
+  QString t = a->text();
+  QString out;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (t[i] == QLatin1Char('&') && i + 1 < t.size()) ++i;
+    out += t[i];
+  }
+  return out.toStdString();
+}
 
 template <typename T>
 T* w(QtPlatform& p, int id) {
@@ -145,7 +163,7 @@ TEST_F(QtWindow, WindowTitleMenusAndLayoutFromFontMetrics) {
                       EXPECT_TRUE(mw->windowIcon().availableSizes().contains(QSize(256, 256)));
                       QStringList titles;
                       for (QAction* a : mw->menuBar()->actions()) titles << a->text();
-                      EXPECT_EQ(titles.join('|').toStdString(),
+                      EXPECT_EQ(titles.mid(0, 7).join('|').toStdString(),
                                 "&File|&Edit|&Noun|&Verb|&Adjective|Adve&rb|&Options");
                       for (int pos = 2; pos <= 5; ++pos)
                         EXPECT_FALSE(p.popup(pos)->menuAction()->isEnabled());
@@ -202,7 +220,7 @@ TEST_F(QtWindow, TypingEnterAndMenuSearchShowReport) {
                       EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
                       EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
                       QAction* first = p.action(menu_id(NOUN, 0));
-                      EXPECT_EQ(first->text().toStdString(), "Synonyms of dog (ordered)");
+                      EXPECT_EQ(item_text(first), "Synonyms of dog (ordered)");
                       EXPECT_TRUE(first->isEnabled());
                       uint32_t mask = is_defined("dog", NOUN);
                       EXPECT_EQ(p.action(menu_id(NOUN, 2))->isEnabled(),
@@ -492,10 +510,10 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
          EXPECT_EQ(pane.rfind("Search Aborted...", 0), 0u) << pane.substr(0, 200);
          EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
          EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Hyponyms of Noun " + root);
-         // The key typed during the search waited for its end, then counted as
-         // an edit of the word.
+         // The key typed during the search reached the field at once; the
+         // button is disabled after a search even when the word was edited.
          EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), root + "q");
-         EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+         EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
          quit(p);
        }},
       [&](QtPlatform& p) {
@@ -509,7 +527,7 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
           EXPECT_EQ(b->text().toStdString(), "Stop");
           EXPECT_TRUE(b->isEnabled());
           EXPECT_NE(QApplication::overrideCursor(), nullptr);
-          // A key press meanwhile must not reach the field yet.
+          // A key press meanwhile goes to the field as typed.
           QCoreApplication::postEvent(w<QLineEdit>(p, ID_SEARCHW),
                                       new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q"));
           typed_during = true;
@@ -518,7 +536,7 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
                                  QPointF(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         } else if (!released && b->isDown()) {
           released = true;
-          EXPECT_TRUE(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString() == root);
+          EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), root + "q");
           // Released well below the button: still a stop.
           QPoint outside = inside + QPoint(0, 300);
           QCoreApplication::postEvent(
@@ -668,7 +686,7 @@ TEST_F(QtWindow, HistoryGoesBackAndForwardWithoutSearching) {
          EXPECT_EQ(w<QLineEdit>(p, ID_SENSEW)->text().toStdString(), "1");
          EXPECT_EQ(pane(p), report);
          EXPECT_EQ(status(p), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
-         EXPECT_EQ(p.action(menu_id(NOUN, 0))->text().toStdString(), "Synonyms of dog (ordered)");
+         EXPECT_EQ(item_text(p.action(menu_id(NOUN, 0))), "Synonyms of dog (ordered)");
          EXPECT_FALSE(p.popup(4)->menuAction()->isEnabled()) << "wet's adjective menu is gone";
          EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
          EXPECT_TRUE(p.forward_action()->isEnabled());
@@ -1059,6 +1077,8 @@ TEST(QtProgram, DatabaseFailureBoxThenExitCodeOne) {
             boxed = box->windowTitle() == QLatin1String("Lexora for Windows v1.5") &&
                     box->parent() == p.main_window();
             box->close();
+            // The window stays, saying where it looked; the user then quits.
+            QTimer::singleShot(50, [&p] { p.post_quit(0); });
           }
         });
         closer.start();

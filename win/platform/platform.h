@@ -97,8 +97,12 @@ enum class Action : uint32_t {
   Paste,      // the desktop's paste key in the search word field
   Completed,  // a completion was taken for the field
   FullText,   // Shift+Enter in the search word field: search the meanings
+  Manual,     // F1: the help of what is shown
 };
-inline constexpr uint32_t kActionCount = static_cast<uint32_t>(Action::FullText) + 1;
+inline constexpr uint32_t kActionCount = static_cast<uint32_t>(Action::Manual) + 1;
+
+// The colours the window is drawn in: the desktop's, or a light or dark set.
+enum class Theme { System, Light, Dark };
 
 inline bool is_mouse(MessageKind k) {
   return k == MessageKind::LButtonDown || k == MessageKind::LButtonUp ||
@@ -129,6 +133,7 @@ struct MenuItemSpec {
   const char* text = nullptr;
   bool checked = false;
   bool checkable = false;
+  const char* shortcut = nullptr;  // the key shown beside the item ("Ctrl+C", "F1"), if any
 };
 
 struct PopupSpec {
@@ -242,6 +247,24 @@ class Platform {
 
   // Ends the program at once.
   [[noreturn]] virtual void end_program(int code) = 0;
+
+  // --- desktop-dictionary services; the defaults do nothing ----------------
+
+  // Draws every window in `theme`'s palette (System: the desktop's own).
+  virtual void set_theme(Theme /*theme*/) {}
+  // Whether the pane wraps its lines to its width (else each line is one row).
+  virtual void set_pane_wrap(bool /*wrap*/) {}
+  // Whether a single click on a word of the pane looks it up (else Ctrl+click).
+  virtual void set_link_click(bool /*single*/) {}
+  // Inserts `text` at the cursor of edit field `field`, replacing its selection.
+  virtual void insert_text(Handle field, const std::string& text) { set_text(field, get_text(field) + text); }
+  // A directory the user chooses, starting at `start`; nothing when cancelled.
+  virtual std::optional<std::string> choose_directory(const std::string& /*title*/,
+                                                      const std::string& /*start*/) {
+    return std::nullopt;
+  }
+  // Brings the main window to the front.
+  virtual void raise_window() {}
 };
 
 }  // namespace lxwin

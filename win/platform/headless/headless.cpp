@@ -176,7 +176,10 @@ Handle HeadlessPlatform::create_main(const char*, const char* title) {
   for (const PopupSpec& ps : menu_) {
     Popup p{ps.text, !ps.grayed, {}};
     for (const MenuItemSpec& is : ps.items)
-      if (is.id != 0) p.items.push_back({is.id, is.text, true, is.checked});
+      if (is.id != 0) {
+        Item item{is.id, is.text, 0, is.shortcut != nullptr ? is.shortcut : "", true, is.checked};
+        p.items.push_back(item);
+      }
     popups_.push_back(p);
   }
   send(MessageKind::Create, 0, 0);
@@ -196,6 +199,7 @@ Handle HeadlessPlatform::create_child(Handle, WindowKind kind, int id, unsigned 
   c.visible = true;
   windows_.push_back(c);
   Handle handle = static_cast<Handle>(windows_.size());
+  if (kind == WindowKind::Button && first_button_ == 0) first_button_ = handle;
   if (kind == WindowKind::Button) note_button(handle);
   return handle;
 }
@@ -234,9 +238,23 @@ void HeadlessPlatform::move(Handle w, int x, int y, int width, int height) {
   win(w).rect = {x, y, x + width, y + height};
 }
 
+void HeadlessPlatform::set_cursor(int id, size_t at) { cursors_[handle_of(id)] = at; }
+
+void HeadlessPlatform::insert_text(Handle field, const std::string& text) {
+  Window& x = win(field);
+  auto it = cursors_.find(field);
+  size_t at = it == cursors_.end() ? x.text.size() : std::min(it->second, x.text.size());
+  std::string t = x.text;
+  t.insert(at, text);
+  if (t.size() > 255) t.resize(255);  // what the field holds
+  set_text(field, t);
+  cursors_[field] = std::min(at + text.size(), t.size());
+}
+
 void HeadlessPlatform::set_text(Handle w, const std::string& text) {
   Window& x = win(w);
   x.text = text;
+  cursors_.erase(w);
   if (x.kind == WindowKind::Static) texts_[x.id].push_back(text);
   if (x.kind == WindowKind::Button) note_button(w);
   // An edit field reports every change of its text to the main window.
@@ -260,6 +278,7 @@ Rect HeadlessPlatform::screen_rect(Handle w) {
 }
 
 void HeadlessPlatform::note_button(Handle w) {
+  if (w != first_button_) return;
   const Window& b = win(w);
   std::string state = b.text + (b.enabled ? "+" : "-");
   if (button_.empty() || button_.back() != state) button_.push_back(state);
@@ -272,7 +291,16 @@ void HeadlessPlatform::enable_popup(int position, bool on) { popups_.at(position
 void HeadlessPlatform::set_item(int id, const std::string& text, bool enabled) {
   Item* i = find_item(id);
   if (i == nullptr) throw std::out_of_range("no menu item " + std::to_string(id));
-  i->text = text;
+  // "&x" marks the mnemonic x; "&&" shows one "&".
+  i->text.clear();
+  i->mnemonic = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '&' && k + 1 < text.size()) {
+      ++k;
+      if (text[k] != '&' && i->mnemonic == 0) i->mnemonic = text[k];
+    }
+    i->text += text[k];
+  }
   i->enabled = enabled;
 }
 
@@ -341,6 +369,14 @@ bool HeadlessPlatform::searching() const {
 
 bool HeadlessPlatform::passes_during_search(const Message& m) const {
   if (is_mouse(m.kind) || m.kind == MessageKind::Size || m.kind == MessageKind::Destroy) return true;
+  // Keys for an edit field go to it as typed; Enter waits.
+  if (m.kind == MessageKind::Char && m.wparam != 13) {
+    Handle to = target_of(m);
+    if (to > 0 && static_cast<size_t>(to) <= windows_.size()) {
+      const Window& w = windows_[to - 1];
+      return w.kind == WindowKind::Edit && (w.style & kStyleMultiline) == 0;
+    }
+  }
   if (m.kind != MessageKind::Action) return false;
   auto a = static_cast<Action>(m.wparam);
   return a == Action::Stop || a == Action::Quit;

@@ -35,7 +35,9 @@ class HeadlessPlatform : public Platform {
 
   struct Item {
     int id = 0;
-    std::string text;
+    std::string text;      // as shown: the mnemonic marker taken out
+    char mnemonic = 0;     // the letter after the marker, 0 for none
+    std::string shortcut;  // the key shown beside it
     bool enabled = true;
     bool checked = false;
   };
@@ -68,6 +70,8 @@ class HeadlessPlatform : public Platform {
   // Values kept between runs, and the user's data directory.
   std::map<std::string, std::string> settings;
   std::string data_dir;
+  // What the directory chooser answers (nothing: cancelled).
+  std::optional<std::string> chosen_directory;
 
   // --- input ---------------------------------------------------------------
   // Characters to the child with identifier `id`, or (0) to the window that
@@ -100,6 +104,8 @@ class HeadlessPlatform : public Platform {
   void paste_key(int id = 0);
   // The user closes the main window.
   void close();
+  // Puts the cursor of edit field `id` at byte `at` (fields start with it at the end).
+  void set_cursor(int id, size_t at);
 
   // --- what the window shows ----------------------------------------------
   Handle handle_of(int id) const;
@@ -133,6 +139,10 @@ class HeadlessPlatform : public Platform {
   int zoom_steps() const { return zoom_; }
   Size min_client() const { return min_client_; }
   Handle focus() const { return focus_; }
+  Theme theme() const { return theme_; }
+  bool pane_wraps() const { return wrap_; }
+  bool single_click_links() const { return single_click_; }
+  int raised() const { return raised_; }
 
   // --- Platform ------------------------------------------------------------
   bool other_instance() override { return previous_instance; }
@@ -192,6 +202,14 @@ class HeadlessPlatform : public Platform {
     settings[key] = value;
   }
   std::string data_directory() override { return data_dir; }
+  void set_theme(Theme t) override { theme_ = t; }
+  void set_pane_wrap(bool on) override { wrap_ = on; }
+  void set_link_click(bool single) override { single_click_ = single; }
+  void insert_text(Handle field, const std::string& text) override;
+  std::optional<std::string> choose_directory(const std::string&, const std::string&) override {
+    return chosen_directory;
+  }
+  void raise_window() override { ++raised_; }
   [[noreturn]] void end_program(int code) override;
 
  private:
@@ -230,6 +248,12 @@ class HeadlessPlatform : public Platform {
   bool ran_dry_ = false;
   int redraws_ = 0;
   std::vector<std::string> completions_;
+  std::map<Handle, size_t> cursors_;  // edit fields whose cursor is not at the end
+  Handle first_button_ = 0;           // the button whose states are recorded
+  Theme theme_ = Theme::System;
+  bool wrap_ = false;
+  bool single_click_ = false;
+  int raised_ = 0;
   std::map<Handle, std::vector<std::string>> links_;
   std::pair<bool, bool> history_{false, false};
   int zoom_ = 0;

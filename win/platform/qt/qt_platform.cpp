@@ -13,6 +13,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
@@ -34,6 +35,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
@@ -203,7 +206,8 @@ bool QtPlatform::other_instance() {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(raise_path()));
     if (socket.waitForConnected(1000)) {
-      socket.write("raise\n");
+      std::string request = hand_over_.empty() ? "raise\n" : "look " + hand_over_ + "\n";
+      socket.write(request.data(), static_cast<qint64>(request.size()));
       socket.waitForBytesWritten(1000);
       socket.disconnectFromServer();
     }
@@ -225,13 +229,16 @@ void QtPlatform::listen_for_raise() {
   QObject::connect(raise_server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = raise_server_->nextPendingConnection()) {
       QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      if (QMainWindow* w = main_window()) {
-        if (w->isMinimized()) w->showNormal();
-        w->show();
-        w->raise();
-        w->activateWindow();
-        if (QWidget* field = get(searchw_)) field->setFocus();
-      }
+      // "raise" brings the window forward; "look WORD" also looks WORD up.
+      QObject::connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        while (s->canReadLine()) {
+          QByteArray line = s->readLine(kMaxHandOverLine + 2).trimmed();
+          if (line.startsWith("look ") && line.size() - 5 <= kMaxHandOverLine)
+            post_action(Action::LookUp, std::string(line.constData() + 5, static_cast<size_t>(line.size() - 5)));
+        }
+        if (s->bytesAvailable() > kMaxHandOverLine + 8) s->abort();  // no line end: not ours
+      });
+      raise_window();
     }
   });
 }
@@ -273,6 +280,16 @@ Handle QtPlatform::create_main(const char*, const char* title) {
         continue;
       }
       QAction* a = m->addAction(shown(is.text));
+      if (is.shortcut != nullptr) {
+        // The fields and the pane keep their own copy and paste keys: those
+        // are only shown beside the item; the others are bound to it.
+        QKeySequence key(QString::fromLatin1(is.shortcut));
+        bool editing = key == QKeySequence(QKeySequence::Copy) || key == QKeySequence(QKeySequence::Paste);
+        if (editing)
+          a->setText(a->text() + QLatin1Char('\t') + key.toString(QKeySequence::NativeText));
+        else
+          a->setShortcut(key);
+      }
       int id = is.id;
       if (is.checkable) {
         a->setCheckable(true);
@@ -290,11 +307,11 @@ Handle QtPlatform::create_main(const char*, const char* title) {
     popups_.push_back(m);
   }
 
+  // The client area is drawn in the palette's own window colour, so that
+  // every label stays readable in light and dark themes alike.
   client_ = new QWidget(w);
   client_->setAutoFillBackground(true);
-  QPalette pal = client_->palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  client_->setPalette(pal);
+  client_->setBackgroundRole(QPalette::Window);
   client_->installEventFilter(this);
   w->setCentralWidget(client_);
 
@@ -338,7 +355,8 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
     case WindowKind::Edit:
       if (style & kStyleMultiline) {
         auto* e = new QPlainTextEdit(client_);
-        e->setLineWrapMode(QPlainTextEdit::NoWrap);
+        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         // The desktop's fixed-pitch font. Some set-ups resolve it to a face
         // that does not call itself fixed pitch; the hints keep the choice
         // among faces whose characters are all one width.
@@ -358,8 +376,8 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
         });
         e->viewport()->installEventFilter(this);
         is_pane = true;
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         e->setFrameShape((style & kStyleBorder) ? QFrame::Box : QFrame::NoFrame);
         c = e;
       } else {
@@ -433,7 +451,8 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
   Handle handle = static_cast<Handle>(windows_.size());
   by_id_[id] = c;
   ids_[handle] = id;
-  if (kind == WindowKind::Button) button_ = handle;
+  // The first button is the Find/Stop button; Back and Forward come later.
+  if (kind == WindowKind::Button && button_ == 0) button_ = handle;
   if (is_pane) pane_ = handle;
   return handle;
 }
@@ -528,11 +547,20 @@ void QtPlatform::enable(Handle w, bool on) {
 }
 
 void QtPlatform::set_focus(Handle w) {
-  if (QWidget* x = get(w)) x->setFocus();
+  QWidget* x = get(w);
+  if (x == nullptr) return;
+  x->setFocus();
+  // Again once the events of the gesture that asked for it are through (a
+  // click in the pane gives the pane the focus as it ends).
+  QTimer::singleShot(0, x, [x] { x->setFocus(); });
 }
 
 void QtPlatform::set_readonly(Handle w) {
-  if (auto* pane = qobject_cast<QPlainTextEdit*>(get(w))) pane->setReadOnly(true);
+  if (auto* pane = qobject_cast<QPlainTextEdit*>(get(w))) {
+    pane->setReadOnly(true);
+    // Read-only, yet its text can be selected from the keyboard too.
+    pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
 }
 
 Selection QtPlatform::selection(Handle w) {
@@ -654,6 +682,7 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
 
+  if (polling() && typed_into_field(watched, event)) return false;
   if (polling()) {
     // While a search runs only the mouse reaches the program (it is captured by
     // the Stop button), and Esc, which stops it; every other input waits until
@@ -750,6 +779,11 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
+  if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove) &&
+      pane_ != 0) {
+    auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
+    if (pane != nullptr && watched == pane->viewport()) pane_link(t, static_cast<QMouseEvent*>(event));
+  }
   if (t == QEvent::MouseButtonDblClick && pane_ != 0) {
     auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
     if (pane != nullptr && watched == pane->viewport()) {
@@ -822,6 +856,47 @@ void QtPlatform::pane_double_click(QMouseEvent* me) {
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
   if (!text.isEmpty()) post_action(Action::LookUp, bytes(text));
+}
+
+// Plain keys for the focused field while a search runs reach it at once;
+// Enter, Esc and the keys with Ctrl or Alt wait for the search to end.
+bool QtPlatform::typed_into_field(QObject* watched, QEvent* event) const {
+  QEvent::Type t = event->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride &&
+      t != QEvent::InputMethod)
+    return false;
+  // Keys reach the window first, then the field with the focus.
+  auto* field = qobject_cast<QLineEdit*>(watched);
+  if (field == nullptr && watched->isWindowType()) field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (field == nullptr || field->window() != main_window()) return false;
+  if (t == QEvent::InputMethod) return true;
+  auto* ke = static_cast<QKeyEvent*>(event);
+  if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  int key = ke->key();
+  return key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape && key != Qt::Key_Tab &&
+         key != Qt::Key_Backtab;
+}
+
+// Every word of the pane is a link: Ctrl+click (or a single click, when so
+// chosen) looks it up, unless the press began a selection.
+void QtPlatform::pane_link(QEvent::Type t, QMouseEvent* me) {
+  auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
+  bool armed = single_click_ || (me->modifiers() & Qt::ControlModifier);
+  if (t == QEvent::MouseMove) {
+    pane->viewport()->setCursor(armed ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    return;
+  }
+  if (me->button() != Qt::LeftButton) return;
+  QPoint at = me->position().toPoint();
+  if (t == QEvent::MouseButtonPress) {
+    link_press_ = at;
+    return;
+  }
+  if (!armed || (at - link_press_).manhattanLength() > QApplication::startDragDistance()) return;
+  QTextCursor word = pane->cursorForPosition(at);
+  word.select(QTextCursor::WordUnderCursor);
+  QString text = word.selectedText().trimmed();
+  if (!text.isEmpty() && text.at(0).isLetterOrNumber()) post_action(Action::LookUp, bytes(text));
 }
 
 void QtPlatform::take_worker_messages() {
@@ -987,6 +1062,84 @@ std::string QtPlatform::data_directory() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (dir.isEmpty() || !QDir().mkpath(dir)) return {};
   return bytes(dir);
+}
+
+void QtPlatform::set_theme(Theme theme) {
+  if (default_style_.isEmpty()) {
+    default_style_ = QApplication::style()->name();
+    default_palette_ = QApplication::palette();
+  }
+  if (theme == Theme::System) {
+    // The desktop's own style and palette, as the program started with them.
+    if (QApplication::style()->name() != default_style_) QApplication::setStyle(default_style_);
+    QApplication::setPalette(default_palette_);
+    return;
+  }
+  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setPalette(theme == Theme::Dark ? dark_palette() : QApplication::style()->standardPalette());
+}
+
+QPalette QtPlatform::dark_palette() {
+  QPalette p;
+  const QColor window(45, 47, 51), base(30, 31, 34), text(232, 233, 236), muted(150, 154, 160);
+  const QColor accent(88, 150, 236);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::PlaceholderText, muted);
+  p.setColor(QPalette::BrightText, Qt::white);
+  p.setColor(QPalette::Highlight, accent);
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  p.setColor(QPalette::Link, accent.lighter(120));
+  p.setColor(QPalette::LinkVisited, accent.lighter(140));
+  p.setColor(QPalette::Light, window.lighter(150));
+  p.setColor(QPalette::Midlight, window.lighter(125));
+  p.setColor(QPalette::Mid, window.darker(120));
+  p.setColor(QPalette::Dark, window.darker(150));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, muted);
+  return p;
+}
+
+void QtPlatform::set_pane_wrap(bool wrap) {
+  if (auto* e = qobject_cast<QPlainTextEdit*>(get(pane_)))
+    e->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void QtPlatform::set_link_click(bool single) { single_click_ = single; }
+
+void QtPlatform::insert_text(Handle field, const std::string& text) {
+  auto* edit = qobject_cast<QLineEdit*>(get(field));
+  if (edit == nullptr) return;
+  edit->insert(shown(text));
+  send(MessageKind::Command, static_cast<uint32_t>(ids_[field]), kEditChanged << 16);
+}
+
+std::optional<std::string> QtPlatform::choose_directory(const std::string& title, const std::string& start) {
+  Handle held = capture_;
+  capture_ = 0;
+  QString dir = QFileDialog::getExistingDirectory(main_window(), shown(title), shown(start));
+  capture_ = held;
+  if (dir.isEmpty()) return std::nullopt;
+  return bytes(dir);
+}
+
+void QtPlatform::raise_window() {
+  if (QMainWindow* w = main_window()) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (QWidget* field = get(searchw_)) field->setFocus();
+  }
 }
 
 void QtPlatform::end_program(int code) {

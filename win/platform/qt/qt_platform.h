@@ -3,7 +3,10 @@
 #ifndef LEXORA_WIN_PLATFORM_QT_QT_PLATFORM_H_
 #define LEXORA_WIN_PLATFORM_QT_QT_PLATFORM_H_
 
+#include <QEvent>
 #include <QObject>
+#include <QPalette>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +63,13 @@ class QtPlatform : public QObject, public Platform {
   static std::string lock_path(const std::string& dir = {});
   static std::string raise_path(const std::string& dir = {});
 
+  // The word a later start hands to the running program (other_instance).
+  void set_hand_over(const std::string& word) { hand_over_ = word; }
+  static constexpr qsizetype kMaxHandOverLine = 1024;
+  bool single_click_links() const { return single_click_; }
+  // The palette of the dark theme.
+  static QPalette dark_palette();
+
   bool other_instance() override;
   bool register_class(const char* name, WindowProc proc, const char* icon,
                       const MenuSpec& menu) override;
@@ -111,6 +121,12 @@ class QtPlatform : public QObject, public Platform {
   void store_setting(const std::string& key, const std::string& value) override;
   std::string data_directory() override;
   [[noreturn]] void end_program(int code) override;
+  void set_theme(Theme theme) override;
+  void set_pane_wrap(bool wrap) override;
+  void set_link_click(bool single) override;
+  void insert_text(Handle field, const std::string& text) override;
+  std::optional<std::string> choose_directory(const std::string& title, const std::string& start) override;
+  void raise_window() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,6 +145,8 @@ class QtPlatform : public QObject, public Platform {
   void replay_deferred();
   void take_worker_messages();
   bool key_action(QObject* watched, QKeyEvent* ke);
+  bool typed_into_field(QObject* watched, QEvent* event) const;
+  void pane_link(QEvent::Type t, QMouseEvent* me);
   void pane_double_click(QMouseEvent* me);
   void listen_for_raise();
   void save_geometry();
@@ -168,6 +186,11 @@ class QtPlatform : public QObject, public Platform {
   bool waiting_ = false;
   int lock_fd_ = -1;
   std::string last_box_;
+  std::string hand_over_;
+  bool single_click_ = false;
+  QPoint link_press_;
+  QString default_style_;
+  QPalette default_palette_;
 };
 
 }  // namespace lxwin
