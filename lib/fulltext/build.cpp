@@ -20,6 +20,7 @@
 #include "lexora/format.h"
 #include "lexora/fulltext.h"
 #include "lexora/types.h"
+#include "session/access.h"
 #include "session/database_impl.h"
 
 namespace lexora {
@@ -337,7 +338,7 @@ std::size_t Index::bytes() const {
 }
 
 const Index& SessionIndex(const Database& db) {
-  const Database::Impl& impl = db.impl();
+  const Database::Impl& impl = detail::DatabaseAccess::impl(db);
   std::call_once(impl.fulltext_once, [&db, &impl] {
     auto index = std::make_shared<Index>();
     Builder builder(db, index.get());
