@@ -106,6 +106,9 @@ struct Database::Impl {
   // The full-text index (lib/fulltext), made on first use.
   mutable std::once_flag fulltext_once;
   mutable std::shared_ptr<const void> fulltext;
+  // The hypernym taxonomies of nouns and verbs (lib/taxonomy), made on first use.
+  mutable std::once_flag taxonomy_once[2];
+  mutable std::shared_ptr<const void> taxonomy[2];
 };
 
 }  // namespace lexora

@@ -1,0 +1,309 @@
+// The taxonomy and the similarity measures on a small hand-made lexicon whose
+// values are worked out by hand below, and MostSimilar against scoring every
+// synset on generated databases.
+//
+// Nouns (arrows point to hypernyms):
+//   thing <- object <- living <- animal <- dog, cat      (a chain)
+//            object <- pet <- dog                         (dog: a diamond)
+//   idea <- notion                                        (a second root)
+//   loop -> loop                                          (a self-loop)
+//   swirl -> eddy -> swirl,  ripple -> swirl              (a two-cycle)
+// Verbs: stroll -> move, dash -> move. Adjective: crimson.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "lexora/similarity.h"
+#include "lexora/types.h"
+#include "support/test_support.h"
+
+namespace {
+
+using lexora::Database;
+using lexora::Measure;
+using lexora::Taxonomy;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const char kNouns[] =
+    "thing.n: thing\n    gloss: whatever there is\n"
+    "object.n: object\n    gloss: a thing one can touch\n    @ thing.n\n"
+    "living.n: living\n    gloss: an object that grows\n    @ object.n\n"
+    "animal.n: animal\n    gloss: a living that moves\n    @ living.n\n"
+    "pet.n: pet\n    gloss: an object kept for company\n    @ object.n\n"
+    "dog.n: dog\n    gloss: an animal that barks\n    @ animal.n\n    @ pet.n\n"
+    "cat.n: cat\n    gloss: an animal that purrs\n    @ animal.n\n"
+    "idea.n: idea\n    gloss: what is only thought\n"
+    "notion.n: notion\n    gloss: a small idea\n    @ idea.n\n"
+    "loop.n: loop\n    gloss: stands above itself once patched\n    @ thing.n\n"
+    "swirl.n: swirl\n    gloss: one half of a cycle\n    @ eddy.n\n"
+    "eddy.n: eddy\n    gloss: the other half of a cycle\n    @ idea.n\n"
+    "ripple.n: ripple\n    gloss: below the cycle\n    @ swirl.n\n";
+const char kVerbs[] =
+    "move.v: move\n    gloss: go somewhere\n    frames: 2\n"
+    "stroll.v: stroll\n    gloss: move slowly\n    @ move.v\n    frames: 2\n"
+    "dash.v: dash\n    gloss: move fast\n    @ move.v\n    frames: 2\n";
+const char kAdjs[] = "crimson.a: crimson\n    gloss: deep red\n";
+
+class SimilarityTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    dir_->write("src/noun.Tops", kNouns);
+    dir_->write("src/verb.motion", kVerbs);
+    dir_->write("src/adj.all", kAdjs);
+    const std::string out = dir_->file("db");
+    RunResult r = testing_support::run_program({testing_support::lxdb_binary(), "build", dir_->file("src"), out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string error;
+    {
+      std::unique_ptr<Database> plain = Database::Open(out, &error);
+      ASSERT_NE(plain, nullptr) << error;
+      for (const char* w : {"thing", "object", "living", "animal", "pet", "dog", "cat", "idea", "notion",
+                            "loop", "swirl", "eddy", "ripple"})
+        (*offsets_)[w] = plain->Lookup(w, NOUN)->offsets.at(0);
+      for (const char* w : {"move", "stroll", "dash"}) (*offsets_)[w] = plain->Lookup(w, VERB)->offsets.at(0);
+      (*offsets_)["crimson"] = plain->Lookup("crimson", ADJ)->offsets.at(0);
+    }
+    // The compiler refuses cycles: make them in the data file. Offsets keep
+    // their width, so every offset stays right.
+    std::string dat = testing_support::read_file(out + "/noun.dat");
+    auto retarget = [&](const char* from, const char* old_target, const char* new_target) {
+      const std::string line = Off8(At(from)) + " ";
+      std::size_t at = dat.find("\n" + line);
+      ASSERT_NE(at, std::string::npos);
+      std::size_t end = dat.find('\n', at + 1);
+      std::size_t ptr = dat.find("@ " + Off8(At(old_target)) + " n", at);
+      ASSERT_LT(ptr, end);
+      dat.replace(ptr + 2, 8, Off8(At(new_target)));
+    };
+    retarget("loop", "thing", "loop");
+    retarget("eddy", "idea", "swirl");
+    dir_->write("db/noun.dat", dat);
+    db_ = Database::Open(out, &error).release();
+    ASSERT_NE(db_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    delete dir_;
+    offsets_->clear();
+  }
+  static std::string Off8(int32_t off) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08d", off);
+    return buf;
+  }
+  static int32_t At(const std::string& w) { return offsets_->at(w); }
+  static const Taxonomy& Nouns() { return *Taxonomy::Of(*db_, NOUN); }
+  static double Sim(const char* a, const char* b, Measure m) { return *Nouns().Similarity(At(a), At(b), m); }
+  static double Ic(const char* w) { return *Nouns().InformationContent(At(w)); }
+
+  static TempDir* dir_;
+  static Database* db_;
+  static std::map<std::string, int32_t>* offsets_;
+};
+
+TempDir* SimilarityTest::dir_ = nullptr;
+Database* SimilarityTest::db_ = nullptr;
+std::map<std::string, int32_t>* SimilarityTest::offsets_ = new std::map<std::string, int32_t>();
+
+// hypo(s) + 1 of every noun, counted by hand: 13 nouns.
+double IcOf(int hypo_plus_one) { return 1.0 - std::log(hypo_plus_one) / std::log(13.0); }
+
+TEST_F(SimilarityTest, DepthsAndInformationContent) {
+  const Taxonomy& t = Nouns();
+  EXPECT_EQ(t.size(), 13u);
+  EXPECT_EQ(t.max_depth(), 5);
+  // dog is 3 steps from thing by way of pet, 4 by way of animal; the
+  // self-loop reaches only itself; the cycle and what lies below it reach no
+  // synset without hypernyms, so their depth is 1 + the farthest they reach.
+  const std::map<std::string, std::pair<int, int>> want = {
+      {"thing", {1, 7}}, {"object", {2, 6}}, {"living", {3, 4}}, {"animal", {4, 3}}, {"pet", {3, 2}},
+      {"dog", {4, 1}},   {"cat", {5, 1}},    {"idea", {1, 2}},   {"notion", {2, 1}}, {"loop", {1, 1}},
+      {"swirl", {2, 3}}, {"eddy", {2, 3}},   {"ripple", {3, 1}}};
+  for (const auto& [word, v] : want) {
+    EXPECT_EQ(t.Depth(At(word)), v.first) << word;
+    EXPECT_DOUBLE_EQ(Ic(word.c_str()), IcOf(v.second)) << word;
+  }
+  EXPECT_FALSE(t.Depth(12345).has_value());
+}
+
+TEST_F(SimilarityTest, MeasuresOfHandMadePairs) {
+  struct Case {
+    const char *a, *b;
+    int distance;
+    std::vector<const char*> lcs;
+    double path, lch, wup, res, lin, jcn;
+  };
+  const double two_d1 = 2.0 * (5 + 1);
+  const Case cases[] = {
+      // Diamond and chain: animal is the only lowest common hypernym.
+      {"dog", "cat", 2, {"animal"}, 1.0 / 3, -std::log(3 / two_d1), 8.0 / 10, IcOf(3),
+       2 * IcOf(3) / (IcOf(1) + IcOf(1)), 1 / (IcOf(1) + IcOf(1) - 2 * IcOf(3))},
+      // The nearer way round the diamond counts: dog-pet is one step.
+      {"dog", "pet", 1, {"pet"}, 1.0 / 2, -std::log(2 / two_d1), 6.0 / 7, IcOf(2),
+       2 * IcOf(2) / (IcOf(1) + IcOf(2)), 1 / (IcOf(1) + IcOf(2) - 2 * IcOf(2))},
+      // Two roots: only R is common.
+      {"dog", "notion", 6, {}, 1.0 / 7, -std::log(7 / two_d1), 0, 0, 0, 1 / (IcOf(1) + IcOf(1))},
+      {"loop", "thing", 2, {}, 1.0 / 3, -std::log(3 / two_d1), 0, 0, 0, 1 / (IcOf(1) + IcOf(7))},
+      // The same synset, also on a self-loop.
+      {"loop", "loop", 0, {"loop"}, 1, -std::log(1 / two_d1), 1, IcOf(1), 1, kInf},
+      {"cat", "cat", 0, {"cat"}, 1, -std::log(1 / two_d1), 1, IcOf(1), 1, kInf},
+      // The two-cycle: both of its synsets are lowest common hypernyms.
+      {"ripple", "swirl", 1, {"swirl", "eddy"}, 1.0 / 2, -std::log(2 / two_d1), 4.0 / 5, IcOf(3),
+       2 * IcOf(3) / (IcOf(1) + IcOf(3)), 1 / (IcOf(1) + IcOf(3) - 2 * IcOf(3))},
+      {"swirl", "eddy", 1, {"swirl", "eddy"}, 1.0 / 2, -std::log(2 / two_d1), 4.0 / 5, IcOf(3), 1, kInf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " ~ " + c.b);
+    const Taxonomy& t = Nouns();
+    EXPECT_EQ(t.Distance(At(c.a), At(c.b)), c.distance);
+    std::vector<int32_t> lcs;
+    for (const char* w : c.lcs) lcs.push_back(At(w));
+    std::sort(lcs.begin(), lcs.end());
+    EXPECT_EQ(t.LowestCommonHypernyms(At(c.a), At(c.b)), lcs);
+    EXPECT_DOUBLE_EQ(Sim(c.a, c.b, Measure::kPath), c.path);
+    EXPECT_DOUBLE_EQ(Sim(c.a, c.b, Measure::kLch), c.lch);
+    EXPECT_DOUBLE_EQ(Sim(c.a, c.b, Measure::kWup), c.wup);
+    EXPECT_DOUBLE_EQ(Sim(c.a, c.b, Measure::kRes), c.res);
+    EXPECT_DOUBLE_EQ(Sim(c.a, c.b, Measure::kLin), c.lin);
+    EXPECT_DOUBLE_EQ(Sim(c.a, c.b, Measure::kJcn), c.jcn);
+  }
+}
+
+TEST_F(SimilarityTest, EveryMeasureIsSymmetric) {
+  const Taxonomy& t = Nouns();
+  for (int32_t a : t.offsets())
+    for (int32_t b : t.offsets())
+      for (Measure m : lexora::kAllMeasures) {
+        const double ab = *t.Similarity(a, b, m), ba = *t.Similarity(b, a, m);
+        EXPECT_EQ(ab, ba) << a << " " << b << " " << lexora::MeasureName(m);
+        EXPECT_FALSE(std::isnan(ab));
+      }
+}
+
+TEST_F(SimilarityTest, VerbsAndPartsOfSpeechWithoutMeasures) {
+  const Taxonomy* verbs = Taxonomy::Of(*db_, VERB);
+  ASSERT_NE(verbs, nullptr);
+  EXPECT_EQ(verbs->max_depth(), 2);
+  const double ic_move = 1 - std::log(3.0) / std::log(3.0);  // 0: everything is below it
+  EXPECT_DOUBLE_EQ(*verbs->InformationContent(At("move")), ic_move);
+  const struct {
+    Measure m;
+    double want;
+  } verb_cases[] = {{Measure::kPath, 1.0 / 3}, {Measure::kLch, std::log(2.0)}, {Measure::kWup, 0.5},
+                    {Measure::kRes, 0},        {Measure::kLin, 0},             {Measure::kJcn, 0.5}};
+  for (const auto& c : verb_cases)
+    EXPECT_DOUBLE_EQ(*lexora::Similarity(*db_, VERB, At("stroll"), VERB, At("dash"), c.m), c.want)
+        << lexora::MeasureName(c.m);
+  EXPECT_EQ(Taxonomy::Of(*db_, ADJ), nullptr);
+  EXPECT_EQ(Taxonomy::Of(*db_, ADV), nullptr);
+  EXPECT_FALSE(lexora::Similarity(*db_, ADJ, At("crimson"), ADJ, At("crimson"), Measure::kPath));
+  EXPECT_FALSE(lexora::Similarity(*db_, NOUN, At("dog"), VERB, At("dash"), Measure::kWup));
+  // An offset that is a verb's, asked of the nouns, is no noun.
+  EXPECT_FALSE(lexora::Similarity(*db_, NOUN, At("dog"), NOUN, At("dog") + 1, Measure::kWup));
+}
+
+TEST_F(SimilarityTest, HypernymPathsRootFirst) {
+  const Taxonomy& t = Nouns();
+  using Paths = std::vector<std::vector<int32_t>>;
+  EXPECT_EQ(t.HypernymPaths(At("dog")),
+            (Paths{{At("thing"), At("object"), At("living"), At("animal"), At("dog")},
+                   {At("thing"), At("object"), At("pet"), At("dog")}}));
+  EXPECT_EQ(t.HypernymPaths(At("dog"), 1).size(), 1u);
+  EXPECT_EQ(t.HypernymPaths(At("ripple")), (Paths{{At("eddy"), At("swirl"), At("ripple")}}));
+  EXPECT_EQ(t.HypernymPaths(At("loop")), (Paths{{At("loop")}}));
+}
+
+TEST_F(SimilarityTest, MostSimilarOnTheFixture) {
+  const Taxonomy& t = Nouns();
+  std::vector<lexora::ScoredSynset> got = t.MostSimilar(At("dog"), Measure::kWup, 3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].offset, At("animal"));
+  EXPECT_DOUBLE_EQ(got[0].score, 8.0 / 9);
+  EXPECT_EQ(got[1].offset, At("pet"));
+  EXPECT_EQ(got[2].offset, At("cat"));
+  // Past the synsets that share an ancestor come those that share only R.
+  EXPECT_EQ(t.MostSimilar(At("dog"), Measure::kWup, 100).size(), 12u);
+  EXPECT_TRUE(t.MostSimilar(At("dog"), Measure::kWup, 0).empty());
+}
+
+TEST_F(SimilarityTest, WordsAndSenses) {
+  bool found_a = false, found_b = false;
+  lexora::WordSimilarity w = lexora::CompareWords(*db_, "dog", "cat", 0, Measure::kWup, &found_a, &found_b);
+  EXPECT_TRUE(found_a && found_b);
+  ASSERT_TRUE(w.score.has_value());
+  EXPECT_DOUBLE_EQ(*w.score, 0.8);
+  EXPECT_EQ(w.pos, NOUN);
+  EXPECT_EQ(w.first.word, "dog");
+  EXPECT_EQ(w.second.offset, At("cat"));
+  ASSERT_EQ(w.lcs.size(), 1u);
+  EXPECT_EQ(w.lcs[0].offset, At("animal"));
+  // A noun and a verb, and an adjective: no measure, though both are found.
+  w = lexora::CompareWords(*db_, "dog", "dash", 0, Measure::kPath, &found_a, &found_b);
+  EXPECT_TRUE(found_a && found_b);
+  EXPECT_FALSE(w.score.has_value());
+  w = lexora::CompareWords(*db_, "crimson", "crimson", 0, Measure::kPath, &found_a, &found_b);
+  EXPECT_FALSE(w.score.has_value());
+  w = lexora::CompareWords(*db_, "dogs", "nosuchword", 0, Measure::kPath, &found_a, &found_b);
+  EXPECT_TRUE(found_a);
+  EXPECT_FALSE(found_b);
+
+  std::optional<lexora::SimilarSenses> near = lexora::FindSimilar(*db_, "stroll", 0, 1, Measure::kPath, 5);
+  ASSERT_TRUE(near.has_value());
+  EXPECT_EQ(near->pos, VERB);
+  ASSERT_EQ(near->similar.size(), 2u);
+  EXPECT_EQ(near->similar[0].synset.offset, At("move"));
+  EXPECT_FALSE(lexora::FindSimilar(*db_, "stroll", 0, 2, Measure::kPath, 5).has_value());
+  EXPECT_FALSE(lexora::FindSimilar(*db_, "crimson", 0, 1, Measure::kPath, 5).has_value());
+}
+
+// MostSimilar against scoring every synset and sorting, on generated
+// databases: every measure, several limits, synsets high and low.
+TEST(MostSimilarTest, SameAsScoringEverySynset) {
+  TempDir dir;
+  for (const char* seed : {"3", "11"}) {
+    const std::string out = dir.file(std::string("synth") + seed);
+    RunResult r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "synth", out, "--seed", seed, "--synsets", "4000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string error;
+    std::unique_ptr<Database> db = Database::Open(out, &error);
+    ASSERT_NE(db, nullptr) << error;
+    for (int pos : {NOUN, VERB}) {
+      const Taxonomy* t = Taxonomy::Of(*db, pos);
+      ASSERT_NE(t, nullptr);
+      const auto offsets = t->offsets();
+      for (std::size_t i = 0; i < offsets.size(); i += offsets.size() / 23 + 1) {
+        const int32_t s = offsets[i];
+        for (Measure m : lexora::kAllMeasures) {
+          std::vector<lexora::ScoredSynset> all;
+          for (int32_t o : offsets)
+            if (o != s) all.push_back({o, *t->Similarity(s, o, m)});
+          std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return a.score > b.score || (a.score == b.score && a.offset < b.offset);
+          });
+          for (std::size_t limit : {std::size_t{1}, std::size_t{10}, std::size_t{200}}) {
+            std::vector<lexora::ScoredSynset> got = t->MostSimilar(s, m, limit);
+            ASSERT_EQ(got.size(), std::min(limit, all.size()));
+            for (std::size_t k = 0; k < got.size(); ++k) {
+              ASSERT_EQ(got[k].offset, all[k].offset)
+                  << "seed " << seed << " pos " << pos << " synset " << s << " " << lexora::MeasureName(m)
+                  << " limit " << limit << " rank " << k;
+              ASSERT_EQ(got[k].score, all[k].score);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
