@@ -64,6 +64,8 @@ class Taxonomy {
   // null for another part of speech, a missing data file, or a graph past
   // kMaxAncestorEntries. Valid while `db` lives.
   static const Taxonomy* Of(const Database& db, int pos);
+  // Of, when the taxonomy has been built already; else null at once.
+  static const Taxonomy* IfBuilt(const Database& db, int pos);
 
   explicit Taxonomy(std::unique_ptr<const Tables> tables);
   ~Taxonomy();

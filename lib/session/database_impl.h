@@ -109,6 +109,7 @@ struct Database::Impl {
   // The hypernym taxonomies of nouns and verbs (lib/taxonomy), made on first use.
   mutable std::once_flag taxonomy_once[2];
   mutable std::shared_ptr<const void> taxonomy[2];
+  mutable std::atomic<const void*> taxonomy_built[2] = {nullptr, nullptr};
 };
 
 }  // namespace lexora

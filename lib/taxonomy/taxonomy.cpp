@@ -48,8 +48,14 @@ const Taxonomy* Taxonomy::Of(const Database& db, int pos) {
     MappedReader reader(impl.source.data_file(pos));
     std::unique_ptr<const Tables> tables = BuildTables(pos, reader);
     if (tables) impl.taxonomy[k] = std::make_shared<const Taxonomy>(std::move(tables));
+    impl.taxonomy_built[k].store(impl.taxonomy[k].get(), std::memory_order_release);
   });
   return static_cast<const Taxonomy*>(impl.taxonomy[k].get());
+}
+
+const Taxonomy* Taxonomy::IfBuilt(const Database& db, int pos) {
+  if (pos != NOUN && pos != VERB) return nullptr;
+  return static_cast<const Taxonomy*>(detail::DatabaseAccess::impl(db).taxonomy_built[pos - NOUN].load(std::memory_order_acquire));
 }
 
 Taxonomy::Taxonomy(std::unique_ptr<const Tables> tables) : t_(std::move(tables)) {}

@@ -18,15 +18,20 @@ Database
     complete(prefix, limit=10) -> [str]
     base_forms(word, pos) -> [str]
     search(query, limit=10, pos=None) -> [SearchHit]  words from their meaning
+    most_similar(synset, measure="wup", limit=10) -> [(Synset, score)]
     close(); also a context manager
 
 Entry (lemma, pos, sense_count, senses), Synset (offset, pos, type, lexfile,
-words, gloss, pointers, frames, sense; related(relation), closure(relation,
-depth=None)), Word (word, lexid, marker), Pointer (relation, symbol, pos,
-offset, source, target; synset()), Frame (frame, word, text), Suggestion
-(lemma, distance, pos, senses) and SearchHit (pos, offset, score, synset)
-are plain read-only values; to_dict() on each gives the structure of the
-JSON documents of the lexora command. Parts of speech are 'noun', 'verb',
+words, gloss, pointers, frames, sense, depth, information_content;
+related(relation), closure(relation, depth=None), hypernym_paths(),
+lowest_common_hypernyms(other), shortest_path_distance(other),
+similarity(other, measure) with measure 'path', 'lch', 'wup', 'res', 'lin'
+or 'jcn': a float, math.inf, or None across parts of speech and for
+adjectives and adverbs), Word (word, lexid, marker), Pointer (relation,
+symbol, pos, offset, source, target; synset()), Frame (frame, word, text),
+Suggestion (lemma, distance, pos, senses) and SearchHit (pos, offset, score,
+synset) are plain read-only values; to_dict() on each gives the structure of
+the JSON documents of the lexora command. Parts of speech are 'noun', 'verb',
 'adj', 'adv' (arguments also take 1-4). Text that is not valid UTF-8 in the
 database is read as Latin-1.
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "fulltext.h"
+#include "similarity.h"
 #include "values.h"
 #include "walk.h"
 
@@ -29,4 +30,5 @@ PYBIND11_MODULE(_lexora, m) {
   lexora_python::RegisterDatabase(b);
   lexora_python::RegisterWalk(m);
   lexora_python::RegisterFullText(b);
+  lexora_python::RegisterSimilarity(b);
 }

@@ -1,0 +1,161 @@
+// The taxonomy on a database made by `lxdb synth` (seed 1, the tool's default
+// size unless LEXORA_BENCH_SYNSETS says otherwise), or the database directory
+// named by LEXORA_BENCH_DB. Nouns throughout.
+//
+// PairMeasure/M: one measure of a random pair of synsets after first use
+//   (items/s = pairs/s); with ->Threads(8) the same from eight threads.
+// PairCompareAnchor: the physical floor the measure is held against:
+//   intersecting two sorted lists of ten numbers.
+// FirstUse: opening a session and building the noun tables.
+// MostSimilar/M and MostSimilarScan/M: the ten nearest synsets of random
+//   synsets, pruned and by scoring every synset (run with
+//   --benchmark_enable_random_interleaving=true to interleave them).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lexora/database.h"
+#include "lexora/similarity.h"
+
+int16_t stopsearch() { return 0; }
+
+namespace {
+
+namespace fs = std::filesystem;
+using lexora::Measure;
+
+struct Setup {
+  std::string dir;
+  std::string made;
+  std::unique_ptr<lexora::Database> db;
+  const lexora::Taxonomy* nouns = nullptr;
+  std::vector<int32_t> offsets;
+  std::string error;
+  ~Setup() {
+    db.reset();
+    std::error_code ec;
+    if (!made.empty()) fs::remove_all(made, ec);
+  }
+};
+
+void Init(Setup& s) {
+    if (const char* db = std::getenv("LEXORA_BENCH_DB")) {
+      s.dir = db;
+    } else {
+      s.made = (fs::temp_directory_path() / ("lexora-similarity-bench-" + std::to_string(getpid()))).string();
+      s.dir = s.made + "/db";
+      std::string cmd = std::string(LXDB_BINARY) + " synth '" + s.dir + "'";
+      if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
+      cmd += " >/dev/null";
+      if (std::system(cmd.c_str()) != 0) s.error = "lxdb synth failed";
+    }
+    if (s.error.empty()) {
+      s.db = lexora::Database::Open(s.dir, &s.error);
+      if (s.db) s.nouns = lexora::Taxonomy::Of(*s.db, 1);
+      if (s.nouns == nullptr) s.error = "no noun taxonomy in " + s.dir;
+      else s.offsets.assign(s.nouns->offsets().begin(), s.nouns->offsets().end());
+    }
+}
+
+Setup& Get() {
+  static Setup s;
+  static const bool ready = (Init(s), true);
+  (void)ready;
+  return s;
+}
+
+constexpr std::size_t kPairs = 1 << 16;
+
+std::vector<std::pair<int32_t, int32_t>> RandomPairs(unsigned seed) {
+  Setup& s = Get();
+  std::mt19937 rng(seed);
+  std::vector<std::pair<int32_t, int32_t>> pairs(kPairs);
+  for (auto& p : pairs) p = {s.offsets[rng() % s.offsets.size()], s.offsets[rng() % s.offsets.size()]};
+  return pairs;
+}
+
+void PairMeasure(benchmark::State& state) {
+  Setup& s = Get();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  const auto m = static_cast<Measure>(state.range(0));
+  const auto pairs = RandomPairs(7 + static_cast<unsigned>(state.thread_index()));
+  std::size_t i = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ & (kPairs - 1)];
+    sum += *s.nouns->Similarity(p.first, p.second, m);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(lexora::MeasureName(m));
+}
+BENCHMARK(PairMeasure)->DenseRange(0, 5)->UseRealTime();
+BENCHMARK(PairMeasure)->Arg(2)->Threads(1)->Threads(8)->UseRealTime();
+
+void PairCompareAnchor(benchmark::State& state) {
+  std::mt19937 rng(3);
+  std::vector<std::vector<uint32_t>> lists(4096);
+  for (auto& l : lists) {
+    for (int k = 0; k < 10; ++k) l.push_back(rng() % 60000);
+    std::sort(l.begin(), l.end());
+  }
+  std::size_t i = 0, common = 0;
+  for (auto _ : state) {
+    const auto& a = lists[i & 4095];
+    const auto& b = lists[(i * 7 + 1) & 4095];
+    ++i;
+    auto p = a.begin(), q = b.begin();
+    while (p != a.end() && q != b.end()) {
+      if (*p < *q) ++p;
+      else if (*q < *p) ++q;
+      else ++common, ++p, ++q;
+    }
+  }
+  benchmark::DoNotOptimize(common);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PairCompareAnchor);
+
+void FirstUse(benchmark::State& state) {
+  Setup& s = Get();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  for (auto _ : state) {
+    std::string error;
+    auto db = lexora::Database::Open(s.dir, &error);
+    benchmark::DoNotOptimize(lexora::Taxonomy::Of(*db, 1));
+  }
+  state.counters["synsets"] = static_cast<double>(s.offsets.size());
+}
+BENCHMARK(FirstUse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One batch of queries, pruned or by scan.
+void MostSimilarBatch(benchmark::State& state, bool scan) {
+  Setup& s = Get();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  const auto m = static_cast<Measure>(state.range(0));
+  std::mt19937 rng(11);
+  std::vector<int32_t> queries(64);
+  for (auto& q : queries) q = s.offsets[rng() % s.offsets.size()];
+  s.nouns->MostSimilar(queries[0], m, 10);  // the descendants' tables
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const int32_t q = queries[i++ % queries.size()];
+    benchmark::DoNotOptimize(scan ? s.nouns->MostSimilarByScan(q, m, 10) : s.nouns->MostSimilar(q, m, 10));
+  }
+  state.SetLabel(lexora::MeasureName(m));
+}
+void MostSimilar(benchmark::State& state) { MostSimilarBatch(state, false); }
+void MostSimilarScan(benchmark::State& state) { MostSimilarBatch(state, true); }
+BENCHMARK(MostSimilar)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MostSimilarScan)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
