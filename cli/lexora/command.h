@@ -54,6 +54,8 @@ void AddSuggestCommand(CLI::App& app, Context& ctx);
 void AddCompleteCommand(CLI::App& app, Context& ctx);
 void AddRelationsCommand(CLI::App& app, Context& ctx);
 void AddSearchCommand(CLI::App& app, Context& ctx);
+void AddSimilarityCommand(CLI::App& app, Context& ctx);
+void AddSimilarCommand(CLI::App& app, Context& ctx);
 
 // Runs the program on the arguments of main; returns its exit status.
 int Main(int argc, char** argv);

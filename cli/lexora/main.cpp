@@ -69,6 +69,8 @@ int Main(int argc, char** argv) {
   AddCompleteCommand(app, ctx);
   AddRelationsCommand(app, ctx);
   AddSearchCommand(app, ctx);
+  AddSimilarityCommand(app, ctx);
+  AddSimilarCommand(app, ctx);
   server::AddServeCommand(app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); }, kExitFailure);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -12,6 +12,11 @@
 
 #include "lexora/entry.h"
 
+namespace lexora {
+struct WordSimilarity;
+struct SimilarSenses;
+}  // namespace lexora
+
 namespace lexora::render {
 
 // Length of the valid UTF-8 sequence at s[i] (i < s.size()), or 0 when none
@@ -54,6 +59,20 @@ std::string SearchText(const std::vector<SearchHit>& hits, bool color = false);
 // The indented trees of `lexora relations`, one line per synset.
 std::string RelationsText(int ptr_type, const std::vector<RelationEntry>& entries,
                           bool color = false);
+
+// {"measure", "score", "pos", "first": {"word", "sense", "offset"}, "second",
+// "lcs": [synset objects of define, without "sense"]}: the best of one measure
+// over two words. "score" and "pos" are null when no pair has a measure, the
+// score "Infinity" when infinite (jcn).
+std::string SimilarityJson(const WordSimilarity& s);
+// [document, ...]: one per measure, for --measure all.
+std::string SimilarityJson(const std::vector<WordSimilarity>& all);
+// One line per measure: score, the senses giving it, their lowest common hypernyms.
+std::string SimilarityText(const std::vector<WordSimilarity>& all, bool color = false);
+// {"measure", "pos", "of": {"word", "sense", "offset"}, "similar": [{"score",
+// synset fields of define}...]}: the senses nearest one sense, best first.
+std::string SimilarJson(const SimilarSenses& s);
+std::string SimilarText(const SimilarSenses& s, bool color = false);
 
 }  // namespace lexora::render
 

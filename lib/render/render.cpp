@@ -5,11 +5,14 @@
 #include "lexora/render.h"
 
 #include <charconv>
+
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lexora/similarity.h"
 #include "lexora/types.h"
 
 namespace lexora::render {
@@ -235,7 +238,134 @@ void RelationNodeText(const RelationNode& node, int level, const Style& style, s
   }
 }
 
+// A score as JSON: the shortest text that reads back as the same double;
+// infinity (jcn of a synset and itself) as the string "Infinity".
+void WriteScore(double score, std::string* out) {
+  if (std::isinf(score)) {
+    out->append(score > 0 ? "\"Infinity\"" : "\"-Infinity\"");
+    return;
+  }
+  char digits[32];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, score);
+  (void)ec;  // 32 places hold any double
+  out->append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// A measure as text: four decimals, or inf.
+std::string MeasureText(double score) {
+  if (std::isinf(score)) return score > 0 ? "inf" : "-inf";
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.4f", score);
+  return digits;
+}
+
+void WriteSense(const SenseRef& s, std::string* out) {
+  out->append("{\"word\": ");
+  WriteString(s.word, out);
+  out->append(", \"sense\": ");
+  WriteNumber(s.sense, out);
+  out->append(", \"offset\": ");
+  WriteNumber(s.offset, out);
+  out->push_back('}');
+}
+
+void WriteWordSimilarity(const WordSimilarity& s, std::string* out) {
+  out->append("{\"measure\": ");
+  WriteString(MeasureName(s.measure), out);
+  out->append(", \"score\": ");
+  if (s.score) {
+    WriteScore(*s.score, out);
+    out->append(", \"pos\": ");
+    WritePos(s.pos, out);
+    out->append(", \"first\": ");
+    WriteSense(s.first, out);
+    out->append(", \"second\": ");
+    WriteSense(s.second, out);
+  } else {
+    out->append("null, \"pos\": null, \"first\": null, \"second\": null");
+  }
+  out->append(", \"lcs\": [");
+  for (std::size_t i = 0; i < s.lcs.size(); ++i) {
+    out->append(i == 0 ? "{" : ", {");
+    WriteSynsetFields(s.lcs[i], out);
+    out->push_back('}');
+  }
+  out->append("]}");
+}
+
+std::string FirstWord(const SynsetInfo& s) { return s.words.empty() ? "?" : s.words.front().word; }
+
 }  // namespace
+
+std::string SimilarityJson(const WordSimilarity& s) {
+  std::string out;
+  WriteWordSimilarity(s, &out);
+  out.push_back('\n');
+  return out;
+}
+
+std::string SimilarityJson(const std::vector<WordSimilarity>& all) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i > 0) out.append(", ");
+    WriteWordSimilarity(all[i], &out);
+  }
+  out.append("]\n");
+  return out;
+}
+
+std::string SimilarityText(const std::vector<WordSimilarity>& all, bool color) {
+  const Style style{color};
+  std::string out;
+  for (const WordSimilarity& s : all) {
+    out += style.Lemma(MeasureName(s.measure));
+    out.append(std::string(5 - std::string_view(MeasureName(s.measure)).size(), ' '));
+    if (!s.score) {
+      out += style.Note("no measure") + "\n";
+      continue;
+    }
+    out += MeasureText(*s.score) + "  " + s.first.word + " " + style.Number(std::to_string(s.first.sense)) + " ~ " +
+           s.second.word + " " + style.Number(std::to_string(s.second.sense)) + " " + style.Pos(PosName(s.pos));
+    if (!s.lcs.empty()) {
+      out += "  " + style.Note("lowest common hypernyms:") + " ";
+      for (std::size_t i = 0; i < s.lcs.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += style.Words(FirstWord(s.lcs[i]));
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string SimilarJson(const SimilarSenses& s) {
+  std::string out = "{\"measure\": ";
+  WriteString(MeasureName(s.measure), &out);
+  out.append(", \"pos\": ");
+  WritePos(s.pos, &out);
+  out.append(", \"of\": ");
+  WriteSense(s.of, &out);
+  out.append(", \"similar\": [");
+  for (std::size_t i = 0; i < s.similar.size(); ++i) {
+    out.append(i == 0 ? "{\"score\": " : ", {\"score\": ");
+    WriteScore(s.similar[i].score, &out);
+    out.append(", ");
+    WriteSynsetFields(s.similar[i].synset, &out);
+    out.push_back('}');
+  }
+  out.append("]}\n");
+  return out;
+}
+
+std::string SimilarText(const SimilarSenses& s, bool color) {
+  const Style style{color};
+  std::string out = style.Lemma(s.of.word) + " " + style.Pos(PosName(s.pos)) + " " +
+                    style.Number(std::to_string(s.of.sense)) + " " +
+                    style.Note(std::string("(nearest by ") + MeasureName(s.measure) + ")") + "\n";
+  for (const SimilarSenses::Near& n : s.similar)
+    out += "  " + style.Number(MeasureText(n.score)) + "  " + SynsetLine(n.synset, style) + "\n";
+  return out;
+}
 
 std::string DefineJson(std::string_view query, const std::vector<Entry>& entries,
                        const std::vector<Suggestion>* suggestions) {
