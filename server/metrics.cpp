@@ -13,6 +13,8 @@ const char* EndpointLabel(Endpoint e) {
     case Endpoint::kLx: return "/v1/lx";
     case Endpoint::kSynsets: return "/v1/synsets";
     case Endpoint::kSearch: return "/v1/search";
+    case Endpoint::kSimilarity: return "/v1/similarity";
+    case Endpoint::kSimilar: return "/v1/similar";
     case Endpoint::kPage: return "/";
     case Endpoint::kHealthz: return "/healthz";
     case Endpoint::kMetrics: return "/metrics";

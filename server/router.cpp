@@ -11,6 +11,7 @@
 #include "lexora/render.h"
 #include "page.h"
 #include "query.h"
+#include "similarity_routes.h"
 
 namespace lexora::server {
 
@@ -264,6 +265,8 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db) const {
     }
     return JsonReply(200, render::SearchJson(*q, FullTextSearch(db, *q, *limit, pos)), Endpoint::kSearch);
   }
+  // /v1/similarity and /v1/similar; /v1/similar is a costly request.
+  if (std::optional<Reply> r = SimilarityRoute(db, t)) return r;
   if (t.path == "/") return PageReply(db, t);
   return std::nullopt;
 }

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "lexora/similarity.h"
 #include "lexora/types.h"
 #include "support/test_support.h"
@@ -263,6 +265,53 @@ TEST_F(SimilarityTest, WordsAndSenses) {
   EXPECT_EQ(near->similar[0].synset.offset, At("move"));
   EXPECT_FALSE(lexora::FindSimilar(*db_, "stroll", 0, 2, Measure::kPath, 5).has_value());
   EXPECT_FALSE(lexora::FindSimilar(*db_, "crimson", 0, 1, Measure::kPath, 5).has_value());
+}
+
+// The commands on the same lexicon: documents, statuses, no measure.
+TEST_F(SimilarityTest, Commands) {
+  auto lexora_cmd = [](std::vector<std::string> args) {
+    args.insert(args.begin(), {LEXORA_BINARY, "--db", dir_->file("db")});
+    return testing_support::run_program(args);
+  };
+  RunResult r = lexora_cmd({"similarity", "dog", "cat", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc["measure"], "wup");
+  EXPECT_EQ(doc["score"], 0.8);
+  EXPECT_EQ(doc["pos"], "noun");
+  EXPECT_EQ(doc["first"], (nlohmann::json{{"word", "dog"}, {"sense", 1}, {"offset", At("dog")}}));
+  ASSERT_EQ(doc["lcs"].size(), 1u);
+  EXPECT_EQ(doc["lcs"][0]["offset"], At("animal"));
+  EXPECT_EQ(doc["lcs"][0]["words"][0]["word"], "animal");
+
+  r = lexora_cmd({"similarity", "loop", "loop", "--measure", "all", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  doc = nlohmann::json::parse(r.out);
+  ASSERT_EQ(doc.size(), 6u);
+  EXPECT_EQ(doc[5]["measure"], "jcn");
+  EXPECT_EQ(doc[5]["score"], "Infinity");
+
+  r = lexora_cmd({"similarity", "dog", "notion", "--measure", "path"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "path 0.1429  dog 1 ~ notion 1 noun\n");
+
+  r = lexora_cmd({"similarity", "dog", "crimson", "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(nlohmann::json::parse(r.out)["score"].is_null());
+  EXPECT_NE(r.err.find("no measure"), std::string::npos);
+  EXPECT_EQ(lexora_cmd({"similarity", "dog", "nosuchword"}).status, 1);
+  EXPECT_EQ(lexora_cmd({"similarity", "dog", "cat", "--measure", "cosine"}).status, 2);
+
+  r = lexora_cmd({"similar", "dog", "--limit", "3", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  doc = nlohmann::json::parse(r.out);
+  ASSERT_EQ(doc["similar"].size(), 3u);
+  EXPECT_EQ(doc["similar"][0]["offset"], At("animal"));
+  EXPECT_EQ(doc["similar"][1]["offset"], At("pet"));
+  EXPECT_EQ(doc["similar"][2]["offset"], At("cat"));
+  EXPECT_EQ(lexora_cmd({"similar", "crimson"}).status, 1);
+  EXPECT_EQ(lexora_cmd({"similar", "dog", "--sense", "2"}).status, 1);
+  EXPECT_EQ(lexora_cmd({"similar", "dog", "--limit", "0"}).status, 2);
 }
 
 // MostSimilar against scoring every synset and sorting, on generated

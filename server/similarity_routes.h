@@ -1,0 +1,19 @@
+// The HTTP endpoints of the taxonomy: /v1/similarity and /v1/similar.
+#ifndef LEXORA_SERVER_SIMILARITY_ROUTES_H_
+#define LEXORA_SERVER_SIMILARITY_ROUTES_H_
+
+#include <optional>
+
+#include "lexora/database.h"
+#include "query.h"
+#include "router.h"
+
+namespace lexora::server {
+
+// The answer when `t` names one of these endpoints, else nothing.
+// /v1/similar scores many synsets: a costly request.
+std::optional<Reply> SimilarityRoute(const Database& db, const Target& t);
+
+}  // namespace lexora::server
+
+#endif  // LEXORA_SERVER_SIMILARITY_ROUTES_H_
