@@ -13,6 +13,7 @@
 #include "desk.h"
 #include "lexora/lexora.h"
 #include "menu.h"
+#include "similar.h"
 #include "misc.h"
 #include "text.h"
 
@@ -421,7 +422,7 @@ void on_command(uint32_t wp, uint32_t lp) {
   }
   int pos = menu_pos(id);
   int j = menu_entry(id);
-  if (pos >= NOUN && pos <= ADV && j >= 0 && j < menu_entries(pos)) {
+  if (pos >= NOUN && pos <= ADV && j >= 0 && (j < menu_entries(pos) || j == kSimilarEntry)) {
     DoLXMenuSearch(id);
   }
 }

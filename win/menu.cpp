@@ -13,6 +13,7 @@
 #include "desk.h"
 #include "lxwin.h"
 #include "misc.h"
+#include "similar.h"
 #include "text.h"
 
 namespace lxwin {
@@ -124,6 +125,7 @@ const MenuSpec& LXMENU() {
         if (j == n - 2) popup.items.push_back({0, nullptr});
         popup.items.push_back({menu_id(p, j), " "});
       }
+      if (has_similar(p)) popup.items.push_back({menu_id(p, kSimilarEntry), " "});
       m.push_back(popup);
     }
     m.push_back({"&Options",
@@ -192,6 +194,7 @@ void apply_menus(const char* word, const uint32_t (&masks)[5]) {
       bool on = (mask & (uint32_t{1} << bit)) != 0;
       p.set_item(menu_id(pos, j), mnemonic_label(table[j].labels, word, used), on);
     }
+    if (has_similar(pos)) p.set_item(menu_id(pos, kSimilarEntry), format_label(kSimilarLabel, word), true);
   }
 }
 
@@ -447,6 +450,7 @@ lexora::SearchOptions search_options() { return lexora::ClassicSearchOptions(); 
 TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
                     int searchtype, int whichsense, const lexora::SearchOptions& options,
                     bool* damaged) {
+  if (searchtype == kSimilarSearch) return similar_senses(db, word, h, pos, whichsense);
   lexora::SearchOptions o = options;
   o.sense = whichsense;
   auto append = [&](const lexora::SearchResult& r) {
@@ -490,10 +494,11 @@ void DoLXMenuSearch(int menuid) {
   Platform& p = platform();
   int pos = menu_pos(menuid);
   int j = menu_entry(menuid);
-  if (pos < NOUN || pos > ADV || j < 0 || j >= menu_entries(pos)) return;
+  const bool similar = j == kSimilarEntry && has_similar(pos);
+  if (pos < NOUN || pos > ADV || j < 0 || (j >= menu_entries(pos) && !similar)) return;
   // A search request while one runs is ignored, as the button is.
   if (lxstate.searching || lxstate.db == nullptr) return;
-  int searchtype = pos_menus[pos][j].searchtype;
+  int searchtype = similar ? kSimilarSearch : pos_menus[pos][j].searchtype;
 
   std::string senses = p.get_text(WinData.r.sensew.w);
   if (senses.size() > LX_MAXSTR) senses.resize(LX_MAXSTR);
@@ -590,7 +595,7 @@ void finish_search() {
     set_info((words.empty() ? "No Meaning Found: " : "Meanings: ") + query);
     show_suggestions(words);
   } else {
-    set_info(std::string(searchlabels[std::abs(searchtype)]) + " of " + partlabels[pos] + " " +
+    set_info(std::string(searchtype == kSimilarSearch ? kSimilarTitle : searchlabels[std::abs(searchtype)]) + " of " + partlabels[pos] + " " +
              menustate.word);
   }
 

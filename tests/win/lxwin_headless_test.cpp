@@ -18,6 +18,7 @@
 #include "menu.h"
 #include "misc.h"
 #include "platform/headless/headless.h"
+#include "similar.h"
 #include "support/test_support.h"
 
 namespace lxwin {
@@ -230,8 +231,13 @@ TEST(MenuResource, EveryPartOfSpeechItemDecodesToItsEntry) {
     const PopupSpec& popup = menubar[static_cast<size_t>(p + 1)];
     EXPECT_TRUE(popup.grayed);
     int j = 0;
-    size_t separators = 0;
+    size_t separators = 0, similar = 0;
     for (const MenuItemSpec& item : popup.items) {
+      if (item.id == menu_id(p, kSimilarEntry)) {  // last, past the searches of the table
+        EXPECT_EQ(&item, &popup.items.back());
+        ++similar;
+        continue;
+      }
       if (item.id == 0) {
         ++separators;
         EXPECT_EQ(j, menu_entries(p) - 2) << "separator before familiarity";
@@ -243,6 +249,7 @@ TEST(MenuResource, EveryPartOfSpeechItemDecodesToItsEntry) {
       ++j;
     }
     EXPECT_EQ(separators, 1u);
+    EXPECT_EQ(similar, p == NOUN || p == VERB ? 1u : 0u);
     EXPECT_EQ(j, menu_entries(p));
   }
   EXPECT_EQ(menu_entries(NOUN), 14);
@@ -468,6 +475,24 @@ TEST_F(Browser, MenuSearchShowsReportWithCrLfAndNamesIt) {
   EXPECT_EQ(ui.text(ID_EDIT), want);
   EXPECT_EQ(ui.text(ID_INFOW), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
   EXPECT_EQ(ui.text(ID_EDIT).find('\n'), ui.text(ID_EDIT).find("\r\n") + 1);
+}
+
+TEST_F(Browser, SimilarSensesListsTheNearestSensesOfNounsAndVerbs) {
+  look_up("dogs");
+  ui.then([&] {
+    EXPECT_EQ(ui.item(menu_id(NOUN, kSimilarEntry))->text, "Similar senses of dogs");
+    EXPECT_TRUE(ui.item(menu_id(NOUN, kSimilarEntry))->enabled);
+    EXPECT_EQ(ui.item(menu_id(ADJ, kSimilarEntry)), nullptr);
+  });
+  ui.command(menu_id(NOUN, kSimilarEntry));
+  EXPECT_EQ(run(), 0);
+  const std::string pane = ui.text(ID_EDIT);
+  EXPECT_EQ(ui.text(ID_INFOW), "Similar Senses of Noun dogs");
+  EXPECT_EQ(pane.find("\r\nSimilar senses of noun dog\r\n\r\nSense 1\r\n"), 0u) << pane;
+  // dog's first sense is nearest its hyponyms; every sense gets its list.
+  EXPECT_NE(pane.find("0.9412  puppy"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Sense 2\r\n"), std::string::npos);
+  EXPECT_EQ(pane.find('\n'), pane.find("\r\n") + 1);
 }
 
 // The report is the classic interface's, whatever the flags that shape it.
