@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -353,6 +354,50 @@ TEST(MostSimilarTest, SameAsScoringEverySynset) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Threads that meet a session's taxonomy first all at once build it once and
+// all get the same answers as one thread alone.
+TEST(TaxonomyThreadsTest, FirstUseAndQueriesFromManyThreads) {
+  TempDir dir;
+  const std::string out = dir.file("synth");
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", out, "--seed", "5", "--synsets", "3000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string error;
+  std::unique_ptr<Database> alone = Database::Open(out, &error);
+  ASSERT_NE(alone, nullptr) << error;
+  const Taxonomy* reference = Taxonomy::Of(*alone, NOUN);
+  ASSERT_NE(reference, nullptr);
+  const auto offsets = reference->offsets();
+  std::unique_ptr<Database> shared = Database::Open(out, &error);
+  ASSERT_NE(shared, nullptr) << error;
+  constexpr int kThreads = 8;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) {
+    threads.emplace_back([&, k] {
+      const Taxonomy* t = Taxonomy::Of(*shared, k % 2 == 0 ? NOUN : VERB);
+      t = Taxonomy::Of(*shared, NOUN);
+      for (std::size_t i = static_cast<std::size_t>(k); i < offsets.size(); i += 97) {
+        const int32_t a = offsets[i], b = offsets[(i * 31) % offsets.size()];
+        for (Measure m : lexora::kAllMeasures)
+          if (t->Similarity(a, b, m) != reference->Similarity(a, b, m)) ++mismatches[static_cast<std::size_t>(k)];
+        if (i % 5 == 0) {
+          auto got = t->MostSimilar(a, Measure::kWup, 5);
+          auto want = reference->MostSimilar(a, Measure::kWup, 5);
+          for (std::size_t j = 0; j < got.size() && j < want.size(); ++j)
+            if (got[j].offset != want[j].offset) ++mismatches[static_cast<std::size_t>(k)];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(mismatches[static_cast<std::size_t>(k)], 0) << "thread " << k;
 }
 
 }  // namespace
