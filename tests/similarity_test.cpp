@@ -315,6 +315,44 @@ TEST_F(SimilarityTest, Commands) {
   EXPECT_EQ(lexora_cmd({"similar", "dog", "--limit", "0"}).status, 2);
 }
 
+// Lines a sound database never holds: the tables keep every sound synset and
+// what can be read of the rest, and nothing reads past a line.
+TEST_F(SimilarityTest, DamagedLinesAreReadAsFarAsTheyGo) {
+  TempDir copy;
+  std::string dat = testing_support::read_file(dir_->file("db/noun.dat"));
+  const std::string dog = Off8(At("dog"));
+  auto line_at = [&](const std::string& rest) {
+    std::string line = Off8(static_cast<int32_t>(dat.size())) + rest + "\n";
+    dat += line;
+  };
+  line_at(" 03 n 01 stray 0 002 @ " + dog + " n 0000 @ 99999999 n 0000 | a dangling hypernym");
+  line_at(" 03 n 01 cut 0 005 @ " + dog + " n 0000 @");  // pointers cut short
+  line_at(" 03 n ff word");                              // words cut short
+  line_at(" 03 x 01 odd 0 000 | not a noun");
+  dat += "00000007 03 n 01 misplaced 0 000 | its offset is not where it stands\n";
+  dat += std::string(20000, 'x') + "\n";                // longer than any line
+  dat += std::string("\x01\xff 12 @@ \n", 10);
+  line_at(" 03 n 01 last 0 001 @ " + dog + " n 0000 | the last line, without a newline");
+  dat.pop_back();
+  for (const char* f : {"noun.idx", "verb.idx", "adj.idx", "adv.idx", "verb.dat", "adj.dat", "adv.dat", "sense.idx",
+                        "noun.exc", "verb.exc", "adj.exc", "adv.exc", "cousin.tps", "cousin.exc"})
+    copy.write(f, testing_support::read_file(dir_->file(std::string("db/") + f)));
+  copy.write("noun.dat", dat);
+  std::string error;
+  std::unique_ptr<Database> db = Database::Open(copy.path(), &error);
+  ASSERT_NE(db, nullptr) << error;
+  const Taxonomy* t = Taxonomy::Of(*db, NOUN);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->size(), 13u + 3u);  // stray, cut and last join; the rest are no synsets
+  const int32_t stray = t->offsets()[13], cut = t->offsets()[14], last = t->offsets()[15];
+  EXPECT_EQ(t->Hypernyms(stray), std::vector<int32_t>{At("dog")});
+  EXPECT_EQ(t->Hypernyms(cut), std::vector<int32_t>{At("dog")});
+  EXPECT_EQ(t->Depth(last), 5);
+  EXPECT_EQ(t->Distance(stray, At("cat")), 3);
+  for (int32_t a : t->offsets())
+    for (Measure m : lexora::kAllMeasures) EXPECT_FALSE(std::isnan(*t->Similarity(a, last, m)));
+}
+
 // MostSimilar against scoring every synset and sorting, on generated
 // databases: every measure, several limits, synsets high and low.
 TEST(MostSimilarTest, SameAsScoringEverySynset) {
