@@ -353,6 +353,37 @@ TEST_F(SimilarityTest, DamagedLinesAreReadAsFarAsTheyGo) {
     for (Measure m : lexora::kAllMeasures) EXPECT_FALSE(std::isnan(*t->Similarity(a, last, m)));
 }
 
+// A chain thousands of synsets deep: depth, paths and the nearest synsets
+// without a walk that grows with more than the chain.
+TEST(DeepChainTest, DepthPathsAndNearest) {
+  constexpr int kLength = 2500;
+  TempDir dir;
+  std::string src = "link0.n: link0\n    gloss: the top of a long chain\n";
+  for (int i = 1; i < kLength; ++i)
+    src += "link" + std::to_string(i) + ".n: link" + std::to_string(i) + "\n    gloss: one more link\n    @ link" +
+           std::to_string(i - 1) + ".n\n";
+  dir.write("src/noun.Tops", src);
+  RunResult r = testing_support::run_program({testing_support::lxdb_binary(), "build", dir.file("src"), dir.file("db")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string error;
+  std::unique_ptr<Database> db = Database::Open(dir.file("db"), &error);
+  ASSERT_NE(db, nullptr) << error;
+  const Taxonomy* t = Taxonomy::Of(*db, NOUN);
+  ASSERT_NE(t, nullptr);
+  const int32_t bottom = db->Lookup("link" + std::to_string(kLength - 1), NOUN)->offsets.at(0);
+  const int32_t top = db->Lookup("link0", NOUN)->offsets.at(0);
+  EXPECT_EQ(t->max_depth(), kLength);
+  EXPECT_EQ(t->Depth(bottom), kLength);
+  auto paths = t->HypernymPaths(bottom);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].size(), static_cast<std::size_t>(kLength));
+  EXPECT_EQ(paths[0].front(), top);
+  EXPECT_EQ(t->Distance(bottom, top), kLength - 1);
+  auto near = t->MostSimilar(bottom, Measure::kPath, 2);
+  ASSERT_EQ(near.size(), 2u);
+  EXPECT_DOUBLE_EQ(near[0].score, 0.5);
+}
+
 // MostSimilar against scoring every synset and sorting, on generated
 // databases: every measure, several limits, synsets high and low.
 TEST(MostSimilarTest, SameAsScoringEverySynset) {

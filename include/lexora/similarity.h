@@ -45,7 +45,7 @@ std::optional<Measure> MeasureNamed(std::string_view name);
 inline constexpr std::size_t kMaxHypernymPaths = 1000;
 // Most ancestor entries (a synset and one of its ancestors) the tables of one
 // part of speech hold; a graph needing more is not measured.
-inline constexpr std::size_t kMaxAncestorEntries = std::size_t{1} << 25;
+inline constexpr std::size_t kMaxAncestorEntries = std::size_t{1} << 24;
 
 // A synset of a taxonomy and a score.
 struct ScoredSynset {

@@ -133,32 +133,34 @@ std::vector<std::vector<int32_t>> Taxonomy::HypernymPaths(int32_t offset, std::s
   const Tables& t = *t_;
   // Depth first up from the synset; a path ends at a synset whose hypernyms
   // are all on it already (none, or a cycle closing).
-  std::vector<uint32_t> path{static_cast<uint32_t>(x)};
-  std::vector<uint32_t> next{t.parent_at[path[0]]};  // the next hypernym to try at each level
+  struct Level {
+    uint32_t node;
+    uint32_t next;   // the next of its hypernyms to try
+    bool extended;   // a hypernym was followed from it
+  };
+  std::vector<Level> path{{static_cast<uint32_t>(x), t.parent_at[static_cast<uint32_t>(x)], false}};
+  std::vector<bool> on_path(t.n, false);
+  on_path[path[0].node] = true;
   std::size_t steps = 0;
-  auto on_path = [&](uint32_t node) { return std::find(path.begin(), path.end(), node) != path.end(); };
-  std::vector<bool> extended{false};  // a hypernym was followed from that level
   while (!path.empty() && out.size() < limit && steps++ < kMaxPathSteps) {
-    const uint32_t top = path.back();
-    uint32_t& k = next.back();
-    while (k < t.parent_at[top + 1] && on_path(t.parents[k])) ++k;
-    if (k < t.parent_at[top + 1]) {
-      const uint32_t p = t.parents[k++];
-      extended.back() = true;
-      path.push_back(p);
-      next.push_back(t.parent_at[p]);
-      extended.push_back(false);
+    Level& top = path.back();
+    const uint32_t end = t.parent_at[top.node + 1];
+    while (top.next < end && on_path[t.parents[top.next]]) ++top.next;
+    if (top.next < end) {
+      const uint32_t p = t.parents[top.next++];
+      top.extended = true;
+      on_path[p] = true;
+      path.push_back({p, t.parent_at[p], false});
       continue;
     }
-    if (!extended.back()) {
+    if (!top.extended) {
       std::vector<int32_t> chain;
       chain.reserve(path.size());
-      for (auto it = path.rbegin(); it != path.rend(); ++it) chain.push_back(t.offset[*it]);
+      for (auto it = path.rbegin(); it != path.rend(); ++it) chain.push_back(t.offset[it->node]);
       out.push_back(std::move(chain));
     }
+    on_path[top.node] = false;
     path.pop_back();
-    next.pop_back();
-    extended.pop_back();
   }
   return out;
 }
