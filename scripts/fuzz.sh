@@ -12,7 +12,7 @@ cmake --build build-fuzz
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in fuzz_index_line fuzz_data_line fuzz_lines fuzz_decompile fuzz_binsearch fuzz_regexp fuzz_morph fuzz_lx_args \
-    fuzz_entries fuzz_fulltext fuzz_win_text fuzz_win_session fuzz_server; do
+    fuzz_entries fuzz_fulltext fuzz_win_text fuzz_win_session fuzz_server fuzz_taxonomy; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
@@ -24,6 +24,7 @@ for target in fuzz_index_line fuzz_data_line fuzz_lines fuzz_decompile fuzz_bins
       sed -n '21,30p' build-fuzz/dict/noun.idx | sed 's/^/\x01/' | split -l 1 - "$corpus/idx_" ;;
     fuzz_decompile) grep -a -m 10 '^0' build-fuzz/dict/noun.dat | sed 's/^/\x05\x03/' | split -l 1 - "$corpus/dat_" ;;
     fuzz_data_line) grep -a -m 20 '^0' build-fuzz/dict/noun.dat | sed 's/^/\x01/' | split -l 1 - "$corpus/dat_" ;;
+    fuzz_taxonomy) { printf '\x00'; head -c 3000 build-fuzz/dict/noun.dat; } > "$corpus/noun_head" ;;
   esac
   echo "== $target for ${seconds}s"
   (cd build-fuzz && "./$target" "corpus/$target" -max_total_time="$seconds" -timeout=20 \

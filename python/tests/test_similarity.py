@@ -138,3 +138,30 @@ def test_most_similar_is_scoring_every_synset(db, measure):
                         key=lambda p: (-p[0], p[1]))
         got = db.most_similar(s, measure, 12)
         assert [(score, t.offset) for t, score in got] == scored[:12]
+
+
+def test_threads_share_the_tables():
+    """Threads that meet a fresh session's taxonomy at once (the GIL released
+    while the tables are built and while most_similar scans) all get the
+    answers of one thread alone."""
+    import threading
+
+    fresh = lexora.open(SAMPLE_DICT)
+    reference = lexora.open(SAMPLE_DICT)
+    synsets = [reference.synset("noun", off) for off in sample_offsets("noun")[::5]]
+    want = {s.offset: [(t.offset, sc) for t, sc in reference.most_similar(s, "lin", 5)] for s in synsets}
+    mine = [fresh.synset("noun", s.offset) for s in synsets]
+    errors = []
+
+    def work(k):
+        for s in mine[k::2] + mine:
+            got = [(t.offset, sc) for t, sc in fresh.most_similar(s, "lin", 5)]
+            if got != want[s.offset]:
+                errors.append((k, s.offset))
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
