@@ -61,7 +61,7 @@ std::string RelationsText(int ptr_type, const std::vector<RelationEntry>& entrie
                           bool color = false);
 
 // {"measure", "score", "pos", "first": {"word", "sense", "offset"}, "second",
-// "lcs": [synset objects of define, without "sense"]}: the best of one measure
+// "lcs": [synset objects of define, "sense" null]}: the best of one measure
 // over two words. "score" and "pos" are null when no pair has a measure, the
 // score "Infinity" when infinite (jcn).
 std::string SimilarityJson(const WordSimilarity& s);
@@ -70,7 +70,7 @@ std::string SimilarityJson(const std::vector<WordSimilarity>& all);
 // One line per measure: score, the senses giving it, their lowest common hypernyms.
 std::string SimilarityText(const std::vector<WordSimilarity>& all, bool color = false);
 // {"measure", "pos", "of": {"word", "sense", "offset"}, "similar": [{"score",
-// synset fields of define}...]}: the senses nearest one sense, best first.
+// the synset object of define, "sense" null}...]}: the senses nearest one sense, best first.
 std::string SimilarJson(const SimilarSenses& s);
 std::string SimilarText(const SimilarSenses& s, bool color = false);
 

@@ -286,7 +286,7 @@ void WriteWordSimilarity(const WordSimilarity& s, std::string* out) {
   }
   out->append(", \"lcs\": [");
   for (std::size_t i = 0; i < s.lcs.size(); ++i) {
-    out->append(i == 0 ? "{" : ", {");
+    out->append(i == 0 ? "{\"sense\": null, " : ", {\"sense\": null, ");
     WriteSynsetFields(s.lcs[i], out);
     out->push_back('}');
   }
@@ -349,7 +349,7 @@ std::string SimilarJson(const SimilarSenses& s) {
   for (std::size_t i = 0; i < s.similar.size(); ++i) {
     out.append(i == 0 ? "{\"score\": " : ", {\"score\": ");
     WriteScore(s.similar[i].score, &out);
-    out.append(", ");
+    out.append(", \"sense\": null, ");
     WriteSynsetFields(s.similar[i].synset, &out);
     out.push_back('}');
   }
