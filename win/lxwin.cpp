@@ -13,8 +13,8 @@
 #include "desk.h"
 #include "lexora/lexora.h"
 #include "menu.h"
-#include "similar.h"
 #include "misc.h"
+#include "similar.h"
 #include "text.h"
 
 namespace lxwin {
