@@ -6,7 +6,6 @@
 // first call of a session) and the scans release it.
 #include "similarity.h"
 
-#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
