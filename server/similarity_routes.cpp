@@ -69,9 +69,8 @@ Reply Similarity(const Database& db, const Target& t) {
   } else {
     return ErrorReply(400, "measure must be path, lch, wup, res, lin, jcn or all", kEndpoint);
   }
-  std::vector<WordSimilarity> found;
   bool found_a = false, found_b = false;
-  for (Measure m : measures) found.push_back(CompareWords(db, *a, *b, pos, m, &found_a, &found_b));
+  std::vector<WordSimilarity> found = CompareWords(db, *a, *b, pos, measures, &found_a, &found_b);
   std::string body = measure == "all" ? render::SimilarityJson(found) : render::SimilarityJson(found.front());
   return Json(found_a && found_b ? 200 : 404, std::move(body), kEndpoint);
 }

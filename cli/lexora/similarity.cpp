@@ -50,12 +50,9 @@ void AddSimilarityCommand(CLI::App& app, Context& ctx) {
       std::vector<Measure> measures;
       if (args->measure == "all") measures.assign(std::begin(kAllMeasures), std::end(kAllMeasures));
       else measures.push_back(*MeasureNamed(args->measure));
-      std::vector<WordSimilarity> found;
       bool found_a = false, found_b = false, scored = false;
-      for (Measure m : measures) {
-        found.push_back(CompareWords(*db, args->a, args->b, pos, m, &found_a, &found_b));
-        scored = scored || found.back().score.has_value();
-      }
+      std::vector<WordSimilarity> found = CompareWords(*db, args->a, args->b, pos, measures, &found_a, &found_b);
+      for (const WordSimilarity& w : found) scored = scored || w.score.has_value();
       if (args->json) {
         WriteOut(args->measure == "all" ? render::SimilarityJson(found) : render::SimilarityJson(found.front()));
       } else if (scored) {

@@ -137,6 +137,10 @@ struct WordSimilarity {
 // tell whether each word has an entry at all.
 WordSimilarity CompareWords(const Database& db, std::string_view a, std::string_view b, int pos,
                             Measure m, bool* found_a = nullptr, bool* found_b = nullptr);
+// CompareWords for each of `measures`, in that order, reading the words once.
+std::vector<WordSimilarity> CompareWords(const Database& db, std::string_view a, std::string_view b,
+                                         int pos, std::span<const Measure> measures,
+                                         bool* found_a = nullptr, bool* found_b = nullptr);
 
 // The senses nearest one sense of a word.
 struct SimilarSenses {

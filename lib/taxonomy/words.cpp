@@ -12,10 +12,11 @@ bool Measurable(int pos) { return pos == NOUN || pos == VERB; }
 
 }  // namespace
 
-WordSimilarity CompareWords(const Database& db, std::string_view a, std::string_view b, int pos,
-                            Measure m, bool* found_a, bool* found_b) {
-  WordSimilarity best;
-  best.measure = m;
+std::vector<WordSimilarity> CompareWords(const Database& db, std::string_view a, std::string_view b,
+                                         int pos, std::span<const Measure> measures, bool* found_a,
+                                         bool* found_b) {
+  std::vector<WordSimilarity> best(measures.size());
+  for (std::size_t k = 0; k < measures.size(); ++k) best[k].measure = measures[k];
   const std::vector<Entry> ea = db.Describe(a, pos);
   const std::vector<Entry> eb = db.Describe(b, pos);
   if (found_a != nullptr) *found_a = !ea.empty();
@@ -30,30 +31,38 @@ WordSimilarity CompareWords(const Database& db, std::string_view a, std::string_
         if (y.pos != p) continue;
         for (std::size_t i = 0; i < x.senses.size(); ++i) {
           for (std::size_t j = 0; j < y.senses.size(); ++j) {
-            std::optional<double> score = tax->Similarity(x.senses[i].offset, y.senses[j].offset, m);
-            if (!score || (best.score && !(*score > *best.score))) continue;
-            best.score = score;
-            best.pos = p;
-            best.first = {x.lemma, static_cast<int>(i) + 1, x.senses[i].offset};
-            best.second = {y.lemma, static_cast<int>(j) + 1, y.senses[j].offset};
+            for (WordSimilarity& w : best) {
+              std::optional<double> score = tax->Similarity(x.senses[i].offset, y.senses[j].offset, w.measure);
+              if (!score || (w.score && !(*score > *w.score))) continue;
+              w.score = score;
+              w.pos = p;
+              w.first = {x.lemma, static_cast<int>(i) + 1, x.senses[i].offset};
+              w.second = {y.lemma, static_cast<int>(j) + 1, y.senses[j].offset};
+            }
           }
         }
       }
     }
   }
-  if (best.score) {
-    const Taxonomy* tax = Taxonomy::Of(db, best.pos);
-    for (int32_t off : tax->LowestCommonHypernyms(best.first.offset, best.second.offset)) {
-      std::optional<SynsetInfo> info = db.SynsetAt(best.pos, off);
+  for (WordSimilarity& w : best) {
+    if (!w.score) continue;
+    const Taxonomy* tax = Taxonomy::Of(db, w.pos);
+    for (int32_t off : tax->LowestCommonHypernyms(w.first.offset, w.second.offset)) {
+      std::optional<SynsetInfo> info = db.SynsetAt(w.pos, off);
       if (!info) {
         info.emplace();
-        info->pos = best.pos;
+        info->pos = w.pos;
         info->offset = off;
       }
-      best.lcs.push_back(std::move(*info));
+      w.lcs.push_back(std::move(*info));
     }
   }
   return best;
+}
+
+WordSimilarity CompareWords(const Database& db, std::string_view a, std::string_view b, int pos,
+                            Measure m, bool* found_a, bool* found_b) {
+  return std::move(CompareWords(db, a, b, pos, std::span<const Measure>(&m, 1), found_a, found_b).front());
 }
 
 std::optional<SimilarSenses> FindSimilar(const Database& db, std::string_view word, int pos,
