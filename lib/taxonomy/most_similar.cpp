@@ -3,8 +3,9 @@
 //
 // Every synset t shares some ancestor a with s (R at least), and then its
 // score is at most a bound f(a, d(t, a)) that does not grow with d(t, a):
-// the measure itself taken as if a were the best common ancestor and t as
-// near to a as possible. So the descendants of each ancestor of s (and of R:
+// the measure itself taken as if a were the best common ancestor (for path,
+// lch and wup at t's distance below a; for lin and jcn with t's own
+// information content; for res a's alone). So the descendants of each ancestor of s (and of R:
 // every synset) are read as a stream ordered by that bound, then by node,
 // and the streams are merged best bound first. Each synset a stream yields
 // is scored exactly; once the best bound left is worse than the last of a
@@ -71,9 +72,6 @@ std::vector<ScoredSynset> Scan(const Tables& t, uint32_t s, Measure m, std::size
   return top.Take(t);
 }
 
-// Whether the bound of a stream depends on the distance of its synsets (and
-// the stream is then read by distance) or not (read by node).
-bool ByDistance(Measure m) { return m == Measure::kPath || m == Measure::kLch || m == Measure::kWup; }
 
 struct Stream {
   const Reach* at;
@@ -96,17 +94,21 @@ const Tables::Below& Tables::below_tables() const {
     for (uint32_t x = 0; x < n; ++x)
       for (uint32_t k = anc_at[x]; k < anc_at[x + 1]; ++k) b->by_node[fill[anc[k].node]++] = {x, anc[k].dist};
     b->by_dist = b->by_node;
-    for (uint32_t a = 0; a < n; ++a)
+    b->by_ic = b->by_node;
+    // Fewer hyponyms is more information content.
+    auto by_ic = [this](const Reach& p, const Reach& q) { return hypo[p.node] > hypo[q.node]; };
+    for (uint32_t a = 0; a < n; ++a) {
       std::stable_sort(b->by_dist.begin() + b->at[a], b->by_dist.begin() + b->at[a + 1],
                        [](const Reach& p, const Reach& q) { return p.dist < q.dist; });
+      std::stable_sort(b->by_ic.begin() + b->at[a], b->by_ic.begin() + b->at[a + 1], by_ic);
+    }
     b->all_by_node.resize(n);
     for (uint32_t x = 0; x < n; ++x) b->all_by_node[x] = {x, depth[x]};
     b->all_by_depth = b->all_by_node;
     std::stable_sort(b->all_by_depth.begin(), b->all_by_depth.end(),
                      [](const Reach& p, const Reach& q) { return p.dist < q.dist; });
     b->all_by_ic = b->all_by_node;
-    std::stable_sort(b->all_by_ic.begin(), b->all_by_ic.end(),
-                     [this](const Reach& p, const Reach& q) { return hypo[p.node] > hypo[q.node]; });
+    std::stable_sort(b->all_by_ic.begin(), b->all_by_ic.end(), by_ic);
     below = std::move(b);
   });
   return *below;
@@ -144,8 +146,8 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
       case Measure::kLch: return t.LchOf(st.up + r.dist);
       case Measure::kWup: return Tables::WupOf(t.depth[a], st.up + r.dist);
       case Measure::kRes: return t.ic[a];
-      case Measure::kLin: return Tables::LinOf(ic_s, t.ic[a], t.ic[a]);
-      case Measure::kJcn: return Tables::JcnOf(ic_s, t.ic[a], t.ic[a]);
+      case Measure::kLin: return Tables::LinOf(ic_s, t.ic[r.node], t.ic[a]);
+      case Measure::kJcn: return Tables::JcnOf(ic_s, t.ic[r.node], t.ic[a]);
     }
     return 0.0;
   };
@@ -157,10 +159,13 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
     st.bound = bound(st);
     heap.push(st);
   };
-  const bool by_distance = ByDistance(m);
+  // Each stream in the order its bound falls: by distance (path, lch, wup),
+  // by the synsets' information content (lin, jcn), or fixed (res: by node).
+  const std::vector<Reach>& list = m == Measure::kRes                        ? below.by_node
+                                   : m == Measure::kLin || m == Measure::kJcn ? below.by_ic
+                                                                              : below.by_dist;
   for (uint32_t k = t.anc_at[s]; k < t.anc_at[s + 1]; ++k) {
     const Reach& a = t.anc[k];
-    const std::vector<Reach>& list = by_distance ? below.by_dist : below.by_node;
     push({list.data() + below.at[a.node], list.data() + below.at[a.node + 1], a.node, a.dist, 0.0});
   }
   const std::vector<Reach>& all = m == Measure::kPath || m == Measure::kLch ? below.all_by_depth

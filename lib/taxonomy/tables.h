@@ -61,6 +61,7 @@ struct Taxonomy::Tables {
     std::vector<uint32_t> at;     // descendants of node i: [at[i], at[i+1])
     std::vector<Reach> by_node;   // (descendant, distance) by descendant
     std::vector<Reach> by_dist;   // the same by distance, then descendant
+    std::vector<Reach> by_ic;     // the same by information content, then descendant
     // Every node with its depth (what lies below R): by node, by depth, and by
     // information content (hyponyms, descending); then by node.
     std::vector<Reach> all_by_node;
