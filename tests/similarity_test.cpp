@@ -306,10 +306,11 @@ TEST_F(SimilarityTest, Commands) {
   r = lexora_cmd({"similar", "dog", "--limit", "3", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   doc = nlohmann::json::parse(r.out);
-  ASSERT_EQ(doc["similar"].size(), 3u);
-  EXPECT_EQ(doc["similar"][0]["offset"], At("animal"));
-  EXPECT_EQ(doc["similar"][1]["offset"], At("pet"));
-  EXPECT_EQ(doc["similar"][2]["offset"], At("cat"));
+  ASSERT_EQ(doc["results"].size(), 3u);
+  EXPECT_EQ(doc["results"][0]["synset"]["offset"], At("animal"));
+  EXPECT_EQ(doc["results"][0]["score"], 8.0 / 9);
+  EXPECT_EQ(doc["results"][1]["synset"]["offset"], At("pet"));
+  EXPECT_EQ(doc["results"][2]["synset"]["offset"], At("cat"));
   EXPECT_EQ(lexora_cmd({"similar", "crimson"}).status, 1);
   EXPECT_EQ(lexora_cmd({"similar", "dog", "--sense", "2"}).status, 1);
   EXPECT_EQ(lexora_cmd({"similar", "dog", "--limit", "0"}).status, 2);

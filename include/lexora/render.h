@@ -69,7 +69,7 @@ std::string SimilarityJson(const WordSimilarity& s);
 std::string SimilarityJson(const std::vector<WordSimilarity>& all);
 // One line per measure: score, the senses giving it, their lowest common hypernyms.
 std::string SimilarityText(const std::vector<WordSimilarity>& all, bool color = false);
-// {"measure", "pos", "of": {"word", "sense", "offset"}, "similar": [{"score",
+// {"measure", "word", "pos", "sense", "offset", "results": [{"score", "synset":
 // the synset object of define, "sense" null}...]}: the senses nearest one sense, best first.
 std::string SimilarJson(const SimilarSenses& s);
 std::string SimilarText(const SimilarSenses& s, bool color = false);

@@ -341,17 +341,21 @@ std::string SimilarityText(const std::vector<WordSimilarity>& all, bool color) {
 std::string SimilarJson(const SimilarSenses& s) {
   std::string out = "{\"measure\": ";
   WriteString(MeasureName(s.measure), &out);
+  out.append(", \"word\": ");
+  WriteString(s.of.word, &out);
   out.append(", \"pos\": ");
   WritePos(s.pos, &out);
-  out.append(", \"of\": ");
-  WriteSense(s.of, &out);
-  out.append(", \"similar\": [");
+  out.append(", \"sense\": ");
+  WriteNumber(s.of.sense, &out);
+  out.append(", \"offset\": ");
+  WriteNumber(s.of.offset, &out);
+  out.append(", \"results\": [");
   for (std::size_t i = 0; i < s.similar.size(); ++i) {
     out.append(i == 0 ? "{\"score\": " : ", {\"score\": ");
     WriteScore(s.similar[i].score, &out);
-    out.append(", \"sense\": null, ");
+    out.append(", \"synset\": {\"sense\": null, ");
     WriteSynsetFields(s.similar[i].synset, &out);
-    out.push_back('}');
+    out.append("}}");
   }
   out.append("]}\n");
   return out;

@@ -59,8 +59,9 @@ TEST_F(SimilarityHttpTest, DocumentsAreTheCommandsDocuments) {
   ASSERT_TRUE(near.has_value());
   EXPECT_EQ(r.body, lexora::render::SimilarJson(*near));
   doc = nlohmann::json::parse(r.body);
-  EXPECT_EQ(doc["similar"].size(), 3u);
-  EXPECT_EQ(doc["of"]["sense"], 1);
+  EXPECT_EQ(doc["results"].size(), 3u);
+  EXPECT_EQ(doc["sense"], 1);
+  EXPECT_EQ(doc["word"], "dog");
 }
 
 TEST_F(SimilarityHttpTest, StatusesAndParameterErrors) {
