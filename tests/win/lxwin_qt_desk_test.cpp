@@ -196,7 +196,8 @@ TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
                        QTest::keyClicks(qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW)), "dog");
                        QTest::keyClick(p.widget(ID_SEARCHW), Qt::Key_Return);
                      },
-                     [&](QtPlatform& p) { click_word(p, "pooch", Qt::NoModifier); },
+                     // Another word than the next click's: two clicks at one place make a double click.
+                     [&](QtPlatform& p) { click_word(p, "doggy", Qt::NoModifier); },
                      [&](QtPlatform& p) {
                        EXPECT_EQ(field(p)->text().toStdString(), "dog") << "a plain click only moves the caret";
                        click_word(p, "pooch", Qt::ControlModifier);
@@ -206,9 +207,9 @@ TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
                        EXPECT_EQ(QApplication::focusWidget(), field(p)) << "the keys go on to the field";
                        p.action(IDM_SINGLE_CLICK)->trigger();
                      },
-                     [&](QtPlatform& p) { click_word(p, "doggy", Qt::NoModifier); },
+                     [&](QtPlatform& p) { click_word(p, "barks", Qt::NoModifier); },
                      [&](QtPlatform& p) {
-                       EXPECT_EQ(field(p)->text().toStdString(), "doggy");
+                       EXPECT_EQ(field(p)->text().toStdString(), "barks") << "a word of a gloss is a link too";
                        p.action(IDM_SINGLE_CLICK)->trigger();
                        quit(p);
                      }});
