@@ -201,6 +201,20 @@ def main():
         assert driver.find_element(By.ID, "mode").is_displayed() == has_search
         assert bool(driver.find_elements(By.CSS_SELECTOR, "details.similar")) == has_similar
         assert not driver.find_element(By.ID, "db").is_displayed(), "one database: no chooser"
+        if has_similar:
+            # The server's own similar senses lead to senses of the same part of speech.
+            details = driver.find_element(By.CSS_SELECTOR, "li.sense[data-sense='1'] details.similar")
+            details.find_element(By.TAG_NAME, "summary").click()
+            link = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "details.similar[open] ol a.target"))[0]
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(link.get_attribute("href")).query)
+            assert query["pos"] == ["noun"] and query["offset"][0].isdigit(), link.get_attribute("href")
+            word = link.text
+            link.click()
+            wait.until(lambda d: d.execute_script(
+                "const h = document.querySelector('section.synset h3.lemma'); return h && h.textContent === arguments[0];",
+                word))
+            driver.get(base + "/?q=dog")
+            wait.until(lambda d: active_id() == "q")
         if has_search:
             # Meaning search of the server itself: hits link to their senses.
             Select(driver.find_element(By.ID, "mode")).select_by_value("search")
