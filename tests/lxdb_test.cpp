@@ -387,6 +387,9 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
       {"bad frame number", "verb.motion", "a.v.01: go\n    frames: 36\n",
        "verb.motion:2: bad frame number '36' (1..35)"},
       {"indented line first", "noun.animal", "   @ a.n.01\n", "noun.animal:1: indented line outside a record"},
+      // The body of a refused first record has no record to go to.
+      {"bad id of the first record", "adj.all", "na\xc3\xafve.a.01: wet\n    gloss: not dry\n    ! x.a.01\n",
+       "adj.all:1: bad synset id 'na\xc3\xafve.a.01' (letters, digits, '.', '_', '-')"},
       {"unknown line", "noun.animal", "a.n.01: ant\n    colour: red\n",
        "noun.animal:2: unknown line 'colour:' (expected gloss:, head:, frames or a pointer symbol)"},
       {"hypernym cycle", "noun.animal", "a.n.01: ant\n    @ b.n.01\nb.n.01: bee\n    @ a.n.01\n",

@@ -190,16 +190,17 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
   return true;
 }
 
-void parse_header(SourceState& st, const std::string& line, int fnum, const Loc& loc) {
+// False when the header is refused: no record was begun for its body lines.
+bool parse_header(SourceState& st, const std::string& line, int fnum, const Loc& loc) {
   std::size_t colon = line.find(':');
   if (colon == std::string::npos) {
     st.diag.error(loc, "record header needs 'ID: word, word, ...'");
-    return;
+    return false;
   }
   std::string id = trim(line.substr(0, colon));
   if (!valid_id(id)) {
     st.diag.error(loc, "bad synset id '" + id + "' (letters, digits, '.', '_', '-')");
-    return;
+    return false;
   }
   Synset s;
   s.id = id;
@@ -242,6 +243,7 @@ void parse_header(SourceState& st, const std::string& line, int fnum, const Loc&
   rec.synset = static_cast<int>(st.lex.synsets.size());
   st.records.push_back(std::move(rec));
   st.lex.synsets.push_back(std::move(s));
+  return true;
 }
 
 int symbol_type(const std::string& sym) {
@@ -384,19 +386,21 @@ void for_each_source_line(SourceState& st, const fs::path& path, const std::stri
 }
 
 void read_lexfile(SourceState& st, const fs::path& path, const std::string& shown, int fnum) {
-  bool in_record = false;
+  // The body lines of a refused header belong to no record: they are passed
+  // over (the header's error stands for them), never read into the record
+  // before it or into one that was not made.
+  enum class Place { kOutside, kInRecord, kInRefusedRecord } place = Place::kOutside;
   for_each_source_line(st, path, shown, [&](const std::string& line, const Loc& loc) {
     std::string t = trim(line);
     if (t.empty()) return;
     if (line[0] == ' ' || line[0] == '\t') {
-      if (!in_record) {
+      if (place == Place::kOutside) {
         st.diag.error(loc, "indented line outside a record");
         return;
       }
-      parse_body_line(st, t, loc);
+      if (place == Place::kInRecord) parse_body_line(st, t, loc);
     } else {
-      parse_header(st, t, fnum, loc);
-      in_record = true;
+      place = parse_header(st, t, fnum, loc) ? Place::kInRecord : Place::kInRefusedRecord;
     }
   });
 }
