@@ -204,7 +204,9 @@ TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
                      },
                      [&](QtPlatform& p) {
                        EXPECT_EQ(field(p)->text().toStdString(), "pooch");
-                       EXPECT_EQ(QApplication::focusWidget(), field(p)) << "the keys go on to the field";
+                       // The focus is handed back once the click's own events are through.
+                       EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field(p); }, 10000))
+                           << "the keys go on to the field";
                        p.action(IDM_SINGLE_CLICK)->trigger();
                      },
                      [&](QtPlatform& p) { click_word(p, "barks", Qt::NoModifier); },
