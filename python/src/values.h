@@ -106,6 +106,29 @@ py::dict SynsetDict(const lexora::SynsetInfo& s, int sense);
 py::dict EntryDict(const lexora::Entry& e);
 py::dict SuggestionDict(const lexora::Suggestion& s);
 
+// A Python object of bound class T owning `value`, made without entering it
+// in pybind11's table of live instances: that table, one for the process, is
+// written at every object made and dropped, by every thread, GIL held, and
+// its lines move between cores with the GIL. The table serves to find the
+// Python object of a C++ address (values returned by reference, keep-alive),
+// which no value of this module needs.
+template <typename T>
+py::object Unlisted(const py::handle& cls, T value) {
+  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+  PyObject* made = py::detail::make_new_instance(type);
+  if (made == nullptr) throw py::error_already_set();
+  auto obj = py::reinterpret_steal<py::object>(made);
+  auto* inst = reinterpret_cast<py::detail::instance*>(obj.ptr());
+  py::detail::value_and_holder v_h = inst->get_value_and_holder();
+  v_h.value_ptr() = new T(std::move(value));
+  inst->owned = true;
+  // The holder of py::class_<T>, as pybind11 makes it for a moved value.
+  using Holder = std::unique_ptr<T>;
+  new (std::addressof(v_h.holder<Holder>())) Holder(v_h.value_ptr<T>());
+  v_h.set_holder_constructed();
+  return obj;
+}
+
 // A synset read on its own, kept in its own block; None when absent.
 py::object OwnSynset(const DbRef& db, std::optional<lexora::SynsetInfo> info);
 // Synsets read together, sharing one block.

@@ -211,6 +211,11 @@ def test_suggest_complete_base_forms(db):
     (lambda db: db.lx("dog", 3), TypeError),
     (lambda db: db.lx("dog\0", "-synsn"), ValueError),
     (lambda db: db.define("\ud800"), UnicodeEncodeError),
+    (lambda db: db.define(), TypeError),
+    (lambda db: db.define("dog", "noun", 1), TypeError),
+    (lambda db: db.define("dog", word="dog"), TypeError),
+    (lambda db: db.define("dog", part="noun"), TypeError),
+    (lambda db: lexora.Database.define("dog"), TypeError),
 ])
 def test_bad_arguments_raise_clear_errors(db, call, error):
     with pytest.raises(error):
@@ -223,6 +228,21 @@ def test_odd_but_valid_lookups_return_nothing(db):
     assert db.synset("verb", 1) is None  # inside the file's notice
     assert db.define("") == [] and db.define("d\0g") == []
     assert db.define(b"dog")[0].lemma == "dog"
+
+
+def test_define_takes_its_arguments_by_position_or_name(db):
+    def shown(entries):
+        return [(e.lemma, e.pos) for e in entries]
+
+    verb = [("dog", "verb")]
+    assert shown(db.define("dog", "verb")) == verb
+    assert shown(db.define("dog", pos="verb")) == verb
+    assert shown(db.define(word="dog", pos="verb")) == verb
+    assert shown(db.define(pos="verb", word="dog")) == verb
+    assert shown(db.define("dog", None)) == shown(db.define("dog"))
+    assert shown(lexora.Database.define(db, "dog", "verb")) == verb
+    assert all(type(e) is lexora.Entry for e in db.define("dog"))
+    assert "define(word, pos=None)" in lexora.Database.define.__doc__
 
 
 def test_open_names_what_failed(tmp_path):
