@@ -170,7 +170,7 @@ def main():
         checks = [
             ("db.complete >= sqlite3 point query", r["complete"] / r["sqlite_point"], 1.0),
             ("db.define >= 0.5x sqlite3 query + json.loads", r["define"] / r["sqlite_json"], 0.5),
-            ("db.define 4 threads >= 2x 1 thread", r["define_4t"] / r["define_1t"], 2.0),
+            ("db.define 4 threads >= 2.5x 1 thread", r["define_4t"] / r["define_1t"], 2.5),
         ]
         failed = 0
         for name, ratio, target in checks:
