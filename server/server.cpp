@@ -774,9 +774,10 @@ class DictSession final : public Session {
 
   void Write() {
     Within(kWriteTimeout);
-    if (!HoldAnswer(out_.size())) out_ = "420 Server temporarily unavailable\r\n";
+    // A fresh string, so that the refused answer's memory goes with it.
+    if (!HoldAnswer(out_.size())) out_ = std::string("420 Server temporarily unavailable\r\n");
     net::async_write(socket_, net::buffer(out_), [self = Self<DictSession>()](beast::error_code ec, std::size_t) {
-      if (self->out_.size() >= kLargeAnswerBytes) self->out_ = std::string();
+      if (self->out_.capacity() >= kLargeAnswerBytes) self->out_ = std::string();
       self->LetGoOfAnswer();
       if (ec || self->quit_) return self->Close();
       self->Read();
