@@ -28,7 +28,9 @@ RAW = [
     b"GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n",
     b"GET /v1/define HTTP/1.1\r\nHost: x\r\n\r\n",
     b"POST /v1/define HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc",
-    b"GET /v1/lx?arg=dog&arg=-synsn HTTP/1.1\r\nHost: x\r\n\r\n",
+    # Not half-closed like the rest: the end of a client's stream while its
+    # lx request runs stops the search (the client has gone).
+    b"GET /v1/lx?arg=dog&arg=-synsn HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
     b"GET /v1/suggest?word=dgo HTTP/1.1\r\nHost: x\r\n\r\n",
     b"GET /v1/complete?prefix=do HTTP/1.1\r\nHost: x\r\n\r\n",
     b"GET / HTTP/1.1\r\nHost: x\r\n\r\n",
@@ -72,7 +74,8 @@ def targets(words, with_pos):
 def raw_exchange(port, request):
     with socket.create_connection(("127.0.0.1", port)) as s:
         s.sendall(request)
-        s.shutdown(socket.SHUT_WR)
+        if b"Connection: close" not in request:
+            s.shutdown(socket.SHUT_WR)
         data = b""
         while chunk := s.recv(65536):
             data += chunk

@@ -1,11 +1,15 @@
 // The server's protocol layers without sockets: each input line is a DICT
-// command, and the whole input an HTTP request target, on the sample database;
-// then its first three lines as the target, Accept-Encoding and If-None-Match
-// (and Origin) of a request with the HTTP conventions on.
+// command (split into words, which must survive being quoted and split
+// again, and answered with and without a stop), and the whole input an HTTP
+// request target, on the sample database; then its first three lines as the
+// target, Accept-Encoding and If-None-Match (and Origin) of a request with
+// the HTTP conventions on.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog.h"
 #include "dict.h"
@@ -34,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)router.Handle("GET", text);
+  (void)router.Costly(text);
 
   std::string_view fields[3];
   std::size_t at = 0;
@@ -52,8 +57,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (start < text.size() && commands++ < 8) {
     std::size_t nl = text.find('\n', start);
     if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(start, nl - start);
+    std::vector<std::string> words, again;
+    if (lexora::server::DictTokens(line, &words)) {
+      std::string quoted;
+      for (const std::string& w : words) {
+        quoted += " \"";
+        for (char c : w) {
+          if (c == '"' || c == '\\') quoted.push_back('\\');
+          quoted.push_back(c);
+        }
+        quoted += "\"";
+      }
+      if (!lexora::server::DictTokens(quoted, &again) || again != words) __builtin_trap();
+    }
+    // A search told to stop at once still gives a whole answer.
+    static const std::atomic<bool> stopped{true};
     bool quit = false;
-    std::string answer = dict.Handle(text.substr(start, nl - start), &quit);
+    std::string cut = dict.Handle(line, &quit, &stopped);
+    if (cut.size() < 5 || cut.compare(cut.size() - 2, 2, "\r\n") != 0) __builtin_trap();
+    std::string answer = dict.Handle(line, &quit);
     if (answer.size() < 5 || answer.compare(answer.size() - 2, 2, "\r\n") != 0) __builtin_trap();
     if (quit) break;
     start = nl + 1;

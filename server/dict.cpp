@@ -152,7 +152,7 @@ std::string DictProtocol::Text(std::string_view text) const {
   return out;
 }
 
-std::string DictProtocol::Handle(std::string_view line, bool* quit) {
+std::string DictProtocol::Handle(std::string_view line, bool* quit, const std::atomic<bool>* stop) {
   *quit = false;
   ++commands_;
   std::vector<std::string> words;
@@ -160,7 +160,7 @@ std::string DictProtocol::Handle(std::string_view line, bool* quit) {
   if (words.empty()) return "500 Syntax error, command not recognized\r\n";
   const std::string command = Upper(words[0]);
   if (command == "DEFINE") return Define(words);
-  if (command == "MATCH") return Match(words);
+  if (command == "MATCH") return Match(words, stop);
   if (command == "SHOW") return Show(words);
   if (command == "CLIENT") {
     return words.size() >= 2 ? kOk : "501 Syntax error, illegal parameters\r\n";
@@ -209,21 +209,21 @@ std::string DictProtocol::Define(const std::vector<std::string>& words) {
   return "150 " + std::to_string(found) + " definitions retrieved\r\n" + texts + kOk;
 }
 
-std::string DictProtocol::Match(const std::vector<std::string>& words) {
+std::string DictProtocol::Match(const std::vector<std::string>& words, const std::atomic<bool>* stop) {
   if (words.size() != 4) return "501 Syntax error, illegal parameters\r\n";
   std::vector<VersionRef> versions = Named(words[1]);
   if (versions.empty()) return kInvalidDatabase;
   std::optional<Strategy> strategy = StrategyByName(words[2]);
   if (!strategy) return "551 Invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n";
   const std::string& word = words[3];
-  if (word.size() > 255) return "552 no match\r\n";
+  if (word.size() > 255) return "501 Syntax error, illegal parameters (the word is longer than 255 bytes)\r\n";
   std::string list;
   std::size_t count = 0;
   for (const VersionRef& v : versions) {
     bool bad_pattern = false;
     std::vector<std::string> found = *strategy == Strategy::kGloss
                                          ? GlossMatches(*v->db, word)
-                                         : v->lemmas->Match(*strategy, word, &bad_pattern);
+                                         : v->lemmas->Match(*strategy, word, &bad_pattern, stop);
     if (bad_pattern) return "501 Syntax error, illegal parameters (the pattern does not compile)\r\n";
     for (const std::string& lemma : found) list += v->name + " " + Quoted(lemma) + "\n";
     count += found.size();

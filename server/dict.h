@@ -4,6 +4,7 @@
 #ifndef LEXORA_SERVER_DICT_H_
 #define LEXORA_SERVER_DICT_H_
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,12 +37,13 @@ class DictProtocol {
   // The greeting: 220, capabilities, msg-id.
   std::string Banner() const;
   // The answer to one command line (without its line end). Sets *quit when
-  // the connection is to be closed after the answer.
-  std::string Handle(std::string_view line, bool* quit);
+  // the connection is to be closed after the answer. A MATCH gives up soon
+  // after `stop` is set (its answer is then incomplete).
+  std::string Handle(std::string_view line, bool* quit, const std::atomic<bool>* stop = nullptr);
 
  private:
   std::string Define(const std::vector<std::string>& words);
-  std::string Match(const std::vector<std::string>& words);
+  std::string Match(const std::vector<std::string>& words, const std::atomic<bool>* stop);
   std::string Show(const std::vector<std::string>& words);
   std::string Text(std::string_view text) const;  // MIME header when asked, body, "."
   // The versions a database argument names: one, every one for "*", all in

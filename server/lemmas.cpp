@@ -59,8 +59,9 @@ bool WithinOneEdit(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> LemmaIndex::Match(Strategy strategy, std::string_view raw,
-                                           bool* bad_pattern) const {
+                                           bool* bad_pattern, const std::atomic<bool>* stop) const {
   if (bad_pattern != nullptr) *bad_pattern = false;
+  auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   std::vector<std::string> out;
   if (strategy == Strategy::kRe) {
     std::string pattern(raw);
@@ -70,6 +71,7 @@ std::vector<std::string> LemmaIndex::Match(Strategy strategy, std::string_view r
       return out;
     }
     for (const std::string& lemma : lemmas_) {
+      if (stopped()) break;
       if (regexec(prog.get(), lemma.c_str()) != 0) out.push_back(lemma);
     }
     return out;
@@ -81,23 +83,26 @@ std::vector<std::string> LemmaIndex::Match(Strategy strategy, std::string_view r
       break;
     case Strategy::kPrefix:
       for (auto it = std::lower_bound(lemmas_.begin(), lemmas_.end(), query);
-           it != lemmas_.end() && it->starts_with(query); ++it) {
+           it != lemmas_.end() && it->starts_with(query) && !stopped(); ++it) {
         out.push_back(*it);
       }
       break;
     case Strategy::kSuffix:
       for (const std::string& lemma : lemmas_) {
         if (lemma.ends_with(query)) out.push_back(lemma);
+        if (stopped()) break;
       }
       break;
     case Strategy::kSubstring:
       for (const std::string& lemma : lemmas_) {
         if (lemma.find(query) != std::string::npos) out.push_back(lemma);
+        if (stopped()) break;
       }
       break;
     case Strategy::kLev:
       for (const std::string& lemma : lemmas_) {
         if (WithinOneEdit(lemma, query)) out.push_back(lemma);
+        if (stopped()) break;
       }
       break;
     case Strategy::kRe:

@@ -3,6 +3,7 @@
 #ifndef LEXORA_SERVER_LEMMAS_H_
 #define LEXORA_SERVER_LEMMAS_H_
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -39,9 +40,10 @@ class LemmaIndex {
   const std::vector<std::string>& lemmas() const { return lemmas_; }
 
   // Lemmas matching `query` under `strategy`, bytewise order. Sets *bad_pattern
-  // (when given) for an `re` pattern that does not compile.
+  // (when given) for an `re` pattern that does not compile. The walk of
+  // every lemma ends early once `stop` is set.
   std::vector<std::string> Match(Strategy strategy, std::string_view query,
-                                 bool* bad_pattern = nullptr) const;
+                                 bool* bad_pattern = nullptr, const std::atomic<bool>* stop = nullptr) const;
 
  private:
   std::vector<std::string> lemmas_;  // sorted, unique, blanks for underscores

@@ -112,6 +112,13 @@ std::string Metrics::Render() const {
                 static_cast<unsigned long long>(
                     sum([](const Shard& shard) -> const std::atomic<uint64_t>& { return shard.dict_commands; })));
   out += line;
+  out += "# HELP lexora_stopped_work_total Costly requests stopped before their end, by reason.\n";
+  out += "# TYPE lexora_stopped_work_total counter\n";
+  for (std::size_t r = 1; r < kStopReasons.size(); ++r) {
+    std::snprintf(line, sizeof line, "lexora_stopped_work_total{reason=\"%s\"} %llu\n", kStopReasons[r],
+                  static_cast<unsigned long long>(stopped_[r].load(std::memory_order_relaxed)));
+    out += line;
+  }
   return out;
 }
 

@@ -46,6 +46,12 @@ class Metrics {
   void ConnectionOpened() { open_.fetch_add(1, std::memory_order_relaxed); }
   void ConnectionClosed() { open_.fetch_sub(1, std::memory_order_relaxed); }
   void ConnectionRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
+  // Labels of the reasons costly work is stopped for, by StopReason number
+  // (work_pool.h); the first is never counted.
+  static constexpr std::array<const char*, 4> kStopReasons = {"none", "time_limit", "client_gone", "shutdown"};
+  void CountStoppedWork(std::size_t reason) {
+    stopped_[reason % kStopReasons.size()].fetch_add(1, std::memory_order_relaxed);
+  }
   int64_t open_connections() const { return open_.load(std::memory_order_relaxed); }
 
   // The whole exposition text.
@@ -69,6 +75,7 @@ class Metrics {
   std::vector<std::string> databases_;
   std::array<Shard, kShards> shards_{};
   std::atomic<uint64_t> refused_{0};
+  std::array<std::atomic<uint64_t>, kStopReasons.size()> stopped_{};
   std::atomic<int64_t> open_{0};
 };
 

@@ -59,7 +59,19 @@ std::optional<std::size_t> Limit(const Target& t, Endpoint endpoint, std::option
   return n;
 }
 
+// The paths whose requests run on the server's workers (Router::Costly).
+constexpr std::string_view kCostlyPaths[] = {"/v1/lx", kCostlySearchPath, "/v1/similar"};
+
 }  // namespace
+
+bool Router::Costly(std::string_view target) const {
+  std::optional<Target> t = ParseTarget(target);
+  if (!t) return false;
+  for (std::string_view costly : kCostlyPaths) {
+    if (t->path == costly) return true;
+  }
+  return false;
+}
 
 Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {
   nlohmann::json doc = {{"error", AsUtf8(message)}};
@@ -82,11 +94,11 @@ Router::Router(const Database& db, const Metrics& metrics)
 
 Router::~Router() = default;
 
-Reply Router::Handle(std::string_view method, std::string_view target) const {
-  return Handle(Request{method, target, {}});
+Reply Router::Handle(std::string_view method, std::string_view target, const std::atomic<bool>* stop) const {
+  return Handle(Request{method, target, {}}, stop);
 }
 
-Reply Router::Handle(const Request& req) const {
+Reply Router::Handle(const Request& req, const std::atomic<bool>* stop) const {
   Reply r;
   std::optional<Target> target;
   VersionRef version;
@@ -108,7 +120,7 @@ Reply Router::Handle(const Request& req) const {
     if (index < catalog_.size()) version = catalog_.At(index);
     std::optional<Reply> answer;
     try {
-      if (version) answer = Query(*target, *version->db);
+      if (version) answer = Query(*target, *version->db, stop);
     } catch (const std::bad_alloc&) {
       answer = ErrorReply(503, "out of memory");  // the session could not serve it: this request fails alone
     }
@@ -177,7 +189,7 @@ void Router::Conventions(const Request& req, const DatabaseVersion* version, Rep
   }
 }
 
-std::optional<Reply> Router::Query(const Target& t, const Database& db) const {
+std::optional<Reply> Router::Query(const Target& t, const Database& db, const std::atomic<bool>* stop) const {
   std::optional<Reply> error;
 
   if (t.path == "/v1/define") {
@@ -208,7 +220,12 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db) const {
     return JsonReply(200, render::CompleteJson(*prefix, db.Complete(*prefix, *limit)), Endpoint::kComplete);
   }
   if (t.path == "/v1/lx") {
-    LxOutput out = db.RunLx(t.All("arg"));
+    std::vector<std::string> args = t.All("arg");
+    if (args.size() > kMaxLxArgs) return ErrorReply(400, "too many arguments (at most 17)", Endpoint::kLx);
+    LxOutput out = db.RunLx(args, stop);
+    if (out.out.size() > kMaxLxAnswerBytes) {
+      return ErrorReply(400, "the answer is larger than 1 MiB; ask for fewer searches", Endpoint::kLx);
+    }
     Reply r;
     r.content_type = kText;
     r.body = std::move(out.out);

@@ -3,6 +3,7 @@
 #ifndef LEXORA_SERVER_ROUTER_H_
 #define LEXORA_SERVER_ROUTER_H_
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ inline constexpr std::size_t kMaxSearchQueryBytes = 1024;  // q= of one /v1/sear
 // The full-text search: the one endpoint whose cost grows with the database
 // (the first request of a process also builds the index), not a lookup.
 inline constexpr std::string_view kCostlySearchPath = "/v1/search";
+inline constexpr std::size_t kMaxLxArgs = 17;       // arg= of one /v1/lx request: a word and 16 more
+inline constexpr std::size_t kMaxLxAnswerBytes = 1 << 20;  // what one /v1/lx request may write
 
 struct Reply {
   unsigned status = 200;
@@ -60,13 +63,21 @@ class Router {
 
   // The answer to one request. HEAD is answered like GET (the caller drops
   // the body); other methods get 405 (OPTIONS, with --cors, the preflight).
-  Reply Handle(const Request& request) const;
+  // A costly request's search gives up soon after `stop` is set (its answer
+  // is then incomplete).
+  Reply Handle(const Request& request, const std::atomic<bool>* stop = nullptr) const;
   // The same without request header fields.
-  Reply Handle(std::string_view method, std::string_view target) const;
+  Reply Handle(std::string_view method, std::string_view target,
+               const std::atomic<bool>* stop = nullptr) const;
+
+  // Whether the request may take long (a grep, a tree, several searches, a
+  // full-text search): the server runs it on a worker under a time limit,
+  // never on an event loop.
+  bool Costly(std::string_view target) const;
 
  private:
   // The answer of a database's endpoint, or nothing when `t` names none.
-  std::optional<Reply> Query(const Target& t, const Database& db) const;
+  std::optional<Reply> Query(const Target& t, const Database& db, const std::atomic<bool>* stop) const;
   // The answer of the endpoints that need no database.
   Reply Other(const Target& t) const;
   // Content coding, validators and 304, Cache-Control and CORS on an answer

@@ -1,14 +1,45 @@
 #include "serve_command.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "server.h"
 
 namespace lexora::server {
+
+namespace {
+
+// The options bounding what one client or one request may take.
+void AddLimitOptions(CLI::App& serve, ServerOptions& o) {
+  serve.add_option("--max-dict-connections", o.max_dict_connections, "Most DICT connections open at once")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+  serve.add_option("--max-per-address", o.max_per_address, "Most connections of one client address, each protocol")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+  serve.add_option("--workers", o.workers, "Threads for costly requests (default: half the cores, at least 2)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  serve.add_option_function<double>(
+           "--request-timeout",
+           [&o](double seconds) { o.request_timeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000)); },
+           "Seconds one costly request may run (default 5)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.001, 3600.0));
+  serve.add_option_function<double>(
+           "--shutdown-grace",
+           [&o](double seconds) { o.shutdown_grace = std::chrono::milliseconds(static_cast<long>(seconds * 1000)); },
+           "Seconds requests in flight may take to finish after SIGTERM (default 10)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 3600.0));
+}
+
+}  // namespace
 
 CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
                           std::function<const Database*()> open_database, int failure_status) {
@@ -49,10 +80,11 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
   serve->add_option("--threads", options->threads, "Event loops, one thread each (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
-  serve->add_option("--max-connections", options->max_connections, "Most connections open at once")
+  serve->add_option("--max-connections", options->max_connections, "Most HTTP connections open at once")
       ->type_name("N")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+  AddLimitOptions(*serve, *options);
   serve->callback([action, options, databases, max_age, open_database, failure_status] {
     *action = [options, databases, max_age, open_database, failure_status] {
       options->http_options.max_age = std::chrono::seconds(*max_age);

@@ -394,4 +394,26 @@ TEST(LxdbPublish, ReadersDuringRebuildsSeeOneVersionWhole) {
   EXPECT_GE(builds, 4);
 }
 
+TEST(LxdbPublish, BackToBackRebuildsKeepACoupleOfReplacedVersions) {
+  TempDir a, out;
+  a.write("noun.Tops", kVersionA);
+  const std::string db = out.file("db");
+  auto replaced = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out.path())) {
+      std::string name = e.path().filename().string();
+      if (name.starts_with(".db.lxdb-") && name.ends_with(".old")) ++n;
+    }
+    return n;
+  };
+  for (int i = 0; i < 8; ++i) {
+    auto r = run_program({lxdb_binary(), "build", a.path(), db});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(replaced(), 2) << "after build " << i + 1;
+  }
+  EXPECT_GE(replaced(), 1);  // the version just replaced stays for its readers
+  auto r = run_program({lxdb_binary(), "check", db});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 }  // namespace

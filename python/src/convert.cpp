@@ -31,18 +31,21 @@ py::object PosOrNone(int pos) {
 }
 
 std::string Bytes(const py::handle& value, const char* what) {
+  std::string out;
   if (PyUnicode_Check(value.ptr())) {
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
     if (data == nullptr) throw py::error_already_set();
-    return std::string(data, static_cast<std::size_t>(size));
+    out.assign(data, static_cast<std::size_t>(size));
+  } else if (PyBytes_Check(value.ptr())) {
+    out.assign(PyBytes_AS_STRING(value.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())));
+  } else {
+    throw py::type_error(std::string(what) + " must be str or bytes, not " +
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
   }
-  if (PyBytes_Check(value.ptr())) {
-    return std::string(PyBytes_AS_STRING(value.ptr()),
-                       static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())));
-  }
-  throw py::type_error(std::string(what) + " must be str or bytes, not " +
-                       std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+  // A C string would end at the first NUL: such text is refused, not cut.
+  if (out.find('\0') != std::string::npos) throw py::value_error(std::string(what) + " contains a NUL byte");
+  return out;
 }
 
 int ParsePos(const py::handle& value) {
@@ -66,9 +69,17 @@ int ParsePos(const py::handle& value) {
   throw py::type_error("part of speech must be a str ('noun', 'verb', 'adj', 'adv') or an int 1-4");
 }
 
-std::size_t ParseLimit(long long limit) {
-  if (limit < 0) throw py::value_error("limit must not be negative");
-  return static_cast<std::size_t>(limit);
+std::size_t ParseLimit(const py::handle& value, const char* what) {
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+    throw py::type_error(std::string(what) + " must be an int");
+  }
+  int overflow = 0;
+  long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow < 0 || (overflow == 0 && n < 0)) throw py::value_error(std::string(what) + " must not be negative");
+  // Past what any database holds, a count asks for everything.
+  if (overflow > 0) return SIZE_MAX;
+  return static_cast<std::size_t>(n);
 }
 
 int RelationOf(const std::string& name) {

@@ -25,12 +25,13 @@ py::object PosOrNone(int pos);
 // A list of PosOrNone of each.
 py::list PosList(const std::vector<int>& pos);
 // A word or argument given from Python: str (encoded as UTF-8) or bytes;
-// TypeError naming `what` otherwise.
+// TypeError naming `what` otherwise, ValueError when it holds a NUL byte.
 std::string Bytes(const py::handle& value, const char* what);
 // A part of speech from Python: "noun", "verb", "adj", "adv" or 1-4.
 int ParsePos(const py::handle& value);
-// A limit from Python: ValueError when negative.
-std::size_t ParseLimit(long long limit);
+// A count from Python, `what` naming it: an int (TypeError otherwise),
+// ValueError when negative; one past any size asks for everything.
+std::size_t ParseLimit(const py::handle& value, const char* what);
 // The library's relation type of `name`; ValueError listing the names otherwise.
 int RelationOf(const std::string& name);
 // repr(s) as a C++ string, for __repr__ texts.

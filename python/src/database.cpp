@@ -9,6 +9,7 @@
 
 #include "convert.h"
 #include "gil.h"
+#include "interrupt.h"
 #include "values.h"
 
 namespace lexora_python {
@@ -25,7 +26,6 @@ PyDatabase Open(const py::object& path) {
     py::object fs = py::module_::import("os").attr("fspath")(path);
     dir = Bytes(fs, "path");
   }
-  if (dir.find('\0') != std::string::npos) throw py::value_error("path contains a NUL byte");
   std::string error;
   std::unique_ptr<Database> db;
   {
@@ -204,15 +204,9 @@ py::tuple RunLx(const PyDatabase& self, const py::args& args) {
   argv.reserve(args.size());
   for (const py::handle& a : args) {
     argv.push_back(Bytes(a, "lx argument"));
-    if (argv.back().find('\0') != std::string::npos) {
-      throw py::value_error("lx argument contains a NUL byte");
-    }
   }
   lexora::LxOutput result;
-  {
-    GilReleased release;
-    result = db->RunLx(argv);
-  }
+  RunInterruptible([&](const std::atomic<bool>* stop) { result = db->RunLx(argv, stop); });
   if (!result.err.empty()) {
     // What lx writes to its error stream goes to Python's.
     py::module_::import("sys").attr("stderr").attr("write")(Text(result.err));
@@ -220,10 +214,10 @@ py::tuple RunLx(const PyDatabase& self, const py::args& args) {
   return py::make_tuple(Text(result.out), result.status);
 }
 
-py::list Suggest(const PyDatabase& self, const py::handle& word, long long limit) {
+py::list Suggest(const PyDatabase& self, const py::handle& word, const py::handle& limit) {
   DbRef db = self.Need();
   std::string w = Bytes(word, "word");
-  std::size_t n = ParseLimit(limit);
+  std::size_t n = ParseLimit(limit, "limit");
   std::vector<lexora::Suggestion> found;
   {
     GilReleased release;
@@ -234,10 +228,10 @@ py::list Suggest(const PyDatabase& self, const py::handle& word, long long limit
   return out;
 }
 
-py::list Complete(const PyDatabase& self, const py::handle& prefix, long long limit) {
+py::list Complete(const PyDatabase& self, const py::handle& prefix, const py::handle& limit) {
   DbRef db = self.Need();
   std::string w = Bytes(prefix, "prefix");
-  std::size_t n = ParseLimit(limit);
+  std::size_t n = ParseLimit(limit, "limit");
   std::vector<std::string> found;
   {
     GilReleased release;

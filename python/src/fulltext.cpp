@@ -48,10 +48,10 @@ py::dict HitDict(const SearchHitValue& h) {
   return d;
 }
 
-py::list Search(const PyDatabase& self, const py::handle& query, long long limit, const py::handle& pos) {
+py::list Search(const PyDatabase& self, const py::handle& query, const py::handle& limit, const py::handle& pos) {
   DbRef db = self.Need();
   std::string q = Bytes(query, "query");
-  std::size_t n = ParseLimit(limit);
+  std::size_t n = ParseLimit(limit, "limit");
   int p = pos.is_none() ? 0 : ParsePos(pos);
   auto block = std::make_shared<SearchBlock>();
   block->db = db;

@@ -210,6 +210,16 @@ def test_suggest_complete_base_forms(db):
     (lambda db: db.complete("dog", limit=-5), ValueError),
     (lambda db: db.lx("dog", 3), TypeError),
     (lambda db: db.lx("dog\0", "-synsn"), ValueError),
+    # NUL bytes and counts past what an int holds are refused by every call.
+    (lambda db: db.define("d\0g"), ValueError),
+    (lambda db: db.define(b"d\0g", "noun"), ValueError),
+    (lambda db: db.suggest("d\0g"), ValueError),
+    (lambda db: db.complete("d\0"), ValueError),
+    (lambda db: db.base_forms("dogs\0", "noun"), ValueError),
+    (lambda db: lexora.open("/tmp\0x"), ValueError),
+    (lambda db: db.suggest("dog", limit=-2**70), ValueError),
+    (lambda db: db.suggest("dog", limit="3"), TypeError),
+    (lambda db: db.complete("dog", limit=True), TypeError),
     (lambda db: db.define("\ud800"), UnicodeEncodeError),
     (lambda db: db.define(), TypeError),
     (lambda db: db.define("dog", "noun", 1), TypeError),
@@ -226,7 +236,8 @@ def test_odd_but_valid_lookups_return_nothing(db):
     assert db.synset("noun", -1) is None
     assert db.synset("noun", 2**40) is None
     assert db.synset("verb", 1) is None  # inside the file's notice
-    assert db.define("") == [] and db.define("d\0g") == []
+    assert db.define("") == []
+    assert list(map(repr, db.suggest("dog", limit=2**63))) == list(map(repr, db.suggest("dog", limit=1000)))
     assert db.define(b"dog")[0].lemma == "dog"
 
 

@@ -215,7 +215,12 @@ TEST_F(DictProtocolTest, AnswerCodes) {
       EXPECT_NE(answer.find("\r\n.\r\n250 ok"), std::string::npos) << c.command;
     }
   }
+  // A word or pattern over the library's 255 bytes is refused, not "no match".
   bool quit = false;
+  for (const char* strategy : {"re", "exact", "prefix", "lev"}) {
+    std::string command = std::string("MATCH lexora ") + strategy + " '" + std::string(256, 'a') + "'";
+    EXPECT_EQ(p.Handle(command, &quit).substr(0, 3), "501") << strategy;
+  }
   EXPECT_EQ(p.Handle("QUIT", &quit).substr(0, 3), "221");
   EXPECT_TRUE(quit);
 }
@@ -324,6 +329,42 @@ TEST_F(DictServerTest, RawSessionsAndErrorAnswers) {
   Exchange(port(), "DEFINE lexora do", true);
   answer = Exchange(port(), "STATUS\r\nQUIT\r\n", true);
   EXPECT_NE(answer.find("\r\n210 "), std::string::npos) << answer;
+}
+
+TEST(DictLimitsTest, CrowdedSlotsCloseTheLongestIdleFirst) {
+  // Eight DICT slots, crowded from seven on: the connections idle longest
+  // are closed until there is room, the newest stay.
+  lexora::server::ServerOptions o = RunningServer::Defaults();
+  o.threads = 1;
+  o.max_dict_connections = 8;
+  o.dict_crowded_idle_timeout = std::chrono::milliseconds(200);
+  RunningServer server(o);
+  namespace net = boost::asio;
+  net::io_context io;
+  std::vector<net::ip::tcp::socket> held;
+  auto banner = [](net::ip::tcp::socket& s) {
+    char buf[512];
+    boost::system::error_code ec;
+    std::size_t n = s.read_some(net::buffer(buf), ec);
+    return std::string(buf, n);
+  };
+  for (int i = 0; i < 8; ++i) {
+    auto& s = held.emplace_back(io);
+    s.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server.dict_port()));
+    ASSERT_EQ(banner(s).rfind("220 ", 0), 0u);
+    if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the oldest by a margin
+  }
+  // The oldest goes (and only as many as make room).
+  char c;
+  boost::system::error_code ec;
+  struct timeval patience = {30, 0};
+  setsockopt(held[0].native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  held[0].read_some(net::buffer(&c, 1), ec);  // until the server closes it
+  EXPECT_EQ(ec, net::error::eof);
+  std::string answer = Exchange(server.dict_port(), "STATUS\r\nQUIT\r\n");
+  EXPECT_NE(answer.find("\r\n210 "), std::string::npos) << answer;
+  net::write(held[7], net::buffer(std::string("STATUS\r\n")));
+  EXPECT_NE(banner(held[7]).find("210 "), std::string::npos);
 }
 
 }  // namespace

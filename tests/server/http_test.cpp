@@ -476,3 +476,143 @@ TEST(HttpStopTest, StopEndsEveryLoopsConnections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpTest, BodyFramingAsRfc9112Says) {
+  // Each request is followed by a pipelined second one: a request whose
+  // framing the server refuses gets 400 and the connection closes, so the
+  // second is never read as a request of its own.
+  const std::string next = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string head;      // request line and fields, without the blank line
+    std::string body;      // what follows the blank line
+    const char* status;    // the first answer's status line
+    bool second_answered;  // whether `next` was answered too
+  };
+  const std::string get = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+  const std::vector<Case> cases = {
+      {"chunked body", get + "Transfer-Encoding: chunked", "3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200", true},
+      {"chunked, any case and blanks", get + "Transfer-Encoding:  Chunked ", "0\r\n\r\n", "HTTP/1.1 200", true},
+      {"gzip alone", get + "Transfer-Encoding: gzip", "", "HTTP/1.1 400", false},
+      {"identity", get + "Transfer-Encoding: identity", "", "HTTP/1.1 400", false},
+      {"chunked, then gzip", get + "Transfer-Encoding: chunked, gzip", "0\r\n\r\n", "HTTP/1.1 400", false},
+      {"gzip, then chunked", get + "Transfer-Encoding: gzip, chunked", "0\r\n\r\n", "HTTP/1.1 400", false},
+      {"chunked twice, two fields", get + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "0\r\n\r\n",
+       "HTTP/1.1 400", false},
+      {"empty coding", get + "Transfer-Encoding: ", "", "HTTP/1.1 400", false},
+      {"in HTTP/1.0", "GET /healthz HTTP/1.0\r\nTransfer-Encoding: chunked", "0\r\n\r\n", "HTTP/1.1 400", false},
+      {"beside Content-Length", get + "Transfer-Encoding: chunked\r\nContent-Length: 5", "0\r\n\r\n",
+       "HTTP/1.1 400", false},
+      {"Content-Length beside it, first", get + "Content-Length: 5\r\nTransfer-Encoding: chunked", "0\r\n\r\n",
+       "HTTP/1.1 400", false},
+      {"chunk size not hex", get + "Transfer-Encoding: chunked", "zz\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 400", false},
+      {"chunk shorter than its size", get + "Transfer-Encoding: chunked", "5\r\nab\r\n0\r\n\r\n", "HTTP/1.1 400",
+       false},
+      {"Content-Length body", get + "Content-Length: 3", "abc", "HTTP/1.1 200", true},
+      {"two Content-Lengths", get + "Content-Length: 3\r\nContent-Length: 4", "abc", "HTTP/1.1 400", false},
+      {"one field over 8 KiB", get + "X-Big: " + std::string(9000, 'a'), "", "HTTP/1.1 431", false},
+      {"request line over 8 KiB", "GET /healthz?" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x", "",
+       "HTTP/1.1 414", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string answer = Exchange(port(), c.head + "\r\n\r\n" + c.body + next);
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 300);
+    bool second = answer.find("HTTP/1.1 200", 1) != std::string::npos;
+    EXPECT_EQ(second, c.second_answered) << answer.substr(0, 600);
+    if (answer[9] == '4') {
+      EXPECT_NE(answer.find("\"error\""), std::string::npos) << answer.substr(0, 300);
+    }
+  }
+  EXPECT_TRUE(Healthy(port()));
+}
+
+TEST_F(HttpTest, LxRequestsAreCapped) {
+  std::string target = "/v1/lx?arg=dog";
+  for (std::size_t i = 1; i < lexora::server::kMaxLxArgs; ++i) target += "&arg=-synsn";
+  EXPECT_EQ(Get(port(), target).status, 200u);
+  auto r = Get(port(), target + "&arg=-synsn");
+  EXPECT_EQ(r.status, 400u);
+  EXPECT_NE(r.body.find("too many arguments"), std::string::npos) << r.body;
+}
+
+// A raw connection from the loopback address `from` to the server's HTTP port.
+boost::asio::ip::tcp::socket ConnectFrom(boost::asio::io_context& io, const char* from, uint16_t port) {
+  namespace net = boost::asio;
+  net::ip::tcp::socket s(io);
+  s.open(net::ip::tcp::v4());
+  s.bind(net::ip::tcp::endpoint(net::ip::make_address(from), 0));
+  s.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  return s;
+}
+
+// The answer to one request on `s`, up to the server's close or 3 s.
+std::string Ask(boost::asio::ip::tcp::socket& s, const std::string& request) {
+  namespace net = boost::asio;
+  net::write(s, net::buffer(request));
+  std::string out;
+  char chunk[4096];
+  boost::system::error_code ec;
+  struct timeval tv = {3, 0};
+  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  while (!ec) {
+    std::size_t n = s.read_some(net::buffer(chunk), ec);
+    out.append(chunk, n);
+  }
+  return out;
+}
+
+TEST(HttpLimitsTest, OneAddressCannotTakeEverySlot) {
+  ServerOptions o = RunningServer::Defaults();
+  o.max_per_address = 3;
+  RunningServer server(o);
+  namespace net = boost::asio;
+  net::io_context io;
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  // Three held from one address; the fourth from it is refused, once the
+  // three are counted.
+  std::vector<net::ip::tcp::socket> held;
+  for (int i = 0; i < 3; ++i) held.push_back(ConnectFrom(io, "127.0.0.1", server.http_port()));
+  std::string answer;
+  for (int i = 0; i < 100; ++i) {
+    auto s = ConnectFrom(io, "127.0.0.1", server.http_port());
+    answer = Ask(s, request);
+    if (answer.rfind("HTTP/1.1 503", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+  // Another address is served meanwhile, and so is the first once it lets go.
+  auto other = ConnectFrom(io, "127.0.0.2", server.http_port());
+  answer = Ask(other, request);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  held.clear();
+  bool served = false;
+  for (int i = 0; i < 100 && !served; ++i) {
+    auto s = ConnectFrom(io, "127.0.0.1", server.http_port());
+    served = Ask(s, request).rfind("HTTP/1.1 200", 0) == 0;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST(HttpLimitsTest, IdleAndHalfSentRequestsHaveDeadlinesOfTheirOwn) {
+  // A connection that sends nothing may stay for the idle timeout; one that
+  // has begun a request must finish its header within the header timeout.
+  ServerOptions o = RunningServer::Defaults();
+  o.idle_timeout = std::chrono::milliseconds(60000);
+  o.header_timeout = std::chrono::milliseconds(300);
+  RunningServer server(o);
+  namespace net = boost::asio;
+  net::io_context io;
+  auto idle = ConnectFrom(io, "127.0.0.1", server.http_port());
+  std::string answer = Exchange(server.http_port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n", false,
+                                std::chrono::milliseconds(20000));
+  EXPECT_EQ(answer, "");  // cut off well before the 20 s wait ended
+  // The idle one, older than the cut-off one, is still served.
+  answer = Ask(idle, "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+}
+
+}  // namespace

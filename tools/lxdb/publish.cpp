@@ -6,9 +6,10 @@
 // NAME finds one version or the other, never none and never a mixture. The
 // old version is kept as ".NAME.lxdb-PID.old", so that a reader that
 // resolved NAME just before the swap can still open its files; a later run
-// beside it removes it once it is some seconds old, and removes the
-// temporaries of runs that were killed, once the process that made them is
-// gone.
+// beside it removes it once it is some seconds old, or at once when newer
+// replaced versions are kept already (however fast the rebuilds come, at
+// most a couple of old copies stay), and removes the temporaries of runs
+// that were killed, once the process that made them is gone.
 #include "publish.h"
 
 #include "lexora/globals.h"
@@ -27,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,6 +45,11 @@ const char* const kFileNames[] = {
 // Seconds a replaced version is kept at least (its modification time is set
 // when it is put aside).
 constexpr long kOldGraceSeconds = 10;
+// Replaced versions left beside the database after a run, the one it
+// replaced included: the newest only, whatever their age. A reader opens
+// every file of a version within a moment, long before two more rebuilds
+// can come and go.
+constexpr std::size_t kMaxReplacedKept = 2;
 
 constexpr const char* kStampText = "This directory is a Lexora database written by lxdb, which may replace it.\n";
 
@@ -107,6 +114,7 @@ void remove_stale(const std::string& parent, const std::string& base) {
   if (d == nullptr) return;
   std::string prefix = "." + base + ".lxdb-";
   std::vector<std::string> stale;
+  std::vector<std::pair<struct timespec, std::string>> replaced;  // young enough to keep
   while (struct dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -120,11 +128,20 @@ void remove_stale(const std::string& parent, const std::string& base) {
     // directory just before it was replaced and are still opening its files.
     struct stat st {};
     if (tail == ".old" && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        std::time(nullptr) - st.st_mtime < kOldGraceSeconds)
+        std::time(nullptr) - st.st_mtime < kOldGraceSeconds) {
+      replaced.emplace_back(st.st_mtim, name);
       continue;
+    }
     stale.push_back(name);
   }
   ::closedir(d);
+  // This run puts one more aside: of the young ones, the newest stay.
+  std::sort(replaced.begin(), replaced.end(), [](const auto& x, const auto& y) {
+    if (x.first.tv_sec != y.first.tv_sec) return x.first.tv_sec > y.first.tv_sec;
+    if (x.first.tv_nsec != y.first.tv_nsec) return x.first.tv_nsec > y.first.tv_nsec;
+    return x.second > y.second;
+  });
+  for (std::size_t i = kMaxReplacedKept - 1; i < replaced.size(); ++i) stale.push_back(replaced[i].second);
   for (const std::string& name : stale) {
     std::error_code ec;
     fs::remove_all(fs::path(parent) / name, ec);
