@@ -40,6 +40,8 @@ class StopToken {
   std::atomic<bool> flag_{false};
 };
 
+struct MatchResult;  // lexora/match.h
+
 // What the lx command writes and returns.
 struct LxOutput {
   std::string out;  // standard output
@@ -195,7 +197,16 @@ class Database {
   std::vector<RelationEntry> Relations(std::string_view word, int pos, int ptr_type,
                                        int depth = 1) const;
 
+  // The lemmas `query` matches under strategy `strategy` (lexora/match.h),
+  // the first `limit` of them in index order.
+  MatchResult Match(std::string_view strategy, std::string_view query, std::size_t limit) const;
+
   struct Impl;
+
+  // Every lemma of the four index files, folded and ordered for the match
+  // strategies; built on first use and shared by all threads.
+  struct LemmaTable;
+  const LemmaTable& lemma_table() const;
 
  private:
   friend struct detail::DatabaseAccess;  // the library's own modules, tests and benchmarks
@@ -214,6 +225,8 @@ class Database {
   const SuggestIndex& suggest_index() const;
   mutable std::once_flag suggest_once_;
   mutable std::unique_ptr<SuggestIndex, SuggestIndexDeleter> suggest_index_;
+  mutable std::once_flag lemma_once_;
+  mutable std::shared_ptr<const LemmaTable> lemma_table_;  // its own deleter, from where it is built
 };
 
 }  // namespace lexora
