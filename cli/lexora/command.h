@@ -46,6 +46,11 @@ void InheritProgramOptions(CLI::App* sub);
 // Writes `text` to standard output; false when it could not be written.
 bool WriteOut(const std::string& text);
 
+// The operands of a subcommand: `given`, or for a single "-" one a line of
+// standard input (blank lines passed over). False, said on the error stream,
+// for a line too long to be a query.
+bool ReadOperands(const std::vector<std::string>& given, std::vector<std::string>* out);
+
 // "lexora: no entry for 'WORD'" and "Did you mean: ...?" on the error stream.
 void ReportNoEntry(const Database& db, const std::string& word);
 
@@ -56,6 +61,7 @@ void AddRelationsCommand(CLI::App& app, Context& ctx);
 void AddSearchCommand(CLI::App& app, Context& ctx);
 void AddSimilarityCommand(CLI::App& app, Context& ctx);
 void AddSimilarCommand(CLI::App& app, Context& ctx);
+void AddMatchCommand(CLI::App& app, Context& ctx);
 
 // Runs the program on the arguments of main; returns its exit status.
 int Main(int argc, char** argv);

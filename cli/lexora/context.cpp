@@ -46,6 +46,35 @@ bool WriteOut(const std::string& text) {
   return std::fflush(stdout) == 0;
 }
 
+// The longest line of standard input read as one operand.
+constexpr std::size_t kMaxOperandLine = 4096;
+
+bool ReadOperands(const std::vector<std::string>& given, std::vector<std::string>* out) {
+  if (given.size() != 1 || given[0] != "-") {
+    *out = given;
+    return true;
+  }
+  std::string line;
+  std::size_t number = 0;
+  for (int c; (c = std::getc(stdin)) != EOF || !line.empty();) {
+    if (c != EOF && c != '\n') {
+      if (line.size() == kMaxOperandLine) {
+        std::fprintf(stderr, "lexora: line %zu of the standard input is longer than %zu bytes\n", number + 1,
+                     kMaxOperandLine);
+        return false;
+      }
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) out->push_back(line);
+    line.clear();
+    if (c == EOF) break;
+  }
+  return true;
+}
+
 void ReportNoEntry(const Database& db, const std::string& word) {
   std::fprintf(stderr, "lexora: no entry for '%s'\n", word.c_str());
   std::vector<Suggestion> near = db.Suggest(word, kDidYouMean);

@@ -71,6 +71,7 @@ int Main(int argc, char** argv) {
   AddSearchCommand(app, ctx);
   AddSimilarityCommand(app, ctx);
   AddSimilarCommand(app, ctx);
+  AddMatchCommand(app, ctx);
   server::AddServeCommand(app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); }, kExitFailure);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -33,35 +33,42 @@ struct LemmaListCommand {
 template <typename Item>
 void AddLemmaListCommand(CLI::App& app, Context& ctx, const LemmaListCommand<Item>& command) {
   struct Args {
-    std::string operand;
+    std::vector<std::string> operands;
     std::size_t limit = 10;
     bool json = false;
   };
   auto args = std::make_shared<Args>();
   CLI::App* sub = app.add_subcommand(command.name, command.description);
   InheritProgramOptions(sub);
-  sub->add_option(command.operand, args->operand, command.operand_help)->required();
+  sub->add_option(command.operand, args->operands, std::string(command.operand_help) +
+                                                      ", or - to read one a line from standard input")
+      ->required();
   sub->add_option("--limit", args->limit, "At most N results (default 10)")
       ->check(CLI::Range(std::size_t{1}, kMaxLimit))
       ->type_name("N");
-  sub->add_flag("--json", args->json, "One JSON document instead of text");
+  sub->add_flag("--json", args->json, "One JSON document a query (JSON Lines) instead of text");
   sub->callback([&ctx, args, command] {
     ctx.action = [&ctx, args, command] {
       const Database* db = ctx.OpenDatabase();
       if (db == nullptr) return kExitFailure;
-      std::vector<Item> found = (db->*command.query)(args->operand, args->limit);
-      if (args->json) {
-        WriteOut(command.json(args->operand, found));
-      } else {
-        std::string text;
-        for (const Item& item : found) text += LemmaOf(item) + "\n";
-        WriteOut(text);
+      std::vector<std::string> operands;
+      if (!ReadOperands(args->operands, &operands)) return kExitUsage;
+      int status = kExitOk;
+      for (const std::string& operand : operands) {
+        std::vector<Item> found = (db->*command.query)(operand, args->limit);
+        if (args->json) {
+          WriteOut(command.json(operand, found));
+        } else {
+          std::string text;
+          for (const Item& item : found) text += LemmaOf(item) + "\n";
+          WriteOut(text);
+        }
+        if (found.empty()) {
+          std::fprintf(stderr, "lexora: %s '%s'\n", command.not_found, operand.c_str());
+          status = kExitNotFound;
+        }
       }
-      if (found.empty()) {
-        std::fprintf(stderr, "lexora: %s '%s'\n", command.not_found, args->operand.c_str());
-        return kExitNotFound;
-      }
-      return kExitOk;
+      return status;
     };
   });
 }

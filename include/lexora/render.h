@@ -35,6 +35,9 @@ std::string DefineJson(std::string_view query, const std::vector<Entry>& entries
 std::string SuggestJson(std::string_view query, const std::vector<Suggestion>& suggestions);
 // {"prefix": Q, "lemmas": [...]}
 std::string CompleteJson(std::string_view prefix, const std::vector<std::string>& lemmas);
+// {"strategy": S, "query": Q, "matches": [...]}: the lemmas of Database::Match.
+std::string MatchJson(std::string_view strategy, std::string_view query,
+                      const std::vector<std::string>& matches);
 
 // {"query": Q, "relation": R, "entries": [{"lemma", "pos", "senses": [{"sense",
 // synset fields, "targets": [...]}]}]}: the relation trees of `lexora relations`.

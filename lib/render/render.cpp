@@ -442,6 +442,21 @@ std::string CompleteJson(std::string_view prefix, const std::vector<std::string>
   return out;
 }
 
+std::string MatchJson(std::string_view strategy, std::string_view query,
+                      const std::vector<std::string>& matches) {
+  std::string out = "{\"strategy\": ";
+  WriteString(strategy, &out);
+  out.append(", \"query\": ");
+  WriteString(query, &out);
+  out.append(", \"matches\": [");
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (i > 0) out.append(", ");
+    WriteString(matches[i], &out);
+  }
+  out.append("]}\n");
+  return out;
+}
+
 std::string DefineText(const std::vector<Entry>& entries, bool color) {
   const Style style{color};
   std::string out;

@@ -213,6 +213,8 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
   if (query.size() > static_cast<std::size_t>(LX_MAXSTR + max_distance)) return result;
 
   const SuggestIndex& index = suggest_index();
+  std::size_t query_chars = 0;
+  for (char c : query) query_chars += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
   struct Hit {
     std::size_t lemma;
     int distance;
@@ -247,8 +249,17 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
       frames[++depth] = {first, last};
   }
 
+  // Characters, not bytes: a lemma as long as the query is most likely the
+  // intended one (a swap beats a dropped letter).
+  auto length_gap = [&](std::size_t lemma) {
+    std::size_t n = 0;
+    for (char c : index.lemma_at(lemma)) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return n > query_chars ? n - query_chars : query_chars - n;
+  };
   std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
+    const std::size_t gap_a = length_gap(a.lemma), gap_b = length_gap(b.lemma);
+    if (gap_a != gap_b) return gap_a < gap_b;
     if (index.senses[a.lemma] != index.senses[b.lemma])
       return index.senses[a.lemma] > index.senses[b.lemma];
     return a.lemma < b.lemma;  // the table is in bytewise order
