@@ -51,7 +51,7 @@ TEST(LexoraDefine, NoEntryNamesTheWordAndWhatWasMeant) {
   RunResult r = Lexora({"define", "dgo"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "lexora: no entry for 'dgo'\nDid you mean: go, dog?\n");
+  EXPECT_EQ(r.err, "lexora: no entry for 'dgo'\nDid you mean: dog, go?\n");
 
   RunResult none = Lexora({"define", "qqqqqqqqqq"});
   EXPECT_EQ(none.status, 1);
@@ -61,8 +61,8 @@ TEST(LexoraDefine, NoEntryNamesTheWordAndWhatWasMeant) {
   EXPECT_EQ(json.status, 1);
   auto doc = nlohmann::json::parse(json.out);
   EXPECT_TRUE(doc["entries"].empty());
-  EXPECT_EQ(doc["suggestions"][0]["lemma"], "go");
-  EXPECT_EQ(doc["suggestions"][1]["lemma"], "dog");
+  EXPECT_EQ(doc["suggestions"][0]["lemma"], "dog");  // as long as the query: a swap
+  EXPECT_EQ(doc["suggestions"][1]["lemma"], "go");
 }
 
 TEST(LexoraColour, AlwaysNeverAndNoColor) {
@@ -90,12 +90,12 @@ TEST(LexoraColour, AlwaysNeverAndNoColor) {
 TEST(LexoraSuggestComplete, TextJsonAndStatuses) {
   RunResult s = Lexora({"suggest", "dgo"});
   EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(s.out, "go\ndog\n");
+  EXPECT_EQ(s.out, "dog\ngo\n");
   RunResult sj = Lexora({"suggest", "dgo", "--limit", "1", "--json"});
   EXPECT_EQ(sj.status, 0);
   EXPECT_EQ(sj.out,
-            "{\"query\": \"dgo\", \"suggestions\": [{\"lemma\": \"go\", \"distance\": 1, \"pos\": "
-            "[\"noun\", \"verb\"], \"senses\": 11}]}\n");
+            "{\"query\": \"dgo\", \"suggestions\": [{\"lemma\": \"dog\", \"distance\": 1, \"pos\": "
+            "[\"noun\", \"verb\"], \"senses\": 8}]}\n");
   RunResult s0 = Lexora({"suggest", "qqqqqqqqqq"});
   EXPECT_EQ(s0.status, 1);
   EXPECT_EQ(s0.out, "");
@@ -189,8 +189,8 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
       {{"--bogus"}, "lexora: The following argument was not expected: --bogus", top},
       {{"--color=sometimes", "define", "dog"}, "lexora: --color: sometimes not in {auto,always,never}", ""},
       {{"define"}, "lexora: WORD is required", "Usage: lexora define [OPTIONS] WORD"},
-      {{"define", "dog", "cat"}, "lexora: The following argument was not expected: cat",
-       "Usage: lexora define [OPTIONS] WORD"},
+      {{"relations", "dog", "cat", "--pos", "noun", "--type", "hypernym"},
+       "lexora: The following argument was not expected: cat", "Usage: lexora relations [OPTIONS] WORD"},
       {{"define", "dog", "--bogus"}, "lexora: The following argument was not expected: --bogus",
        "Usage: lexora define [OPTIONS] WORD"},
       {{"define", "dog", "--pos", "noum"}, "lexora: --pos: noum not in {noun,verb,adj,adv}",

@@ -139,14 +139,15 @@ TEST(Suggest, ShortWordsGetOneEditLongerTwo) {
   EXPECT_NE(std::find(five.begin(), five.end(), "dog"), five.end());  // two edits, five bytes
 }
 
-TEST(Suggest, OrderDistanceThenSensesThenBytes) {
+TEST(Suggest, OrderDistanceThenLengthThenSensesThenBytes) {
   std::vector<Suggestion> s = sample().Suggest("dgo");
   ASSERT_GE(s.size(), 2u);
-  // go (noun and verb, 11 senses) before dog (8 senses), both one edit away.
-  EXPECT_EQ(s[0].lemma, "go");
-  EXPECT_EQ(s[0].pos, (std::vector<int>{NOUN, VERB}));
-  EXPECT_EQ(s[1].lemma, "dog");
-  EXPECT_EQ(s[1].senses, 8);
+  // Both one edit away: dog (a swap, as long as the query, 8 senses) before
+  // go (a dropped letter, 11 senses).
+  EXPECT_EQ(s[0].lemma, "dog");
+  EXPECT_EQ(s[0].senses, 8);
+  EXPECT_EQ(s[1].lemma, "go");
+  EXPECT_EQ(s[1].pos, (std::vector<int>{NOUN, VERB}));
   EXPECT_TRUE(Lemmas(sample().Suggest("dog")) != std::vector<std::string>{});
   for (const Suggestion& x : sample().Suggest("dog", 1000)) EXPECT_NE(x.lemma, "dog");
   EXPECT_TRUE(sample().Suggest("dog", 0).empty());
@@ -176,8 +177,12 @@ TEST(Suggest, SameAsComparingWithEveryLemma) {
       int d = lexora::OsaDistance(lemma, q);
       if (d <= max && lemma != q) want.push_back({lemma, d, info.pos, info.senses});
     }
-    std::sort(want.begin(), want.end(), [](const Suggestion& a, const Suggestion& b) {
+    auto gap = [&](const Suggestion& x) {
+      return x.lemma.size() > q.size() ? x.lemma.size() - q.size() : q.size() - x.lemma.size();
+    };
+    std::sort(want.begin(), want.end(), [&](const Suggestion& a, const Suggestion& b) {
       if (a.distance != b.distance) return a.distance < b.distance;
+      if (gap(a) != gap(b)) return gap(a) < gap(b);
       if (a.senses != b.senses) return a.senses > b.senses;
       return a.lemma < b.lemma;
     });
@@ -189,6 +194,77 @@ TEST(Suggest, SameAsComparingWithEveryLemma) {
       EXPECT_EQ(got[i].senses, want[i].senses) << q;
     }
   }
+}
+
+// The suggestion index file lxdb leaves is optional: absent, damaged, from
+// another version or made from other index files, it is passed over and the
+// answers are those of the table built in memory.
+TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
+  TempDir dir;
+  const std::string db_dir = dir.file("db");
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", db_dir, "--synsets", "2000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string file = db_dir + "/" + lexora::kSuggestIndexFileName;
+  const std::string original = testing_support::read_file(file);
+  ASSERT_GT(original.size(), 1000u);
+  std::vector<std::string> queries;
+  {
+    auto db = OpenOrFail(db_dir);
+    std::size_t k = 0;
+    for (const auto& [lemma, info] : AllLemmas(*db))
+      if (k++ % 151 == 0) queries.push_back(lemma.size() > 3 ? lemma.substr(0, 2) + lemma.substr(3) : lemma + "e");
+  }
+  auto answers = [&] {
+    auto db = OpenOrFail(db_dir);
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& q : queries) out.push_back(Lemmas(db->Suggest(q, 50)));
+    return out;
+  };
+  const auto want = answers();
+  auto write = [&](const std::string& bytes) {
+    std::filesystem::remove(file);
+    dir.write("db/" + std::string(lexora::kSuggestIndexFileName), bytes);
+  };
+  std::filesystem::remove(file);
+  EXPECT_EQ(answers(), want) << "absent";
+  write(original.substr(0, original.size() - 1));
+  EXPECT_EQ(answers(), want) << "cut short";
+  std::string other_version = original;
+  other_version[8] ^= 0x7f;
+  write(other_version);
+  EXPECT_EQ(answers(), want) << "another version";
+  std::string damaged = original;
+  for (std::size_t i = damaged.size() / 3; i < damaged.size() * 2 / 3; ++i) damaged[i] = '\xff';
+  write(damaged);
+  EXPECT_EQ(answers(), want) << "damaged nodes";
+  write(original);
+  EXPECT_EQ(answers(), want) << "whole again";
+
+  // A noun left out of noun.idx after the file was made: the file is stale,
+  // and the noun is suggested no more.
+  auto db = OpenOrFail(db_dir);
+  std::string gone;
+  for (const auto& [lemma, info] : AllLemmas(*db))
+    if (info.pos == std::vector<int>{1} && lemma.size() > 5 && lemma.find(' ') == std::string::npos) gone = lemma;
+  db.reset();
+  ASSERT_FALSE(gone.empty());
+  std::string noun = testing_support::read_file(db_dir + "/noun.idx");
+  const std::size_t at = noun.find("\n" + gone + " ");
+  ASSERT_NE(at, std::string::npos);
+  noun.erase(at + 1, noun.find('\n', at + 1) - at);
+  std::filesystem::remove(db_dir + "/noun.idx");
+  dir.write("db/noun.idx", noun);
+  auto suggested = [&] {
+    auto again = OpenOrFail(db_dir);
+    return Lemmas(again->Suggest(gone + "q", 100));
+  };
+  auto now = suggested();
+  EXPECT_EQ(std::find(now.begin(), now.end(), gone), now.end()) << gone << " (stale file used)";
+  r = testing_support::run_program({testing_support::lxdb_binary(), "index", db_dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(testing_support::read_file(file), original);
+  EXPECT_EQ(suggested(), now);
 }
 
 TEST(Suggest, ThreadsShareOneTableBuiltOnFirstUse) {

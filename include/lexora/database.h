@@ -42,6 +42,9 @@ class StopToken {
 
 struct MatchResult;  // lexora/match.h
 
+// The suggestion index file of a database directory (Database::WriteSuggestIndex).
+extern const char* const kSuggestIndexFileName;
+
 // What the lx command writes and returns.
 struct LxOutput {
   std::string out;  // standard output
@@ -188,6 +191,13 @@ class Database {
   // Lemmas near `word` in edit distance, best first (see entry.h).
   std::vector<Suggestion> Suggest(std::string_view word, std::size_t limit = 10) const;
 
+  // Writes the suggestion index file (kSuggestIndexFileName) into this
+  // session's directory, made from its index files as they are now; false
+  // with *error set when it cannot be written. The file is optional: Suggest
+  // maps it when it is whole and its index files are unchanged, and otherwise
+  // builds the same table in memory on first use.
+  bool WriteSuggestIndex(std::string* error) const;
+
   // Lemmas beginning with `prefix`, bytewise order, across parts of speech.
   std::vector<std::string> Complete(std::string_view prefix, std::size_t limit = 10) const;
 
@@ -217,8 +227,11 @@ class Database {
   explicit Database(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 
-  // The lemma table of Suggest, built on first use and shared by all threads.
+  // The lemma table of Suggest, mapped or built on first use and shared by all threads.
+ public:
   struct SuggestIndex;
+
+ private:
   struct SuggestIndexDeleter {
     void operator()(SuggestIndex* index) const;
   };

@@ -63,6 +63,10 @@ class SessionSource : public Source {
 
   std::string_view index_file(int pos) const { return index_[pos].file.get().bytes(); }
   std::string_view data_file(int pos) const { return data_[pos].get().bytes(); }
+  // The mapping of index file `pos` (with the identity the file had) and the
+  // directory, for the tables derived from the index files.
+  const MappedFile& index_mapping(int pos) const { return index_[pos].file.get(); }
+  const DbDir& directory() const { return dir_; }
   // index_line into `buf` (room for a whole line as index_line cuts it).
   bool index_line_copy(int pos, std::string_view key, char (&buf)[LX_INDEX_LINE],
                        std::string_view& line) const;

@@ -16,9 +16,20 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
 #include "dbfile/dbfile.h"
 #include "lexora/database.h"
 #include "lexora/types.h"
+#include "session/access.h"
+#include "session/database_impl.h"
 #include "session/osa.h"
 
 namespace lexora {
@@ -36,35 +47,56 @@ constexpr std::size_t kCopyChunk = std::size_t{64} << 10;
 
 }  // namespace
 
+// What a query reads: views of the table built in this process, or of the
+// suggestion index file `lxdb build` leaves beside the index files.
 struct Database::SuggestIndex {
-  std::string bytes;               // every lemma, back to back
-  std::vector<uint32_t> start;     // lemma i is bytes[start[i], start[i + 1])
-  std::vector<uint8_t> pos_mask;   // bit p: part of speech p holds it
-  std::vector<int32_t> senses;     // senses across those parts of speech
-
   // A trie node; the fields a walk reads together sit together.
   struct Node {
     char label;            // the node's byte
     uint8_t min_len;       // shortest and longest lemma of the subtree
     uint8_t max_len;
+    uint8_t unused = 0;    // written as zero
     uint32_t first_child;  // its children run up to the next node's first child
     int32_t lemma;         // the lemma ending here, or -1
   };
+
+  std::string_view bytes;             // every lemma, back to back
+  const uint32_t* start = nullptr;    // lemma i is bytes[start[i], start[i + 1])
+  const uint8_t* pos_mask = nullptr;  // bit p: part of speech p holds it
+  const int32_t* senses = nullptr;    // senses across those parts of speech
+  std::size_t count = 0;              // lemmas
   // One node per distinct lemma prefix, level by level, and one more whose
   // first_child ends the children of the last. The first root_children nodes
   // are the first bytes of the lemmas.
-  std::vector<Node> nodes;
+  const Node* nodes = nullptr;
+  std::size_t node_count = 0;  // the last one included
   uint32_t root_children = 0;
+  bool mapped = false;  // the views are of `file`, read under the fault guard
+
+  // The storage of a table built here.
+  std::string own_bytes;
+  std::vector<uint32_t> own_start;
+  std::vector<uint8_t> own_pos_mask;
+  std::vector<int32_t> own_senses;
+  std::vector<Node> own_nodes;
+  MappedFile file;  // the mapped index file
+
+  // A table built here, for a mapped file found damaged while read.
+  mutable std::once_flag fallback_once;
+  mutable std::unique_ptr<SuggestIndex> fallback;
 
   void BuildTrie();
+  void ViewOwned();
 
-  std::size_t size() const { return pos_mask.size(); }
+  std::size_t size() const { return count; }
   std::string_view lemma_at(std::size_t i) const {
-    return std::string_view(bytes).substr(start[i], start[i + 1] - start[i]);
+    return bytes.substr(start[i], start[i + 1] - start[i]);
   }
 };
 
 void Database::SuggestIndexDeleter::operator()(SuggestIndex* index) const { delete index; }
+
+const char* const kSuggestIndexFileName = "suggest.trie";
 
 namespace {
 
@@ -141,8 +173,8 @@ void Database::SuggestIndex::BuildTrie() {
       open.pop_back();
     }
   };
-  for (std::size_t i = 0; i < size(); ++i) {
-    std::string_view lemma = lemma_at(i);
+  for (std::size_t i = 0; i + 1 < own_start.size(); ++i) {
+    std::string_view lemma = std::string_view(own_bytes).substr(own_start[i], own_start[i + 1] - own_start[i]);
     if (lemma.empty() || lemma.size() > kMaxTrieDepth) continue;
     std::size_t common = 0;
     while (common < open.size() && common < lemma.size() && lemma[common] == previous[common]) ++common;
@@ -168,40 +200,283 @@ void Database::SuggestIndex::BuildTrie() {
   order.reserve(total);
   for (uint32_t c = 0; c < total; c = pre[c].end) order.push_back(c);
   root_children = static_cast<uint32_t>(order.size());
-  nodes.reserve(total + 1);
+  own_nodes.reserve(total + 1);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const uint32_t u = order[k];
     const Pre& p = pre[u];
-    nodes.push_back({p.label, p.min_len, p.max_len, static_cast<uint32_t>(order.size()), p.lemma});
+    own_nodes.push_back({p.label, p.min_len, p.max_len, 0, static_cast<uint32_t>(order.size()), p.lemma});
     for (uint32_t c = u + 1; c < p.end; c = pre[c].end) order.push_back(c);
   }
-  nodes.push_back({0, 0, 0, static_cast<uint32_t>(order.size()), -1});
+  own_nodes.push_back({0, 0, 0, 0, static_cast<uint32_t>(order.size()), -1});
 }
+
+void Database::SuggestIndex::ViewOwned() {
+  bytes = own_bytes;
+  start = own_start.data();
+  pos_mask = own_pos_mask.data();
+  senses = own_senses.data();
+  count = own_pos_mask.size();
+  nodes = own_nodes.data();
+  node_count = own_nodes.size();
+  mapped = false;
+}
+
+namespace {
+
+// --- the suggestion index file ---------------------------------------------
+// A header, then the table's arrays as they lie in memory, each at a multiple
+// of 8 bytes: starts, part-of-speech masks, sense counts, trie nodes, lemma
+// bytes. The header names the identity (size, inode, modification time) of
+// each index file it was made from; a file whose index files are not those
+// any more, or whose sizes do not add up, is not used.
+constexpr char kSuggestMagic[8] = {'L', 'X', 'S', 'U', 'G', 'G', 'S', '\n'};
+constexpr uint32_t kSuggestVersion = 1;
+constexpr uint32_t kByteOrderMark = 0x01020304;
+// Lemmas and nodes a file may claim: far above any database, well below overflow.
+constexpr uint64_t kMaxFileLemmas = uint64_t{1} << 28;
+constexpr uint64_t kMaxFileNodes = uint64_t{1} << 31;
+
+struct FileStamp {
+  uint64_t size = 0;
+  uint64_t inode = 0;
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+};
+
+struct SuggestFileHeader {
+  char magic[8];
+  uint32_t version;
+  uint32_t byte_order;
+  uint64_t lemma_count;
+  uint64_t bytes_size;
+  uint64_t node_count;  // the last node included
+  uint32_t root_children;
+  uint32_t unused;
+  FileStamp index_files[NUMPARTS];
+};
+
+using Node = Database::SuggestIndex::Node;
+static_assert(sizeof(Node) == 12 && alignof(Node) == 4, "the file holds nodes as they lie in memory");
+
+uint64_t Align8(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
+
+// Where each array starts, and the whole size, for the header's counts.
+struct FileLayout {
+  uint64_t start, pos_mask, senses, nodes, bytes, total;
+  explicit FileLayout(const SuggestFileHeader& h) {
+    start = Align8(sizeof(SuggestFileHeader));
+    pos_mask = Align8(start + (h.lemma_count + 1) * sizeof(uint32_t));
+    senses = Align8(pos_mask + h.lemma_count);
+    nodes = Align8(senses + h.lemma_count * sizeof(int32_t));
+    bytes = Align8(nodes + h.node_count * sizeof(Node));
+    total = bytes + h.bytes_size;
+  }
+};
+
+FileStamp StampOf(const MappedFile& file) {
+  FileStamp stamp;
+  if (!file.valid()) return stamp;
+  const struct stat& st = file.identity();
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.mtime_sec = st.st_mtim.tv_sec;
+  stamp.mtime_nsec = st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.size == b.size && a.inode == b.inode && a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
+}
+
+// The table of the suggestion index file of `db`, or null when there is none
+// that is whole and current.
+std::unique_ptr<Database::SuggestIndex> MapSuggestFile(const Database& db) {
+  const detail::SessionSource& source = detail::DatabaseAccess::impl(db).source;
+  MappedFile file = source.directory().map_file(kSuggestIndexFileName);
+  if (!file.valid() || file.size() < sizeof(SuggestFileHeader)) return nullptr;
+  SuggestFileHeader h;
+  if (!guarded_copy(&h, file.data(), sizeof h)) return nullptr;
+  if (std::memcmp(h.magic, kSuggestMagic, sizeof h.magic) != 0 || h.version != kSuggestVersion ||
+      h.byte_order != kByteOrderMark || h.lemma_count > kMaxFileLemmas || h.node_count > kMaxFileNodes ||
+      h.node_count == 0 || h.root_children > h.node_count - 1 || h.bytes_size > UINT32_MAX)
+    return nullptr;
+  const FileLayout layout(h);
+  if (layout.total != file.size()) return nullptr;
+  for (int pos = 1; pos <= NUMPARTS; ++pos)
+    if (!SameStamp(h.index_files[pos - 1], StampOf(source.index_mapping(pos)))) return nullptr;
+  auto index = std::make_unique<Database::SuggestIndex>();
+  const char* base = file.data();
+  index->start = reinterpret_cast<const uint32_t*>(base + layout.start);
+  index->pos_mask = reinterpret_cast<const uint8_t*>(base + layout.pos_mask);
+  index->senses = reinterpret_cast<const int32_t*>(base + layout.senses);
+  index->nodes = reinterpret_cast<const Node*>(base + layout.nodes);
+  index->bytes = std::string_view(base + layout.bytes, h.bytes_size);
+  index->count = h.lemma_count;
+  index->node_count = h.node_count;
+  index->root_children = h.root_children;
+  index->mapped = true;
+  index->file = std::move(file);
+  return index;
+}
+
+std::unique_ptr<Database::SuggestIndex> BuildSuggestIndex(const Database& db) {
+  std::vector<RawLemma> raw;
+  for (int pos = 1; pos <= NUMPARTS; ++pos) CollectFileLemmas(detail::DatabaseAccess::index_bytes(db, pos), pos, &raw);
+  std::sort(raw.begin(), raw.end(), [](const RawLemma& a, const RawLemma& b) { return a.lemma < b.lemma; });
+  auto index = std::make_unique<Database::SuggestIndex>();
+  index->own_start.push_back(0);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (i > 0 && raw[i].lemma == raw[i - 1].lemma) {
+      index->own_pos_mask.back() |= static_cast<uint8_t>(1u << raw[i].pos);
+      index->own_senses.back() += raw[i].senses;
+      continue;
+    }
+    if (index->own_bytes.size() + raw[i].lemma.size() > UINT32_MAX) break;  // offsets are 32 bits
+    index->own_bytes += raw[i].lemma;
+    index->own_start.push_back(static_cast<uint32_t>(index->own_bytes.size()));
+    index->own_pos_mask.push_back(static_cast<uint8_t>(1u << raw[i].pos));
+    index->own_senses.push_back(raw[i].senses);
+  }
+  index->own_bytes.shrink_to_fit();
+  index->BuildTrie();
+  index->ViewOwned();
+  return index;
+}
+
+// --- the walk ------------------------------------------------------------------
+
+struct Hit {
+  std::size_t lemma;
+  int distance;
+};
+
+// The state of a walk of the trie, plain data so that it can stop (when its
+// hits fill their room, or the mapping faults) and go on.
+struct Walk {
+  static constexpr std::size_t kRoom = 256;  // hits kept between two stops
+  struct Frame {
+    uint32_t next, end;  // the children of the node above still to visit
+  };
+  Frame frames[kMaxTrieDepth + 2];
+  char path[kMaxTrieDepth + 2] = {};
+  std::size_t depth = 1;
+  Hit hits[kRoom];
+  std::size_t hit_count = 0;
+  bool damaged = false;  // a node or a lemma points outside the table
+};
+
+// Walks on until the walk is over, its hits fill their room, or the table is
+// found damaged. Reads only, allocates nothing (it runs under the fault guard).
+void WalkOn(const Database::SuggestIndex& index, std::string_view query, int max_distance, OsaRows& rows,
+            Walk& w) {
+  while (w.depth > 0 && w.hit_count < Walk::kRoom) {
+    Walk::Frame& f = w.frames[w.depth];
+    if (f.next == f.end) {
+      --w.depth;
+      continue;
+    }
+    const uint32_t id = f.next++;
+    const Node& node = index.nodes[id];
+    w.path[w.depth] = node.label;
+    // What every sound node holds, checked before the node is judged by its
+    // lengths: a damaged one would otherwise just look too far away.
+    const uint32_t first = node.first_child, last = index.nodes[id + 1].first_child;
+    if (node.min_len < w.depth || node.max_len < node.min_len || first > last || last >= index.node_count ||
+        (first < last && first <= id) || (first == last && node.lemma < 0)) {
+      w.damaged = true;
+      return;
+    }
+    if (rows.Extend(w.depth, node.label, w.path[w.depth - 1], node.min_len, node.max_len) > max_distance)
+      continue;  // nothing below comes near enough
+    if (node.lemma >= 0) {
+      const auto lemma = static_cast<std::size_t>(node.lemma);
+      if (lemma >= index.count || index.start[lemma] > index.start[lemma + 1] ||
+          index.start[lemma + 1] > index.bytes.size()) {
+        w.damaged = true;
+        return;
+      }
+      const int distance = rows.Distance(w.depth);
+      if (distance <= max_distance && index.lemma_at(lemma) != query) w.hits[w.hit_count++] = {lemma, distance};
+    }
+    if (first < last && w.depth < rows.depth_limit() && w.depth < kMaxTrieDepth)
+      w.frames[++w.depth] = {first, last};
+  }
+}
+
+// The lemmas of `index` within `max_distance` of `query`; false when the
+// table turned out damaged or its mapping faulted.
+bool FindNear(const Database::SuggestIndex& index, std::string_view query, int max_distance,
+              std::vector<Hit>* hits) {
+  OsaRows rows(query, max_distance);
+  auto walk = std::make_unique<Walk>();
+  if (index.root_children > index.node_count - 1) return false;
+  walk->frames[1] = {0, index.root_children};
+  while (walk->depth > 0) {
+    walk->hit_count = 0;
+    if (!guarded_read([&] { WalkOn(index, query, max_distance, rows, *walk); }) || walk->damaged) return false;
+    hits->insert(hits->end(), walk->hits, walk->hits + walk->hit_count);
+  }
+  return true;
+}
+
+}  // namespace
 
 const Database::SuggestIndex& Database::suggest_index() const {
   std::call_once(suggest_once_, [this] {
-    std::vector<RawLemma> raw;
-    for (int pos = 1; pos <= NUMPARTS; ++pos) CollectFileLemmas(IndexFileBytes(pos), pos, &raw);
-    std::sort(raw.begin(), raw.end(),
-              [](const RawLemma& a, const RawLemma& b) { return a.lemma < b.lemma; });
-    std::unique_ptr<SuggestIndex, SuggestIndexDeleter> index(new SuggestIndex);
-    index->start.push_back(0);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (i > 0 && raw[i].lemma == raw[i - 1].lemma) {
-        index->pos_mask.back() |= static_cast<uint8_t>(1u << raw[i].pos);
-        index->senses.back() += raw[i].senses;
-        continue;
-      }
-      index->bytes += raw[i].lemma;
-      index->start.push_back(static_cast<uint32_t>(index->bytes.size()));
-      index->pos_mask.push_back(static_cast<uint8_t>(1u << raw[i].pos));
-      index->senses.push_back(raw[i].senses);
-    }
-    index->bytes.shrink_to_fit();
-    index->BuildTrie();
-    suggest_index_ = std::move(index);
+    std::unique_ptr<SuggestIndex> index = MapSuggestFile(*this);
+    if (!index) index = BuildSuggestIndex(*this);
+    suggest_index_.reset(index.release());
   });
   return *suggest_index_;
+}
+
+bool Database::WriteSuggestIndex(std::string* error) const {
+  std::unique_ptr<SuggestIndex> index = BuildSuggestIndex(*this);
+  SuggestFileHeader h = {};
+  std::memcpy(h.magic, kSuggestMagic, sizeof h.magic);
+  h.version = kSuggestVersion;
+  h.byte_order = kByteOrderMark;
+  h.lemma_count = index->count;
+  h.bytes_size = index->bytes.size();
+  h.node_count = index->node_count;
+  h.root_children = index->root_children;
+  for (int pos = 1; pos <= NUMPARTS; ++pos) h.index_files[pos - 1] = StampOf(impl().source.index_mapping(pos));
+  const FileLayout layout(h);
+  std::string out(layout.total, '\0');
+  auto put = [&](uint64_t at, const void* p, std::size_t n) {
+    if (n > 0) std::memcpy(out.data() + at, p, n);
+  };
+  put(0, &h, sizeof h);
+  put(layout.start, index->start, (index->count + 1) * sizeof(uint32_t));
+  put(layout.pos_mask, index->pos_mask, index->count);
+  put(layout.senses, index->senses, index->count * sizeof(int32_t));
+  put(layout.nodes, index->nodes, index->node_count * sizeof(Node));
+  put(layout.bytes, index->bytes.data(), index->bytes.size());
+  // Written beside, then renamed over: a reader sees the old file or the new one.
+  const std::string path = directory() + "/" + kSuggestIndexFileName;
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  bool ok = fd.valid();
+  for (std::size_t at = 0; ok && at < out.size();) {
+    const ssize_t n = ::write(fd.get(), out.data() + at, out.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<std::size_t>(n);
+  }
+  int err = ok ? 0 : errno;
+  if (ok && ::close(fd.release()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    if (error != nullptr) *error = path + ": " + std::strerror(err != 0 ? err : EIO);
+  }
+  return ok;
 }
 
 std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t limit) const {
@@ -212,66 +487,55 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
   // No lemma is longer than the longest search string.
   if (query.size() > static_cast<std::size_t>(LX_MAXSTR + max_distance)) return result;
 
-  const SuggestIndex& index = suggest_index();
-  std::size_t query_chars = 0;
-  for (char c : query) query_chars += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  struct Hit {
-    std::size_t lemma;
-    int distance;
-  };
+  const SuggestIndex* index = &suggest_index();
   std::vector<Hit> hits;
-  OsaRows rows(query, max_distance);
-  struct Frame {
-    uint32_t next, end;  // the children of the node above still to visit
-  };
-  Frame frames[kMaxTrieDepth + 1];
-  char path[kMaxTrieDepth + 1] = {};
-  std::size_t depth = 1;
-  frames[1] = {0, index.root_children};
-  while (depth > 0) {
-    Frame& f = frames[depth];
-    if (f.next == f.end) {
-      --depth;
-      continue;
-    }
-    const uint32_t id = f.next++;
-    const SuggestIndex::Node& node = index.nodes[id];
-    path[depth] = node.label;
-    if (rows.Extend(depth, node.label, path[depth - 1], node.min_len, node.max_len) > max_distance)
-      continue;  // nothing below comes near enough
-    if (node.lemma >= 0) {
-      const int distance = rows.Distance(depth);
-      const auto lemma = static_cast<std::size_t>(node.lemma);
-      if (distance <= max_distance && index.lemma_at(lemma) != query) hits.push_back({lemma, distance});
-    }
-    const uint32_t first = node.first_child, last = index.nodes[id + 1].first_child;
-    if (first < last && depth < rows.depth_limit() && depth < kMaxTrieDepth)
-      frames[++depth] = {first, last};
+  if (!FindNear(*index, query, max_distance, &hits)) {
+    // The mapped file is damaged, or shrank: the table built here instead.
+    std::call_once(index->fallback_once, [&] { index->fallback = BuildSuggestIndex(*this); });
+    index = index->fallback.get();
+    hits.clear();
+    FindNear(*index, query, max_distance, &hits);
   }
 
+  std::size_t query_chars = 0;
+  for (char c : query) query_chars += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
   // Characters, not bytes: a lemma as long as the query is most likely the
   // intended one (a swap beats a dropped letter).
-  auto length_gap = [&](std::size_t lemma) {
+  std::vector<std::string> lemmas(hits.size());
+  std::vector<std::size_t> gaps(hits.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    std::string_view view = index->lemma_at(hits[i].lemma);
+    lemmas[i].resize(view.size());
+    if (!guarded_copy(lemmas[i].data(), view.data(), view.size())) lemmas[i].clear();
     std::size_t n = 0;
-    for (char c : index.lemma_at(lemma)) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    return n > query_chars ? n - query_chars : query_chars - n;
-  };
-  std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    const std::size_t gap_a = length_gap(a.lemma), gap_b = length_gap(b.lemma);
-    if (gap_a != gap_b) return gap_a < gap_b;
-    if (index.senses[a.lemma] != index.senses[b.lemma])
-      return index.senses[a.lemma] > index.senses[b.lemma];
-    return a.lemma < b.lemma;  // the table is in bytewise order
+    for (char c : lemmas[i]) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    gaps[i] = n > query_chars ? n - query_chars : query_chars - n;
+  }
+  std::vector<int32_t> senses(hits.size());
+  std::vector<uint8_t> masks(hits.size());
+  guarded_read([&] {
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      senses[i] = index->senses[hits[i].lemma];
+      masks[i] = index->pos_mask[hits[i].lemma];
+    }
   });
-  if (hits.size() > limit) hits.resize(limit);
-  for (const Hit& hit : hits) {
+  std::vector<std::size_t> order(hits.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (hits[a].distance != hits[b].distance) return hits[a].distance < hits[b].distance;
+    if (gaps[a] != gaps[b]) return gaps[a] < gaps[b];
+    if (senses[a] != senses[b]) return senses[a] > senses[b];
+    return hits[a].lemma < hits[b].lemma;  // the table is in bytewise order
+  });
+  if (order.size() > limit) order.resize(limit);
+  for (std::size_t i : order) {
+    if (lemmas[i].empty()) continue;  // lost to a fault of the mapping
     Suggestion s;
-    s.lemma = std::string(index.lemma_at(hit.lemma));
-    s.distance = hit.distance;
+    s.lemma = std::move(lemmas[i]);
+    s.distance = hits[i].distance;
     for (int pos = 1; pos <= NUMPARTS; ++pos)
-      if (index.pos_mask[hit.lemma] & (1u << pos)) s.pos.push_back(pos);
-    s.senses = index.senses[hit.lemma];
+      if (masks[i] & (1u << pos)) s.pos.push_back(pos);
+    s.senses = senses[i];
     result.push_back(std::move(s));
   }
   return result;

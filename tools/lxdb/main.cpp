@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,16 @@
 #include "decompile.h"
 #include "diff.h"
 #include "export.h"
+#include "lexora/database.h"
 #include "model.h"
 #include "publish.h"
 #include "source.h"
 #include "synth.h"
 #include "writer.h"
+
+// The library asks every program whether to abandon a search; lxdb runs none
+// but its link needs the answer.
+int16_t stopsearch() { return 0; }
 
 namespace {
 
@@ -46,7 +53,8 @@ int usage() {
       "       lxdb decompile DB_DIR SOURCE_DIR [--force]\n"
       "       lxdb diff DB_DIR1 DB_DIR2 [--json]\n"
       "       lxdb export DB_DIR --format jsonl|csv|ontolex [-o FILE]\n"
-      "       lxdb synth OUT_DIR [--seed S] [--synsets N]\n",
+      "       lxdb synth OUT_DIR [--seed S] [--synsets N]\n"
+      "       lxdb index DIR\n",
       stderr);
   return kExitUsage;
 }
@@ -121,6 +129,23 @@ int do_export(int argc, char** argv) {
   return ok ? kExitOk : kExitFailed;
 }
 
+// Writes the suggestion index of the database in `dir` (which build and synth
+// leave beside the index files, and `lxdb index` writes anew).
+bool write_suggest_index(const std::string& dir, const char* prefix) {
+  std::string error;
+  std::unique_ptr<lexora::Database> db = lexora::Database::Open(dir, &error);
+  if (db == nullptr) {
+    std::fprintf(stderr, "%s%s", prefix, error.c_str());
+    std::fprintf(stderr, "%scannot open the database in '%s'\n", prefix, dir.c_str());
+    return false;
+  }
+  if (!db->WriteSuggestIndex(&error)) {
+    std::fprintf(stderr, "%scannot write the suggestion index: %s\n", prefix, error.c_str());
+    return false;
+  }
+  return true;
+}
+
 int do_build(const std::string& src, const std::string& out) {
   lxdb::Lexicon lex;
   lxdb::Diagnostics diag;
@@ -132,7 +157,7 @@ int do_build(const std::string& src, const std::string& out) {
                  diag.errors.size() == 1 ? "" : "s");
     return kExitFailed;
   }
-  return kExitOk;
+  return write_suggest_index(out, "lxdb build: ") ? kExitOk : kExitFailed;
 }
 
 bool parse_number(const char* s, unsigned long long& v) {
@@ -171,7 +196,8 @@ int do_synth(int argc, char** argv) {
   lxdb::synth_lexicon(seed, static_cast<long>(synsets), lex);
   lxdb::write_database(lex, out, diag);
   report(diag, "lxdb synth: ");
-  return diag.errors.empty() ? kExitOk : kExitFailed;
+  if (!diag.errors.empty()) return kExitFailed;
+  return write_suggest_index(out, "lxdb synth: ") ? kExitOk : kExitFailed;
 }
 
 int run(int argc, char** argv) {
@@ -212,6 +238,10 @@ int run(int argc, char** argv) {
   if (cmd == "check") {
     if (argc != 3) return usage();
     return lxdb::check_database(argv[2], stdout) == 0 ? kExitOk : kExitFailed;
+  }
+  if (cmd == "index") {
+    if (argc != 3) return usage();
+    return write_suggest_index(argv[2], "lxdb index: ") ? kExitOk : kExitFailed;
   }
   if (cmd == "synth") {
     if (argc < 3 || argv[2][0] == '-') return usage();

@@ -12,6 +12,7 @@
 // that were killed, once the process that made them is gone.
 #include "publish.h"
 
+#include "lexora/database.h"
 #include "lexora/globals.h"
 
 #include <dirent.h>
@@ -40,6 +41,7 @@ namespace {
 const char* const kFileNames[] = {
     "noun.dat",  "verb.dat",  "adj.dat",    "adv.dat",    "noun.idx", "verb.idx", "adj.idx",  "adv.idx",
     "noun.exc",  "verb.exc",  "adj.exc",    "adv.exc",    "sense.idx", "cousin.tps", "cousin.exc", kStampName,
+    lexora::kSuggestIndexFileName,
 };
 
 // Seconds a replaced version is kept at least (its modification time is set
