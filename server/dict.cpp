@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lexora/fulltext.h"
+#include "lexora/match.h"
 #include "lexora/render.h"
 
 namespace lexora::server {
@@ -27,18 +27,6 @@ constexpr const char* kInvalidDatabase = "550 Invalid database, use \"SHOW DB\" 
 std::string Description(const std::string& name) {
   if (name == kDictDatabase) return kDescription;
   return std::string(kDescription) + " (" + name + ")";
-}
-
-// The gloss strategy: the first word of each of the best synsets for the
-// meaning `query`, each once, best first.
-std::vector<std::string> GlossMatches(const Database& db, std::string_view query) {
-  std::vector<std::string> out;
-  for (const SearchHit& hit : FullTextSearch(db, query)) {
-    if (hit.synset.words.empty()) continue;
-    const std::string& word = hit.synset.words.front().word;
-    if (std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
-  }
-  return out;
 }
 
 // A word quoted for a status line or a match list.
@@ -121,15 +109,17 @@ std::string DotStuffed(std::string_view text) {
   return out;
 }
 
-DictProtocol::DictProtocol(const Catalog& catalog, std::string host, std::string msg_id)
-    : catalog_(catalog), host_(std::move(host)), msg_id_(std::move(msg_id)) {}
+DictProtocol::DictProtocol(const Catalog& catalog, std::string host, std::string msg_id,
+                           std::size_t max_matches)
+    : catalog_(catalog), host_(std::move(host)), msg_id_(std::move(msg_id)), max_matches_(max_matches) {}
 
 DictProtocol::DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host,
-                           std::string msg_id)
+                           std::string msg_id, std::size_t max_matches)
     : owned_(Catalog::Borrow(db, false, kDictDatabase, &lemmas)),
       catalog_(*owned_),
       host_(std::move(host)),
-      msg_id_(std::move(msg_id)) {}
+      msg_id_(std::move(msg_id)),
+      max_matches_(max_matches) {}
 
 std::vector<VersionRef> DictProtocol::Named(const std::string& name) const {
   std::vector<VersionRef> out;
@@ -213,24 +203,27 @@ std::string DictProtocol::Match(const std::vector<std::string>& words, const std
   if (words.size() != 4) return "501 Syntax error, illegal parameters\r\n";
   std::vector<VersionRef> versions = Named(words[1]);
   if (versions.empty()) return kInvalidDatabase;
-  std::optional<Strategy> strategy = StrategyByName(words[2]);
-  if (!strategy) return "551 Invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n";
+  const StrategyInfo* strategy = StrategyByName(words[2]);
+  if (strategy == nullptr) return "551 Invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n";
   const std::string& word = words[3];
   if (word.size() > 255) return "501 Syntax error, illegal parameters (the word is longer than 255 bytes)\r\n";
   std::string list;
-  std::size_t count = 0;
+  std::size_t listed = 0, total = 0;  // across the databases named; the cap holds for the reply
   for (const VersionRef& v : versions) {
-    bool bad_pattern = false;
-    std::vector<std::string> found = *strategy == Strategy::kGloss
-                                         ? GlossMatches(*v->db, word)
-                                         : v->lemmas->Match(*strategy, word, &bad_pattern, stop);
-    if (bad_pattern) return "501 Syntax error, illegal parameters (the pattern does not compile)\r\n";
-    for (const std::string& lemma : found) list += v->name + " " + Quoted(lemma) + "\n";
-    count += found.size();
-    if (words[1] == "!" && !found.empty()) break;
+    MatchResult found = strategy->match(*v->db, word, max_matches_ - listed, stop);
+    if (found.status != MatchResult::Status::kOk)
+      return "501 Syntax error, illegal parameters (" + found.error + ")\r\n";
+    for (const std::string& lemma : found.matches) list += v->name + " " + Quoted(lemma) + "\n";
+    listed += found.matches.size();
+    total += found.total;
+    if (words[1] == "!" && found.total > 0) break;
   }
-  if (count == 0) return "552 no match\r\n";
-  return "152 " + std::to_string(count) + " matches found\r\n" + Text(list) + kOk;
+  if (total == 0) return "552 no match\r\n";
+  std::string status = "152 " + std::to_string(listed) + " matches found";
+  if (total > listed)
+    status += " (the first " + std::to_string(listed) + " of " + std::to_string(total) +
+              "; this server lists at most " + std::to_string(max_matches_) + ")";
+  return status + "\r\n" + Text(list) + kOk;
 }
 
 std::string DictProtocol::Show(const std::vector<std::string>& words) {
@@ -245,7 +238,7 @@ std::string DictProtocol::Show(const std::vector<std::string>& words) {
   }
   if ((what == "STRAT" || what == "STRATEGIES") && words.size() == 2) {
     std::string list;
-    for (const StrategyInfo& s : Strategies()) list += std::string(s.name) + " " + Quoted(s.description) + "\n";
+    for (const StrategyInfo& s : Strategies()) list += s.name + " " + Quoted(s.description) + "\n";
     return "111 " + std::to_string(Strategies().size()) + " strategies present\r\n" + Text(list) + kOk;
   }
   if (what == "INFO" && words.size() == 3) {
@@ -256,7 +249,8 @@ std::string DictProtocol::Show(const std::vector<std::string>& words) {
     std::string info = Description(v.name) + "\n\n" +
                        "Nouns, verbs, adjectives and adverbs grouped into synonym sets, each with a gloss,\n"
                        "linked by typed relations (hypernym, antonym, part of, ...).\n" +
-                       std::to_string(v.lemmas->lemmas().size()) + " headwords.\n";
+                       std::to_string(v.lemmas != nullptr ? v.lemmas->headwords() : v.db->Match("prefix", "", 0).total) +
+                       " headwords.\n";
     return "112 database information follows\r\n" + Text(info) + kOk;
   }
   if (what == "SERVER" && words.size() == 2) {

@@ -29,10 +29,13 @@ std::string DotStuffed(std::string_view text);
 
 class DictProtocol {
  public:
-  // Serves the catalog's databases (each version with its lemma list).
-  DictProtocol(const Catalog& catalog, std::string host, std::string msg_id);
+  // Serves the catalog's databases (each version with its tables). A MATCH
+  // reply lists at most `max_matches` lemmas, and says so when it cuts.
+  DictProtocol(const Catalog& catalog, std::string host, std::string msg_id,
+               std::size_t max_matches = kDefaultMaxMatches);
   // Serves one session as the database "lexora".
-  DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host, std::string msg_id);
+  DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host, std::string msg_id,
+               std::size_t max_matches = kDefaultMaxMatches);
 
   // The greeting: 220, capabilities, msg-id.
   std::string Banner() const;
@@ -54,6 +57,7 @@ class DictProtocol {
   const Catalog& catalog_;
   std::string host_;
   std::string msg_id_;
+  std::size_t max_matches_;
   bool mime_ = false;
   unsigned long commands_ = 0;
 };

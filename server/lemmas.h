@@ -1,56 +1,57 @@
-// The lemmas of a database's four index files as one sorted list, and the
-// match strategies the DICT front end offers over it.
+// The match strategies the DICT front end offers: the library's
+// (lexora/match.h), then any the server adds of its own, over one database.
 #ifndef LEXORA_SERVER_LEMMAS_H_
 #define LEXORA_SERVER_LEMMAS_H_
 
 #include <atomic>
 #include <cstddef>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lexora/database.h"
+#include "lexora/match.h"
 
 namespace lexora::server {
 
-// kGloss is the full-text search over glosses: the DICT front end answers it
-// from the session, not from the lemmas (Match gives nothing for it).
-enum class Strategy { kExact, kPrefix, kSuffix, kSubstring, kLev, kRe, kGloss };
+// Matches a DICT reply lists at most unless the server is told otherwise.
+inline constexpr std::size_t kDefaultMaxMatches = 2000;
 
 struct StrategyInfo {
-  const char* name;
-  const char* description;
-  Strategy strategy;
+  std::string name;
+  std::string description;
+  // The first `limit` lemmas `query` matches, in index order, and their
+  // count; a walk of every lemma ends early once `stop` is set.
+  std::function<MatchResult(const Database& db, std::string_view query, std::size_t limit,
+                            const std::atomic<bool>* stop)>
+      match;
 };
 
 // Every strategy in the order SHOW STRAT lists them.
 const std::vector<StrategyInfo>& Strategies();
-// The strategy of a name ("." is the default one); nothing when unknown.
-std::optional<Strategy> StrategyByName(std::string_view name);
+// The strategy of a name ("." is the default one, lev); null when unknown.
+const StrategyInfo* StrategyByName(std::string_view name);
 
-// Lower case, blanks for underscores: how a query meets the lemmas.
-std::string NormalizeQuery(std::string_view word);
-
+// What the DICT front end holds of a database: its tables built before the
+// server answers anyone, so that no request pays for them.
 class LemmaIndex {
  public:
-  // Reads every lemma (blanks for underscores) of the four index files.
   explicit LemmaIndex(const Database& db);
 
-  const std::vector<std::string>& lemmas() const { return lemmas_; }
+  // Lemmas of the four index files (each once).
+  std::size_t headwords() const { return headwords_; }
 
-  // Lemmas matching `query` under `strategy`, bytewise order. Sets *bad_pattern
-  // (when given) for an `re` pattern that does not compile. The walk of
-  // every lemma ends early once `stop` is set.
-  std::vector<std::string> Match(Strategy strategy, std::string_view query,
-                                 bool* bad_pattern = nullptr, const std::atomic<bool>* stop = nullptr) const;
+  // The first `limit` lemmas `query` matches under `strategy`, in index order.
+  MatchResult Match(const StrategyInfo& strategy, std::string_view query, std::size_t limit,
+                    const std::atomic<bool>* stop = nullptr) const {
+    return strategy.match(db_, query, limit, stop);
+  }
 
  private:
-  std::vector<std::string> lemmas_;  // sorted, unique, blanks for underscores
+  const Database& db_;
+  std::size_t headwords_ = 0;
 };
-
-// Whether a and b are within one insertion, deletion or substitution (bytes).
-bool WithinOneEdit(std::string_view a, std::string_view b);
 
 }  // namespace lexora::server
 

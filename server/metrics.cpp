@@ -10,6 +10,7 @@ const char* EndpointLabel(Endpoint e) {
     case Endpoint::kDefine: return "/v1/define";
     case Endpoint::kSuggest: return "/v1/suggest";
     case Endpoint::kComplete: return "/v1/complete";
+    case Endpoint::kMatch: return "/v1/match";
     case Endpoint::kLx: return "/v1/lx";
     case Endpoint::kSynsets: return "/v1/synsets";
     case Endpoint::kSearch: return "/v1/search";

@@ -15,8 +15,8 @@ namespace lexora::server {
 
 // What a request asked for, as counted.
 enum class Endpoint : std::size_t {
-  kDefine, kSuggest, kComplete, kLx, kSynsets, kSearch, kSimilarity, kSimilar, kPage, kHealthz, kMetrics,
-  kDatabases, kOpenApi, kOther, kCount
+  kDefine, kSuggest, kComplete, kMatch, kLx, kSynsets, kSearch, kSimilarity, kSimilar, kPage, kHealthz,
+  kMetrics, kDatabases, kOpenApi, kOther, kCount
 };
 const char* EndpointLabel(Endpoint e);
 

@@ -9,6 +9,7 @@
 #include "lexora/entry.h"
 #include "lexora/fulltext.h"
 #include "lexora/render.h"
+#include "lemmas.h"
 #include "page.h"
 #include "query.h"
 #include "similarity_routes.h"
@@ -60,7 +61,7 @@ std::optional<std::size_t> Limit(const Target& t, Endpoint endpoint, std::option
 }
 
 // The paths whose requests run on the server's workers (Router::Costly).
-constexpr std::string_view kCostlyPaths[] = {"/v1/lx", kCostlySearchPath, "/v1/similar"};
+constexpr std::string_view kCostlyPaths[] = {"/v1/lx", kCostlySearchPath, "/v1/similar", "/v1/match"};
 
 }  // namespace
 
@@ -218,6 +219,18 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db, const st
     std::optional<std::size_t> limit = Limit(t, Endpoint::kComplete, &error);
     if (!limit) return *error;
     return JsonReply(200, render::CompleteJson(*prefix, db.Complete(*prefix, *limit)), Endpoint::kComplete);
+  }
+  if (t.path == "/v1/match") {
+    const std::string* strategy_name = t.Get("strategy");
+    const StrategyInfo* strategy = StrategyByName(strategy_name == nullptr ? "prefix" : *strategy_name);
+    if (strategy == nullptr) return ErrorReply(400, "unknown strategy", Endpoint::kMatch);
+    const std::string* query = RequiredWord(t, "q", true, Endpoint::kMatch, &error);
+    if (query == nullptr) return *error;
+    std::optional<std::size_t> limit = Limit(t, Endpoint::kMatch, &error);
+    if (!limit) return *error;
+    MatchResult found = strategy->match(db, *query, *limit, stop);
+    if (found.status != MatchResult::Status::kOk) return ErrorReply(400, found.error, Endpoint::kMatch);
+    return JsonReply(200, render::MatchJson(strategy->name, *query, found.matches), Endpoint::kMatch);
   }
   if (t.path == "/v1/lx") {
     std::vector<std::string> args = t.All("arg");

@@ -85,6 +85,10 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
   AddLimitOptions(*serve, *options);
+  serve->add_option("--max-matches", options->max_matches, "Most lemmas one DICT MATCH reply lists")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 24));
   serve->callback([action, options, databases, max_age, open_database, failure_status] {
     *action = [options, databases, max_age, open_database, failure_status] {
       options->http_options.max_age = std::chrono::seconds(*max_age);
@@ -96,7 +100,7 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
         named_dirs.push_back({kDefaultDatabaseName, db->directory()});
       }
       std::string error;
-      std::unique_ptr<Catalog> catalog = Catalog::Open(named_dirs, !options->dict.empty(), &error);
+      std::unique_ptr<Catalog> catalog = Catalog::Open(named_dirs, true, &error);  // tables made before serving
       if (!catalog) {
         std::fprintf(stderr, "lexora: %s\n", error.c_str());
         return failure_status;

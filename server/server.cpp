@@ -82,6 +82,7 @@ std::optional<ListenAddress> ParseAddress(const std::string& text) {
     return std::nullopt;  // a v6 address needs its brackets
   }
   if (host.empty()) host = "0.0.0.0";
+  if (host == "localhost") host = "127.0.0.1";  // the one name taken: it needs no resolver
   unsigned port = 0;
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
   if (port_text.empty() || ec != std::errc() || end != port_text.data() + port_text.size() || port > 65535) {
@@ -135,7 +136,9 @@ struct Loop {
 
 struct Server::State {
   State(const Database& d, ServerOptions o)
-      : State(Catalog::Borrow(d, !o.dict.empty()), nullptr, std::move(o)) {}  // o moves once all arguments are made
+      // Every version with its tables of suggestions and matches, made before
+      // anyone is answered (HTTP asks for them too).
+      : State(Catalog::Borrow(d, true), nullptr, std::move(o)) {}  // o moves once all arguments are made
   State(std::unique_ptr<Catalog> own, const Catalog* shared, ServerOptions&& o)
       : owned_catalog(std::move(own)),
         catalog(shared != nullptr ? *shared : *owned_catalog),
@@ -695,7 +698,7 @@ class DictSession final : public Session {
  public:
   DictSession(Loop& loop, Socket socket, net::ip::address from, std::string msg_id)
       : Session(loop, std::move(socket), Protocol::kDict, from),
-        protocol_(st_.catalog, st_.host_name, std::move(msg_id)) {}
+        protocol_(st_.catalog, st_.host_name, std::move(msg_id), st_.options.max_matches) {}
 
   void Start() {
     out_ = protocol_.Banner();
@@ -750,8 +753,8 @@ class DictSession final : public Session {
   static bool Costly(std::string_view line) {
     std::vector<std::string> words;
     if (!DictTokens(line, &words) || words.size() != 4 || !beast::iequals(words[0], "MATCH")) return false;
-    std::optional<Strategy> strategy = StrategyByName(words[2]);
-    return strategy && strategy != Strategy::kExact;
+    const StrategyInfo* strategy = StrategyByName(words[2]);
+    return strategy != nullptr && strategy->name != "exact";
   }
 
   void OnWorkDone(std::pair<std::string, bool> answer) {

@@ -13,6 +13,7 @@
 
 #include "catalog.h"
 #include "conventions.h"
+#include "lemmas.h"
 #include "lexora/database.h"
 
 namespace lexora::server {
@@ -31,7 +32,8 @@ struct ListenAddress {
   uint16_t port = 0;  // 0: any free port
 };
 
-// "ADDR:PORT", "[v6]:PORT" or ":PORT" (all interfaces). Nothing when malformed.
+// "ADDR:PORT", "[v6]:PORT", "localhost:PORT" or ":PORT" (all interfaces).
+// Nothing when malformed.
 std::optional<ListenAddress> ParseAddress(const std::string& text);
 
 struct ServerOptions {
@@ -43,6 +45,7 @@ struct ServerOptions {
   std::size_t max_dict_connections = 256;  // DICT connections open at once
   std::size_t max_per_address = 64;        // connections of one client address, each protocol
   std::size_t max_queued_work = 256;       // costly requests waiting for a worker
+  std::size_t max_matches = kDefaultMaxMatches;  // lemmas one DICT MATCH reply lists at most
   std::chrono::milliseconds idle_timeout{10000};     // a kept-alive HTTP connection between requests
   std::chrono::milliseconds header_timeout{5000};    // a request's header, from its first byte
   std::chrono::milliseconds dict_idle_timeout{60000};  // between DICT commands

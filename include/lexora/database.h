@@ -208,8 +208,10 @@ class Database {
                                        int depth = 1) const;
 
   // The lemmas `query` matches under strategy `strategy` (lexora/match.h),
-  // the first `limit` of them in index order.
-  MatchResult Match(std::string_view strategy, std::string_view query, std::size_t limit) const;
+  // the first `limit` of them in index order. A walk of every lemma ends
+  // early (with what it found so far) once `stop` is set.
+  MatchResult Match(std::string_view strategy, std::string_view query, std::size_t limit,
+                    const std::atomic<bool>* stop = nullptr) const;
 
   struct Impl;
 

@@ -4,6 +4,7 @@
 #include "lexora/match.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ const std::vector<MatchStrategyInfo> kStrategies = {
 };
 
 using Table = Database::LemmaTable;
+
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 using Order = std::vector<uint32_t>::const_iterator;
 
 // The bytes of the character at the start of `s`: a valid UTF-8 sequence, or
@@ -147,7 +150,8 @@ std::string LiteralPrefix(std::string_view pattern) {
 }
 
 // Adds the lemmas a pattern matches, reading only its literal prefix's range.
-bool Regex(const Table& t, std::string_view pattern, std::vector<uint32_t>* out, std::string* error) {
+bool Regex(const Table& t, std::string_view pattern, const std::atomic<bool>* stop, std::vector<uint32_t>* out,
+           std::string* error) {
   RE2::Options options;
   options.set_posix_syntax(true);
   options.set_case_sensitive(false);
@@ -165,13 +169,13 @@ bool Regex(const Table& t, std::string_view pattern, std::vector<uint32_t>* out,
   const std::string prefix = LiteralPrefix(pattern);
   if (!prefix.empty()) {
     auto [first, last] = PrefixRange(t, t.by_folded.begin(), t.by_folded.end(), prefix);
-    for (Order it = first; it != last; ++it) {
+    for (Order it = first; it != last && !Stopped(stop); ++it) {
       std::string_view s = t.shown(*it);
       if (RE2::PartialMatch(re2::StringPiece(s.data(), s.size()), re)) out->push_back(*it);
     }
     return true;
   }
-  for (uint32_t i = 0; i < t.size(); ++i) {
+  for (uint32_t i = 0; i < t.size() && !Stopped(stop); ++i) {
     std::string_view s = t.shown(i);
     if (RE2::PartialMatch(re2::StringPiece(s.data(), s.size()), re)) out->push_back(i);
   }
@@ -191,8 +195,8 @@ void ForWords(std::string_view s, Fn&& fn) {
 }
 
 template <typename Pred>
-void Scan(const Table& t, std::vector<uint32_t>* out, Pred&& pred) {
-  for (uint32_t i = 0; i < t.size(); ++i)
+void Scan(const Table& t, const std::atomic<bool>* stop, std::vector<uint32_t>* out, Pred&& pred) {
+  for (uint32_t i = 0; i < t.size() && !Stopped(stop); ++i)
     if (pred(t.folded(i))) out->push_back(i);
 }
 
@@ -228,7 +232,8 @@ std::string Soundex(std::string_view word) {
   return code;
 }
 
-MatchResult Database::Match(std::string_view strategy, std::string_view query, std::size_t limit) const {
+MatchResult Database::Match(std::string_view strategy, std::string_view query, std::size_t limit,
+                            const std::atomic<bool>* stop) const {
   MatchResult result;
   if (!IsMatchStrategy(strategy)) {
     result.status = MatchResult::Status::kUnknownStrategy;
@@ -249,11 +254,11 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
     auto [first, last] = PrefixRange(t, t.by_folded.begin(), t.by_folded.end(), key);
     found.assign(first, last);
   } else if (strategy == "suffix") {
-    Scan(t, &found, [&](std::string_view f) { return f.ends_with(key); });
+    Scan(t, stop, &found, [&](std::string_view f) { return f.ends_with(key); });
   } else if (strategy == "substring") {
-    Scan(t, &found, [&](std::string_view f) { return f.find(key) != std::string_view::npos; });
+    Scan(t, stop, &found, [&](std::string_view f) { return f.find(key) != std::string_view::npos; });
   } else if (strategy == "re") {
-    if (!Regex(t, query, &found, &result.error)) {
+    if (!Regex(t, query, stop, &found, &result.error)) {
       result.status = MatchResult::Status::kBadQuery;
       return result;
     }
@@ -270,7 +275,7 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
     }
   } else {
     const bool first_only = strategy == "first", last_only = strategy == "last";
-    Scan(t, &found, [&](std::string_view f) {
+    Scan(t, stop, &found, [&](std::string_view f) {
       bool hit = false;
       ForWords(f, [&](std::string_view w, bool first, bool last) {
         if (w == key && (!first_only || first) && (!last_only || last)) hit = true;

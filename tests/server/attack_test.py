@@ -129,10 +129,14 @@ def costly_work_keeps_its_time_limit(program, db):
     answer = get(port, COSTLY)
     check(answer.startswith(b"HTTP/1.1 503"), "over its time the request gets 503: %r" % answer[:80])
     check(b"\r\nRetry-After: " in answer and b'"error"' in answer, "with Retry-After and a JSON error: %r" % answer)
+    # The patterns of MATCH run on a linear-time engine: the one that takes a
+    # backtracking matcher past any limit is answered within it.
     d = connect(dict_port)
+    t0 = time.monotonic()
     d.sendall(("MATCH lexora re '%s'\r\nQUIT\r\n" % PATTERN).encode())
     answer = read_all(d).decode()
-    check(re.search(r"\r\n420 [^\r]*\r\n221 ", answer) is not None, "DICT gets 420 past the time: %r" % answer)
+    check(re.search(r"\r\n(552|152) [^\r]*\r\n", answer) is not None and time.monotonic() - t0 < 0.2,
+          "DICT answers the costly pattern within the time: %r" % answer)
     stop(proc)
 
 

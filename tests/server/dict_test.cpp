@@ -11,13 +11,13 @@
 
 #include "dict.h"
 #include "lexora/fulltext.h"
+#include "lexora/match.h"
 #include "lexora/render.h"
 #include "server_fixture.h"
 #include "support/test_support.h"
 
 using lexora::server::DictProtocol;
 using lexora::server::LemmaIndex;
-using lexora::server::Strategy;
 using server_testing::Exchange;
 using server_testing::RunningServer;
 
@@ -76,23 +76,6 @@ TEST(DictTextTest, DotStuffingAndLineEnds) {
   EXPECT_EQ(lexora::server::DotStuffed(""), ".\r\n");
 }
 
-TEST(LevTest, WithinOneEdit) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool near;
-  };
-  const Case cases[] = {
-      {"dog", "dog", true},  {"dog", "dob", true},  {"dog", "do", true},   {"dog", "dogs", true},
-      {"dog", "odg", false}, {"dog", "cat", false}, {"dog", "dgs", false}, {"", "a", true},
-      {"", "ab", false},     {"abc", "xabc", true}, {"abc", "abxc", true}, {"abc", "axbc", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(lexora::server::WithinOneEdit(c.a, c.b), c.near) << c.a << " / " << c.b;
-    EXPECT_EQ(lexora::server::WithinOneEdit(c.b, c.a), c.near) << c.b << " / " << c.a;
-  }
-}
-
 // The lemmas of some index files of `dir` read the plain way, shown.
 std::set<std::string> PlainLemmas(const std::string& dir, std::vector<std::string> files) {
   std::set<std::string> out;
@@ -111,7 +94,18 @@ std::set<std::string> PlainLemmas(const std::string& dir, std::vector<std::strin
   return out;
 }
 
-// Every lemma once, in bytewise order; and an index file cut short under the
+// Index order: bytewise order of the lemmas as written, underscores kept.
+std::vector<std::string> InIndexOrder(const std::set<std::string>& shown) {
+  std::vector<std::string> out(shown.begin(), shown.end());
+  auto written = [](std::string s) {
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+  };
+  std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return written(a) < written(b); });
+  return out;
+}
+
+// Every lemma once, in index order; and an index file cut short under the
 // session (as `cp` over it does) gives fewer lemmas, never a signal.
 TEST(LemmaIndexTest, EveryLemmaOnceAndFileShrinkingUnderTheMappingGivesNoSignal) {
   const std::string dir = testing_support::sample_dict();
@@ -120,7 +114,8 @@ TEST(LemmaIndexTest, EveryLemmaOnceAndFileShrinkingUnderTheMappingGivesNoSignal)
     std::string error;
     auto db = lexora::Database::Open(dir, &error);
     ASSERT_NE(db, nullptr) << error;
-    EXPECT_EQ(LemmaIndex(*db).lemmas(), std::vector<std::string>(all.begin(), all.end()));
+    EXPECT_EQ(LemmaIndex(*db).headwords(), all.size());
+    EXPECT_EQ(db->Match("prefix", "", SIZE_MAX).matches, InIndexOrder(all));
   }
   testing_support::TempDir t;
   std::filesystem::copy(dir, t.file("db"));
@@ -131,36 +126,37 @@ TEST(LemmaIndexTest, EveryLemmaOnceAndFileShrinkingUnderTheMappingGivesNoSignal)
   ASSERT_GT(size, 3u * 4096);  // pages past the cut fault, the rest of its page reads as zeros
   ASSERT_EQ(::truncate(t.file("db/noun.idx").c_str(), static_cast<off_t>(size / 2 + 3)), 0);
   LemmaIndex cut(*db);
-  for (const std::string& lemma : cut.lemmas()) EXPECT_EQ(all.count(lemma), 1u) << lemma;
+  const std::vector<std::string> left = db->Match("prefix", "", SIZE_MAX).matches;
+  EXPECT_EQ(cut.headwords(), left.size());
+  for (const std::string& lemma : left) EXPECT_EQ(all.count(lemma), 1u) << lemma;
   for (const std::string& lemma : PlainLemmas(dir, {"verb.idx", "adj.idx", "adv.idx"}))
-    EXPECT_TRUE(std::binary_search(cut.lemmas().begin(), cut.lemmas().end(), lemma)) << lemma;
+    EXPECT_NE(std::find(left.begin(), left.end(), lemma), left.end()) << lemma;
 }
 
 TEST_F(DictProtocolTest, StrategiesOverTheSampleLemmas) {
-  const auto& all = lemmas_->lemmas();
-  ASSERT_TRUE(std::is_sorted(all.begin(), all.end()));
-  ASSERT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  auto match = [&](const char* strategy, const char* query) {
+    const lexora::server::StrategyInfo* s = lexora::server::StrategyByName(strategy);
+    EXPECT_NE(s, nullptr) << strategy;
+    return lemmas_->Match(*s, query, 10000);
+  };
   auto has = [](const std::vector<std::string>& v, const char* w) {
     return std::find(v.begin(), v.end(), w) != v.end();
   };
-  auto exact = lemmas_->Match(Strategy::kExact, "Hot_Dog");
-  EXPECT_EQ(exact, (std::vector<std::string>{"hot dog"}));
-  auto prefix = lemmas_->Match(Strategy::kPrefix, "dog");
+  EXPECT_EQ(match("exact", "Hot_Dog").matches, (std::vector<std::string>{"hot dog"}));
+  auto prefix = match("prefix", "dog").matches;
   EXPECT_TRUE(has(prefix, "dog") && has(prefix, "dogma") && has(prefix, "dog days"));
   for (const auto& w : prefix) EXPECT_EQ(w.rfind("dog", 0), 0u) << w;
-  auto suffix = lemmas_->Match(Strategy::kSuffix, "dog");
+  auto suffix = match("suffix", "dog").matches;
   EXPECT_TRUE(has(suffix, "hot dog") && has(suffix, "bulldog") && !has(suffix, "dogma"));
-  auto sub = lemmas_->Match(Strategy::kSubstring, "dog");
+  auto sub = match("substring", "dog").matches;
   EXPECT_TRUE(has(sub, "doghouse") && has(sub, "hot dog") && has(sub, "firedog"));
-  auto lev = lemmas_->Match(Strategy::kLev, "dob");
-  EXPECT_TRUE(has(lev, "dog"));
-  bool bad = true;
-  auto re = lemmas_->Match(Strategy::kRe, "^dog(ma|gy)$", &bad);
-  EXPECT_FALSE(bad);
-  EXPECT_EQ(re, (std::vector<std::string>{"doggy", "dogma"}));
-  re = lemmas_->Match(Strategy::kRe, "(dog", &bad);
-  EXPECT_TRUE(bad);
-  EXPECT_TRUE(re.empty());
+  EXPECT_TRUE(has(match(".", "dob").matches, "dog"));
+  EXPECT_TRUE(has(match("lev", "dgo").matches, "dog"));  // a swap is one edit
+  EXPECT_EQ(match("re", "^dog(ma|gy)$").matches, (std::vector<std::string>{"doggy", "dogma"}));
+  auto bad = match("re", "(dog");
+  EXPECT_EQ(bad.status, lexora::MatchResult::Status::kBadQuery);
+  EXPECT_TRUE(bad.matches.empty());
+  EXPECT_EQ(lexora::server::StrategyByName("nosuch"), nullptr);
 }
 
 TEST_F(DictProtocolTest, AnswerCodes) {
@@ -179,7 +175,8 @@ TEST_F(DictProtocolTest, AnswerCodes) {
       {"MATCH lexora prefix do", "152"},
       {"MATCH * exact dog", "152"},
       {"MATCH lexora . dob", "152"},
-      {"MATCH lexora soundex dog", "551"},
+      {"MATCH lexora soundex dog", "152"},
+      {"MATCH lexora nosuch dog", "551"},
       {"MATCH other prefix do", "550"},
       {"MATCH lexora exact nosuchword", "552"},
       {"MATCH lexora re \"(dog\"", "501"},
@@ -247,9 +244,9 @@ TEST_F(DictProtocolTest, MatchListsAndStrategyList) {
   std::string answer = p.Handle("MATCH lexora suffix dog", &quit);
   auto lines = TextLines(answer);
   std::vector<std::string> expected;
-  for (const auto& w : lemmas_->Match(Strategy::kSuffix, "dog")) expected.push_back("lexora \"" + w + "\"");
+  for (const auto& w : db_->Match("suffix", "dog", 10000).matches) expected.push_back("lexora \"" + w + "\"");
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(answer.rfind("152 " + std::to_string(expected.size()) + " matches found", 0), 0u);
+  EXPECT_EQ(answer.rfind("152 " + std::to_string(expected.size()) + " matches found\r\n", 0), 0u);
   // gloss: the first word of each synset the full-text search ranks, once.
   answer = p.Handle("MATCH lexora gloss \"animal that barks\"", &quit);
   expected.clear();
@@ -261,12 +258,27 @@ TEST_F(DictProtocolTest, MatchListsAndStrategyList) {
   EXPECT_EQ(expected.at(0), "lexora \"dog\"");
   EXPECT_EQ(p.Handle("MATCH lexora gloss qqqqqqq", &quit), "552 no match\r\n");
   lines = TextLines(p.Handle("SHOW STRAT", &quit));
-  ASSERT_EQ(lines.size(), 7u);
-  for (const char* s : {"exact", "prefix", "suffix", "substring", "lev", "re", "gloss"}) {
+  ASSERT_EQ(lines.size(), lexora::MatchStrategies().size() + 1);  // and the server's gloss
+  for (const char* s : {"exact", "prefix", "suffix", "substring", "re", "lev", "soundex", "word", "first", "last",
+                        "gloss"}) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.rfind(std::string(s) + " \"", 0) == 0;
     })) << s;
   }
+}
+
+// A reply lists at most the server's cap, and its status line says so.
+TEST_F(DictProtocolTest, MatchRepliesAreCapped) {
+  const std::size_t all = db_->Match("prefix", "d", SIZE_MAX).total;
+  ASSERT_GT(all, 3u);
+  DictProtocol p(*db_, *lemmas_, "testhost", "<1.2@testhost>", 3);
+  bool quit = false;
+  std::string answer = p.Handle("MATCH lexora prefix d", &quit);
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")),
+            "152 3 matches found (the first 3 of " + std::to_string(all) + "; this server lists at most 3)");
+  EXPECT_EQ(TextLines(answer).size(), 3u);
+  answer = p.Handle("MATCH lexora exact dog", &quit);
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "152 1 matches found");
 }
 
 class DictServerTest : public ::testing::Test {

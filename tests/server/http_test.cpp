@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lexora/fulltext.h"
+#include "lexora/match.h"
 #include "lexora/render.h"
 #include "query.h"
 #include "router.h"
@@ -119,6 +120,13 @@ TEST_F(HttpTest, EndpointTable) {
       {"/v1/suggest", 400, "application/json", "missing parameter: word"},
       {"/v1/complete?prefix=do", 200, "application/json", "\"prefix\":"},
       {"/v1/complete", 400, "application/json", "missing parameter: prefix"},
+      {"/v1/match?strategy=prefix&q=do", 200, "application/json", "\"dog days\""},
+      {"/v1/match?q=do", 200, "application/json", "\"strategy\": \"prefix\""},
+      {"/v1/match?strategy=lev&q=dgo&limit=2", 200, "application/json", "\"dog\""},
+      {"/v1/match?strategy=re&q=(dog", 400, "application/json", "does not compile"},
+      {"/v1/match?strategy=nosuch&q=dog", 400, "application/json", "unknown strategy"},
+      {"/v1/match?strategy=prefix", 400, "application/json", "missing parameter: q"},
+      {"/v1/match?q=do&limit=0", 400, "application/json", "limit"},
       {"/v1/lx?arg=dog&arg=-synsn", 200, "text/plain", "dog"},
       {"/v1/synsets", 400, "application/json", "missing parameter: id"},
       {"/v1/synsets?id=noun", 400, "application/json", "POS:OFFSET"},
@@ -174,6 +182,8 @@ TEST_F(HttpTest, DocumentsAreTheCommandsDocuments) {
   r = Get(port(), "/v1/search?q=Logs+in+a+fireplace&limit=4&pos=noun");
   EXPECT_EQ(r.body, lexora::render::SearchJson("Logs in a fireplace",
                                                lexora::FullTextSearch(db(), "Logs in a fireplace", 4, 1)));
+  r = Get(port(), "/v1/match?strategy=suffix&q=DOG&limit=3");
+  EXPECT_EQ(r.body, lexora::render::MatchJson("suffix", "DOG", db().Match("suffix", "DOG", 3).matches));
 }
 
 TEST_F(HttpTest, InvalidUtf8IsEscapedNotDropped) {
