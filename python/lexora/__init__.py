@@ -16,6 +16,7 @@ Database
     lx(*args) -> (text, status)         the lx command on this database
     suggest(word, limit=10) -> [Suggestion]
     complete(prefix, limit=10) -> [str]
+    match(query, strategy="prefix", limit=100) -> [str]
     base_forms(word, pos) -> [str]
     search(query, limit=10, pos=None) -> [SearchHit]  words from their meaning
     most_similar(synset, measure="wup", limit=10) -> [(Synset, score)]

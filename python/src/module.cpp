@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "fulltext.h"
+#include "match.h"
 #include "similarity.h"
 #include "values.h"
 #include "walk.h"
@@ -31,4 +32,5 @@ PYBIND11_MODULE(_lexora, m) {
   lexora_python::RegisterWalk(m);
   lexora_python::RegisterFullText(b);
   lexora_python::RegisterSimilarity(b);
+  lexora_python::RegisterMatch(b);
 }
