@@ -53,6 +53,9 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
       "");
   CLI::App* serve = app.add_subcommand("serve", "Serve the database over HTTP/JSON (with a web page) and DICT");
   serve->fallthrough();  // the program's --db and friends
+  serve->footer("Exit status: 0 stopped by SIGTERM or SIGINT, once the requests under way were answered;\n"
+                "2 usage error; " + std::to_string(failure_status) +
+                " database unusable or a listener that cannot be bound.");
   serve->add_option("--http", options->http, "HTTP listener")
       ->type_name("ADDR:PORT")
       ->capture_default_str()

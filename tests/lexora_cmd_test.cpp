@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "lexora/database.h"
+#include "lexora/match.h"
 #include "lexora/render.h"
 #include "support/test_support.h"
 
@@ -193,10 +195,14 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
        "lexora: The following argument was not expected: cat", "Usage: lexora relations [OPTIONS] WORD"},
       {{"define", "dog", "--bogus"}, "lexora: The following argument was not expected: --bogus",
        "Usage: lexora define [OPTIONS] WORD"},
-      {{"define", "dog", "--pos", "noum"}, "lexora: --pos: noum not in {noun,verb,adj,adv}",
+      {{"define", "dog", "--pos", "noum"},
+       "lexora: --pos: noum not in {noun,verb,adj,adv,n,v,a,r,adjective,adverb}",
        "Usage: lexora define [OPTIONS] WORD"},
-      {{"define", "dog", "--pos"}, "lexora: --pos: 1 required POS:{noun,verb,adj,adv} missing",
+      {{"define", "dog", "--pos"},
+       "lexora: --pos: 1 required POS:{noun,verb,adj,adv,n,v,a,r,adjective,adverb} missing",
        "Usage: lexora define [OPTIONS] WORD"},
+      {{"match", "-s", "nosuch", "dog"}, "", "Usage: lexora match [OPTIONS] QUERY"},
+      {{"match"}, "lexora: QUERY is required", "Usage: lexora match [OPTIONS] QUERY"},
       {{"suggest", "dgo", "--limit", "0"}, "lexora: --limit: Value 0 not in range 1 to 100000",
        "Usage: lexora suggest [OPTIONS] WORD"},
       {{"suggest", "dgo", "--limit", "ten"}, "", "Usage: lexora suggest [OPTIONS] WORD"},
@@ -204,8 +210,6 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
       {{"search"}, "lexora: QUERY is required", "Usage: lexora search [OPTIONS] QUERY..."},
       {{"search", "dog", "--limit", "0"}, "lexora: --limit: Value 0 not in range 1 to 100000",
        "Usage: lexora search [OPTIONS] QUERY..."},
-      {{"relations", "dog", "--type", "hypernym"}, "lexora: --pos is required",
-       "Usage: lexora relations [OPTIONS] WORD"},
       {{"relations", "dog", "--pos", "noun"}, "lexora: --type is required",
        "Usage: lexora relations [OPTIONS] WORD"},
       {{"relations", "dog", "--pos", "noun", "--type", "hypernyms"}, "",
@@ -254,6 +258,98 @@ TEST(LexoraHelpVersionDatabase, HelpEverywhereVersionAndDirectories) {
   RunResult missing = Lexora({"--db", "/nowhere/at/all", "define", "dog"});
   EXPECT_EQ(missing.status, 3);
   EXPECT_NE(missing.err.find("lexora: cannot open the database in '/nowhere/at/all'"), std::string::npos);
+}
+
+// Several operands answer in turn; with --json one document a line, each the
+// document of that operand alone; 0 only when every one was found.
+TEST(LexoraSeveralWords, InTurnAsJsonLinesAndFromStandardInput) {
+  std::string error;
+  auto db = lexora::Database::Open(testing_support::sample_dict(), &error);
+  ASSERT_NE(db, nullptr) << error;
+  RunResult two = Lexora({"define", "dog", "cat", "--json"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(two.out, lexora::render::DefineJson("dog", db->Describe("dog")) +
+                         lexora::render::DefineJson("cat", db->Describe("cat")));
+  RunResult text = Lexora({"define", "cat", "dog"});
+  EXPECT_EQ(text.out, lexora::render::DefineText(db->Describe("cat")) + lexora::render::DefineText(db->Describe("dog")));
+
+  RunResult one_missing = Lexora({"define", "dog", "qqqqqqqqqq", "--json"});
+  EXPECT_EQ(one_missing.status, 1);
+  EXPECT_EQ(one_missing.err, "lexora: no entry for 'qqqqqqqqqq'\n");
+  EXPECT_EQ(std::count(one_missing.out.begin(), one_missing.out.end(), '\n'), 2);
+
+  const std::string env = std::string("LXSEARCHDIR=") + testing_support::sample_dict();
+  RunResult piped = testing_support::run_program(
+      {"/bin/sh", "-c", std::string("printf 'dog\\n\\ncat\\r\\n' | ") + LEXORA_BINARY + " define - --json"}, {env});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, two.out);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {{"suggest", "dgo", "ctt", "--json", "--limit", "2"},
+       lexora::render::SuggestJson("dgo", db->Suggest("dgo", 2)) + lexora::render::SuggestJson("ctt", db->Suggest("ctt", 2)), 0},
+      {{"complete", "do", "qqqq", "--json", "--limit", "2"},
+       lexora::render::CompleteJson("do", db->Complete("do", 2)) + lexora::render::CompleteJson("qqqq", {}), 1},
+      {{"match", "-s", "lev", "dgo", "god", "--json"},
+       "{\"strategy\": \"lev\", \"query\": \"dgo\", \"matches\": [\"dog\", \"go\"]}\n" +
+           lexora::render::MatchJson("lev", "god", db->Match("lev", "god", 100).matches), 0},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Lexora(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
+}
+
+TEST(LexoraMatch, TextStatusesAndBadPatterns) {
+  RunResult r = Lexora({"match", "-s", "re", "^dog(ma|gy)$"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "doggy\ndogma\n");
+  RunResult limited = Lexora({"match", "do", "--limit", "2"});  // prefix by default
+  EXPECT_EQ(limited.out, "dog\ndog-and-pony show\n");
+  RunResult none = Lexora({"match", "-s", "exact", "qqqq"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "lexora: no exact match for 'qqqq'\n");
+  RunResult bad = Lexora({"match", "-s", "re", "(dog"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(FirstLine(bad.err).rfind("lexora: (dog: the pattern does not compile", 0), 0u) << bad.err;
+}
+
+TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
+  const std::pair<const char*, const char*> pos_names[] = {
+      {"n", "dog noun"}, {"noun", "dog noun"}, {"v", "dog verb"}, {"verb", "dog verb"},
+  };
+  for (const auto& [name, first] : pos_names) EXPECT_EQ(FirstLine(Lexora({"define", "dog", "--pos", name}).out), first) << name;
+  for (const char* name : {"a", "adj", "adjective"})
+    EXPECT_EQ(FirstLine(Lexora({"define", "tired", "--pos", name}).out), "tired adj") << name;
+  for (const char* name : {"r", "adv", "adverb"})
+    EXPECT_EQ(Lexora({"define", "doggedly", "--pos", name}).status, 0) << name;
+
+  RunResult every = Lexora({"relations", "dog", "--type", "hypernym"});
+  EXPECT_EQ(every.status, 0) << every.err;
+  EXPECT_EQ(FirstLine(every.out), "dog noun (hypernym)");
+  EXPECT_NE(every.out.find("\ndog verb (hypernym)\n"), std::string::npos);
+  EXPECT_EQ(every.out, Lexora({"relations", "dog", "--type", "hypernym", "--pos", "n"}).out + "\n" +
+                           Lexora({"relations", "dog", "--type", "hypernym", "--pos", "v"}).out);
+
+  RunResult given = Lexora({"--db", "/nowhere/at/all", "define", "dog"});
+  EXPECT_EQ(given.status, 3);
+  EXPECT_EQ(given.err, "lexora: cannot open the database in '/nowhere/at/all' (given by --db); --verbose says why\n");
+  RunResult env = testing_support::run_program({LEXORA_BINARY, "define", "dog"}, {"LXSEARCHDIR=/nowhere/else"});
+  EXPECT_EQ(env.err, "lexora: cannot open the database in '/nowhere/else' (from LXSEARCHDIR); --verbose says why\n");
+  RunResult verbose = Lexora({"--verbose", "--db", "/nowhere/at/all", "define", "dog"});
+  EXPECT_NE(verbose.err.find("/nowhere/at/all/noun.idx"), std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.err.substr(verbose.err.rfind('\n', verbose.err.size() - 2) + 1),
+            "lexora: cannot open the database in '/nowhere/at/all' (given by --db)\n");
+
+  RunResult serve_help = Lexora({"serve", "--help"});
+  EXPECT_EQ(serve_help.status, 0);
+  EXPECT_NE(serve_help.out.find("Exit status: 0 stopped by SIGTERM or SIGINT"), std::string::npos) << serve_help.out;
+  EXPECT_EQ(serve_help.out.find("1 nothing found"), std::string::npos);
 }
 
 TEST(LexoraOutput, ALostStandardOutputIsAFailure) {

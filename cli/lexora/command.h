@@ -24,11 +24,14 @@ class Context {
  public:
   std::string db_option;        // --db, empty when not given
   std::string color = "auto";   // --color
+  bool verbose = false;         // --verbose
   // The subcommand chosen, run once parsing has succeeded.
   std::function<int()> action;
 
   // The database directory in use: --db, else LXSEARCHDIR, else the default.
   std::string DatabaseDirectory() const;
+  // How DatabaseDirectory() was chosen, as a reader is told: "given by --db", ...
+  std::string DatabaseChoice() const;
   // Opens the database once; on failure writes why to the error stream and
   // returns null. A one-shot command maps each file when first read; a
   // long-lived one (the server) maps them all at once.
@@ -39,6 +42,11 @@ class Context {
  private:
   std::unique_ptr<Database> db_;
 };
+
+// The names --pos accepts (n v a r, noun verb adj adjective adv adverb), and
+// the part of speech (1-4) of one of them, 0 for none.
+const std::vector<std::string>& PosOptionNames();
+int PosOfOption(const std::string& name);
 
 // Makes `sub` accept the program's own options (--db, --color) too.
 void InheritProgramOptions(CLI::App* sub);

@@ -17,16 +17,39 @@ std::string Context::DatabaseDirectory() const {
   return Database::DefaultDirectory();
 }
 
+std::string Context::DatabaseChoice() const {
+  if (!db_option.empty()) return "given by --db";
+  const char* env = std::getenv("LXSEARCHDIR");
+  if (env != nullptr) return "from LXSEARCHDIR";
+  return "the installed default; --db DIR or LXSEARCHDIR choose another";
+}
+
 const Database* Context::OpenDatabase(Database::Mapping mapping) {
   if (db_) return db_.get();
   std::string dir = DatabaseDirectory();
   std::string error;
   db_ = Database::Open(dir, &error, mapping);
   if (!db_) {
-    std::fputs(error.c_str(), stderr);
-    std::fprintf(stderr, "lexora: cannot open the database in '%s'\n", dir.c_str());
+    // One line; the start-up's line per file under --verbose.
+    if (verbose) std::fputs(error.c_str(), stderr);
+    std::fprintf(stderr, "lexora: cannot open the database in '%s' (%s)%s\n", dir.c_str(),
+                 DatabaseChoice().c_str(), verbose ? "" : "; --verbose says why");
   }
   return db_.get();
+}
+
+const std::vector<std::string>& PosOptionNames() {
+  static const std::vector<std::string> kNames = {"noun", "verb", "adj", "adv", "n",         "v",
+                                                  "a",    "r",    "adjective", "adverb"};
+  return kNames;
+}
+
+int PosOfOption(const std::string& name) {
+  if (name == "n") return 1;
+  if (name == "v") return 2;
+  if (name == "a" || name == "adjective") return 3;
+  if (name == "r" || name == "adverb") return 4;
+  return PosNumber(name);
 }
 
 bool Context::UseColor() const {

@@ -18,8 +18,8 @@ void AddDefineCommand(CLI::App& app, Context& ctx) {
   sub->add_option("WORD", args->words,
                   "Words or collocations (quote blanks), or - to read one a line from standard input")
       ->required();
-  sub->add_option("--pos", args->pos, "Only this part of speech")
-      ->check(CLI::IsMember({"noun", "verb", "adj", "adv"}))
+  sub->add_option("--pos", args->pos, "Only this part of speech: noun verb adj adv (or n v a r)")
+      ->check(CLI::IsMember(PosOptionNames()))
       ->type_name("POS");
   sub->add_flag("--json", args->json, "One JSON document a word (JSON Lines) instead of text");
   sub->callback([&ctx, args] {
@@ -30,7 +30,7 @@ void AddDefineCommand(CLI::App& app, Context& ctx) {
       if (!ReadOperands(args->words, &words)) return kExitUsage;
       int status = kExitOk;
       for (const std::string& word : words) {
-        std::vector<Entry> entries = db->Describe(word, PosNumber(args->pos));
+        std::vector<Entry> entries = db->Describe(word, PosOfOption(args->pos));
         if (entries.empty()) {
           if (args->json) {
             std::vector<Suggestion> near = db->Suggest(word);

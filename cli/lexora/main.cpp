@@ -60,6 +60,7 @@ int Main(int argc, char** argv) {
   bool version = false;
   app.add_flag("--version", version, "Show the release and the database directory in use");
   app.add_option("--db", ctx.db_option, "Database directory")->type_name("DIR");
+  app.add_flag("--verbose", ctx.verbose, "Say in detail why a database cannot be opened");
   app.add_option("--color", ctx.color, "Colour text output: auto (on a terminal), always, never")
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->type_name("WHEN");

@@ -1,6 +1,7 @@
 // lexora relations WORD --pos POS --type TYPE: the synsets a relation leads to,
 // as a tree.
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "command.h"
@@ -30,9 +31,8 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
   CLI::App* sub = app.add_subcommand("relations", "Follow one relation from each sense of a word");
   InheritProgramOptions(sub);
   sub->add_option("WORD", args->word, "Word or collocation (quote blanks)")->required();
-  sub->add_option("--pos", args->pos, "Part of speech")
-      ->required()
-      ->check(CLI::IsMember({"noun", "verb", "adj", "adv"}))
+  sub->add_option("--pos", args->pos, "Only this part of speech: noun verb adj adv (or n v a r); default every one the word has")
+      ->check(CLI::IsMember(PosOptionNames()))
       ->type_name("POS");
   sub->add_option("--type", args->type, "Relation to follow")
       ->required()
@@ -47,9 +47,14 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
     ctx.action = [&ctx, args] {
       const Database* db = ctx.OpenDatabase();
       if (db == nullptr) return kExitFailure;
-      const int pos = PosNumber(args->pos);
+      const int pos = PosOfOption(args->pos);
       const int type = RelationType(args->type);
-      std::vector<RelationEntry> entries = db->Relations(args->word, pos, type, args->depth);
+      // Without --pos, every part of speech the word has, in order.
+      std::vector<RelationEntry> entries;
+      for (int p = pos == 0 ? 1 : pos; p <= (pos == 0 ? 4 : pos); ++p) {
+        std::vector<RelationEntry> found = db->Relations(args->word, p, type, args->depth);
+        entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      }
       if (entries.empty()) {
         if (args->json) WriteOut(render::RelationsJson(args->word, type, entries));
         ReportNoEntry(*db, args->word);
@@ -58,8 +63,11 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
       WriteOut(args->json ? render::RelationsJson(args->word, type, entries)
                           : render::RelationsText(type, entries, ctx.UseColor()));
       if (!AnyTarget(entries)) {
-        std::fprintf(stderr, "lexora: no %s of '%s' as a %s\n", args->type.c_str(),
-                     args->word.c_str(), args->pos.c_str());
+        if (pos == 0)
+          std::fprintf(stderr, "lexora: no %s of '%s'\n", args->type.c_str(), args->word.c_str());
+        else
+          std::fprintf(stderr, "lexora: no %s of '%s' as a %s\n", args->type.c_str(), args->word.c_str(),
+                       PosName(pos));
         return kExitNotFound;
       }
       return kExitOk;
