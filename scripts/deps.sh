@@ -6,7 +6,7 @@
 # module, the test and benchmark tools the tests that drive them.
 set -euo pipefail
 REQUIRED=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev
-          libboost-dev nlohmann-json3-dev libcli11-dev libutf8proc-dev zlib1g-dev libre2-dev)
+          libboost-dev nlohmann-json3-dev libcli11-dev libutf8proc-dev zlib1g-dev libre2-dev libedit-dev)
 declare -A OPTIONAL=(
   [qt6-base-dev]="lxwin (the window browser) is not built"
   [pybind11-dev]="the Python module is not built"

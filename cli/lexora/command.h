@@ -70,6 +70,12 @@ void AddSearchCommand(CLI::App& app, Context& ctx);
 void AddSimilarityCommand(CLI::App& app, Context& ctx);
 void AddSimilarCommand(CLI::App& app, Context& ctx);
 void AddMatchCommand(CLI::App& app, Context& ctx);
+void AddShellCommand(CLI::App& app, Context& ctx);
+
+// Whether standard input and output are both a terminal.
+bool InteractiveTerminal();
+// The interactive shell on the context's database; its exit status.
+int RunShell(Context& ctx);
 
 // Runs the program on the arguments of main; returns its exit status.
 int Main(int argc, char** argv);

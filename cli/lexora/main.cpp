@@ -73,6 +73,7 @@ int Main(int argc, char** argv) {
   AddSimilarityCommand(app, ctx);
   AddSimilarCommand(app, ctx);
   AddMatchCommand(app, ctx);
+  AddShellCommand(app, ctx);
   server::AddServeCommand(app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); }, kExitFailure);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -92,7 +93,10 @@ int Main(int argc, char** argv) {
     std::string text = std::string("lexora ") + Release() + "\ndatabase: " + ctx.DatabaseDirectory() + "\n";
     return WriteOut(text) ? kExitOk : kExitFailure;
   }
-  if (!ctx.action) return UsageError(app, "a subcommand is required");
+  if (!ctx.action) {
+    if (InteractiveTerminal()) return RunShell(ctx);  // lexora alone, at a terminal
+    return UsageError(app, "a subcommand is required");
+  }
   int status = ctx.action();
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fputs("lexora: cannot write the output\n", stderr);
