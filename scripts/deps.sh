@@ -15,8 +15,8 @@ declare -A OPTIONAL=(
 )
 TOOLS=(clang libclang-rt-14-dev xvfb xauth valgrind fontconfig fonts-dejavu-core fonts-noto-mono
        python3-pytest python3-rdflib chromium chromium-driver python3-selenium
-       wrk nginx-light lintian dpkg-dev file dict ripgrep xclip bsdextrautils
-       python3-jsonschema nodejs)
+       wrk nginx-light lintian dpkg-dev file dict dictd ripgrep xclip bsdextrautils
+       python3-jsonschema nodejs zsh fish)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep "install ok installed" >/dev/null; }
 
