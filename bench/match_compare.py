@@ -130,6 +130,23 @@ def server_cpu_per_query(client, pid, db, strategy, words):
     return (on_cpu_ns(pid) - before) / len(words) / 1e3, found  # microseconds
 
 
+def dictd_cpu_per_query(port, parent, strategy, words):
+    """dictd serves each connection from a child of its own (which ends after
+    so many queries): a new connection a measure, its child measured."""
+    before = set(children(parent))
+    client = DictClient(port)
+    child = None
+    for _ in range(100):
+        new = set(children(parent)) - before
+        if new:
+            child = new.pop()
+            break
+        time.sleep(0.01)
+    result = server_cpu_per_query(client, child, "synth", strategy, words)
+    client.close()
+    return result
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
@@ -172,19 +189,16 @@ def main():
             lport = int(re.search(r"dict on port (\d+)", line).group(1))
             for _ in range(100):
                 try:
-                    dclient = DictClient(dport)
+                    DictClient(dport).close()
                     break
                 except OSError:
                     time.sleep(0.05)
-            time.sleep(0.1)
-            dchild = [c for c in children(dictd_proc.pid)]
-            dpid = dchild[0] if dchild else dictd_proc.pid
             lclient = DictClient(lport)
             results = {}
             for strategy, words in (("lev", lev_words), ("re", re_words)):
                 # One pass each first: the pages of both databases warm.
                 lfound = sum(lclient.match("lexora", strategy, w) for w in words)
-                dfound = sum(dclient.match("synth", strategy, w) for w in words)
+                dfound = dictd_cpu_per_query(dport, dictd_proc.pid, strategy, words)[1]
                 ours, theirs = [], []
                 for r in range(args.rounds):
                     order = [0, 1] if r % 2 == 0 else [1, 0]
@@ -192,10 +206,9 @@ def main():
                         if o == 0:
                             ours.append(server_cpu_per_query(lclient, serve.pid, "lexora", strategy, words)[0])
                         else:
-                            theirs.append(server_cpu_per_query(dclient, dpid, "synth", strategy, words)[0])
+                            theirs.append(dictd_cpu_per_query(dport, dictd_proc.pid, strategy, words)[0])
                 results[strategy] = (statistics.median(ours), statistics.median(theirs), lfound, dfound)
             lclient.close()
-            dclient.close()
         finally:
             serve.terminate()
             dictd_proc.terminate()

@@ -5,8 +5,17 @@
 # runtime. Sanitizer builds keep it too, since their runtimes expect it.
 option(LEXORA_STATIC_RUNTIME "Link the C++ runtime statically into the command-line programs" ON)
 
+# Relative relocations packed (DT_RELR) where the linker and the C library
+# take them: the loader then reads a few hundred words instead of thousands
+# of entries at every start.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LEXORA_HAS_PACKED_RELOCS)
+
 function(lexora_program target)
   if(LEXORA_STATIC_RUNTIME AND NOT LEXORA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  if(LEXORA_HAS_PACKED_RELOCS AND NOT LEXORA_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
   endif()
 endfunction()

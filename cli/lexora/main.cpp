@@ -1,6 +1,9 @@
 // lexora: definitions, suggestions, completions and relations of the Lexora
 // database for people and scripts.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,26 @@ std::string Describe(const CLI::App& app, const CLI::ParseError& e,
   return what;
 }
 
+struct Subcommand {
+  const char* name;
+  void (*add)(CLI::App& app, Context& ctx);
+};
+
+// The first argument that is not an option of the program nor its value: the
+// subcommand the arguments name, if any.
+std::string NamedSubcommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--db" || a == "--color") {
+      ++i;  // its value
+      continue;
+    }
+    if (a.empty() || a[0] == '-') continue;
+    return std::string(a);
+  }
+  return "";
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -65,16 +88,30 @@ int Main(int argc, char** argv) {
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->type_name("WHEN");
 
-  AddDefineCommand(app, ctx);
-  AddSuggestCommand(app, ctx);
-  AddCompleteCommand(app, ctx);
-  AddRelationsCommand(app, ctx);
-  AddSearchCommand(app, ctx);
-  AddSimilarityCommand(app, ctx);
-  AddSimilarCommand(app, ctx);
-  AddMatchCommand(app, ctx);
-  AddShellCommand(app, ctx);
-  server::AddServeCommand(app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); }, kExitFailure);
+  const Subcommand subcommands[] = {
+      {"define", AddDefineCommand},
+      {"suggest", AddSuggestCommand},
+      {"complete", AddCompleteCommand},
+      {"relations", AddRelationsCommand},
+      {"search", AddSearchCommand},
+      {"similarity", AddSimilarityCommand},
+      {"similar", AddSimilarCommand},
+      {"match", AddMatchCommand},
+      {"shell", AddShellCommand},
+      {"serve",
+       [](CLI::App& a, Context& c) {
+         server::AddServeCommand(a, &c.action, [&c] { return c.OpenDatabase(Database::Mapping::kAtOpen); },
+                                 kExitFailure);
+       }},
+  };
+  // Building every option of every subcommand is most of what the program
+  // does before a lookup: only the one the arguments name is built, all of
+  // them when they name none (for the program's help and its errors).
+  const std::string named = NamedSubcommand(argc, argv);
+  const bool known = std::any_of(std::begin(subcommands), std::end(subcommands),
+                                 [&](const Subcommand& s) { return named == s.name; });
+  for (const Subcommand& s : subcommands)
+    if (!known || named == s.name) s.add(app, ctx);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
