@@ -241,6 +241,28 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   write(original);
   EXPECT_EQ(answers(), want) << "whole again";
 
+  // A copy of the directory (other inodes and times) keeps using the file:
+  // its lemma bytes, altered here, are what Suggest then answers with.
+  std::string last;
+  {
+    auto db = OpenOrFail(db_dir);
+    last = AllLemmas(*db).rbegin()->first;
+  }
+  const std::string copy = dir.file("copy");
+  std::filesystem::copy(db_dir, copy);
+  std::string altered = original;
+  for (std::size_t i = altered.size() - last.size(); i < altered.size(); ++i)
+    if (altered[i] >= 'a' && altered[i] <= 'z') altered[i] = static_cast<char>(altered[i] - 'a' + 'A');
+  std::filesystem::remove(copy + "/" + lexora::kSuggestIndexFileName);
+  dir.write("copy/" + std::string(lexora::kSuggestIndexFileName), altered);
+  {
+    auto db = OpenOrFail(copy);
+    std::string shouted = last;
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto got = Lemmas(db->Suggest(last + "q", 5));
+    EXPECT_NE(std::find(got.begin(), got.end(), shouted), got.end()) << last;
+  }
+
   // A noun left out of noun.idx after the file was made: the file is stale,
   // and the noun is suggested no more.
   auto db = OpenOrFail(db_dir);

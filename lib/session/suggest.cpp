@@ -230,18 +230,23 @@ namespace {
 // each index file it was made from; a file whose index files are not those
 // any more, or whose sizes do not add up, is not used.
 constexpr char kSuggestMagic[8] = {'L', 'X', 'S', 'U', 'G', 'G', 'S', '\n'};
-constexpr uint32_t kSuggestVersion = 1;
+constexpr uint32_t kSuggestVersion = 2;
 constexpr uint32_t kByteOrderMark = 0x01020304;
 // Lemmas and nodes a file may claim: far above any database, well below overflow.
 constexpr uint64_t kMaxFileLemmas = uint64_t{1} << 28;
 constexpr uint64_t kMaxFileNodes = uint64_t{1} << 31;
 
+// What the file knows of an index file it was made from: its size and a
+// fingerprint of its head, its tail and windows spread between. No inode and
+// no time: a database copied, packaged or installed keeps its file.
 struct FileStamp {
   uint64_t size = 0;
-  uint64_t inode = 0;
-  int64_t mtime_sec = 0;
-  int64_t mtime_nsec = 0;
+  uint64_t fingerprint = 0;
 };
+// Bytes of the head and the tail, and windows between, that the fingerprint reads.
+constexpr std::size_t kStampEnds = 4096;
+constexpr std::size_t kStampWindows = 16;
+constexpr std::size_t kStampWindow = 256;
 
 struct SuggestFileHeader {
   char magic[8];
@@ -273,20 +278,33 @@ struct FileLayout {
   }
 };
 
+// FNV-1a over the bytes `fingerprint` reads of `file`; 0 for an absent file,
+// or one that faults while read.
+uint64_t Fingerprint(std::string_view file) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&](std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n && i < file.size(); ++i) {
+      h ^= static_cast<unsigned char>(file[i]);
+      h *= 1099511628211ull;
+    }
+  };
+  bool ok = guarded_read([&] {
+    add(0, kStampEnds);
+    for (std::size_t k = 1; k <= kStampWindows; ++k) add(file.size() / (kStampWindows + 1) * k, kStampWindow);
+    add(file.size() > kStampEnds ? file.size() - kStampEnds : 0, kStampEnds);
+  });
+  return ok ? h : 0;
+}
+
 FileStamp StampOf(const MappedFile& file) {
   FileStamp stamp;
   if (!file.valid()) return stamp;
-  const struct stat& st = file.identity();
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  stamp.mtime_sec = st.st_mtim.tv_sec;
-  stamp.mtime_nsec = st.st_mtim.tv_nsec;
+  stamp.size = file.size();
+  stamp.fingerprint = Fingerprint(file.bytes());
   return stamp;
 }
 
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.size == b.size && a.inode == b.inode && a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
-}
+bool SameStamp(const FileStamp& a, const FileStamp& b) { return a.size == b.size && a.fingerprint == b.fingerprint; }
 
 // The table of the suggestion index file of `db`, or null when there is none
 // that is whole and current.
