@@ -23,6 +23,7 @@ import random
 import re
 import resource
 import shutil
+import signal
 import socket
 import statistics
 import subprocess
@@ -148,6 +149,8 @@ def dictd_cpu_per_query(port, parent, strategy, words):
 
 
 def main():
+    # A SIGTERM unwinds like an exception, so the servers started here end too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
     ap.add_argument("--sizes", default="100000,500000")

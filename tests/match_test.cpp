@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../lib/session/osa.h"
@@ -172,6 +173,19 @@ TEST(Match, LevAgainstScan) {
       if (lexora::OsaDistance(lexora::Fold(lemma), fq) <= 1) expect.push_back(lemma);
     EXPECT_EQ(db->Match("lev", q, SIZE_MAX).matches, expect) << q;
   }
+}
+
+// Threads that meet a session's first match share one table, built once.
+TEST(Match, ThreadsShareOneTableBuiltOnFirstUse) {
+  TempDir dir;
+  auto db = Build(dir, {{"noun.animal", "dog.n.01: dog\n    gloss: a pet\ngod.n.01: god\n    gloss: a being\n"}});
+  std::vector<std::vector<std::string>> results(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] { results[i] = db->Match(i % 2 ? "lev" : "soundex", "dgo", 10).matches; });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(results[i], std::vector<std::string>{"dog"}) << i;  // a swap; the same sound
 }
 
 }  // namespace
