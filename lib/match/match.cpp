@@ -24,16 +24,16 @@ constexpr int64_t kMaxPatternMemory = int64_t{1} << 20;
 constexpr int kMaxPatternProgram = 5000;
 
 const std::vector<MatchStrategyInfo> kStrategies = {
-    {"exact", "Match headwords exactly (case and accents aside)"},
-    {"prefix", "Match prefixes"},
-    {"suffix", "Match suffixes"},
-    {"substring", "Match substring occurring anywhere in a headword"},
-    {"re", "POSIX 1003.2 (modern) regular expressions, case aside"},
-    {"lev", "Match headwords within Levenshtein distance one (a swap of two letters counts one)"},
-    {"soundex", "Match using the American Soundex algorithm"},
-    {"word", "Match a word (between blanks or hyphens) of a headword"},
-    {"first", "Match the first word of a headword"},
-    {"last", "Match the last word of a headword"},
+    {"exact", "The whole headword, case and accents aside"},
+    {"prefix", "Headwords that begin with the query"},
+    {"suffix", "Headwords that end with the query"},
+    {"substring", "Headwords that hold the query anywhere"},
+    {"re", "A POSIX extended regular expression, case aside"},
+    {"lev", "Headwords one edit away: a character added, dropped, changed, or two neighbours swapped"},
+    {"soundex", "Headwords of the same American Soundex code"},
+    {"word", "Headwords with a word (parted by blanks or hyphens) equal to the query"},
+    {"first", "Headwords whose first word is the query"},
+    {"last", "Headwords whose last word is the query"},
 };
 
 using Table = Database::LemmaTable;
