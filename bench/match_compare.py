@@ -185,7 +185,7 @@ def main():
                                        "127.0.0.1", "-d", "nodetach"],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         serve = subprocess.Popen([lexora, "--db", d, "serve", "--http", "127.0.0.1:0", "--dict", "127.0.0.1:0",
-                                  "--threads", "1", "--max-matches", "100000"],
+                                  "--threads", "1"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
             line = serve.stdout.readline()
