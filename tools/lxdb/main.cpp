@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +21,6 @@
 #include "source.h"
 #include "synth.h"
 #include "writer.h"
-
-// The library asks every program whether to abandon a search; lxdb runs none
-// but its link needs the answer.
-int16_t stopsearch() { return 0; }
 
 namespace {
 
