@@ -1,10 +1,11 @@
 // lexora shell, and lexora alone on a terminal: words read one a line with
 // line editing (libedit), history kept between runs, lemmas completed with
 // Tab. A line is a word to define, or a command beginning with ':'.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <editline/readline.h>
+#include <editline/readline.h>  // declarations only: the library is loaded when the shell starts
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "command.h"
@@ -70,6 +73,65 @@ std::pair<std::string, std::string> Split(std::string_view s) {
   return {t.substr(0, blank), Trimmed(std::string_view(t).substr(blank))};
 }
 
+// libedit, loaded when the shell starts, so that the program's other
+// commands do not load it (and the terminal library under it) at every start.
+struct Editline {
+  void* handle = nullptr;
+  decltype(&::readline) readline = nullptr;
+  decltype(&::add_history) add_history = nullptr;
+  decltype(&::using_history) using_history = nullptr;
+  decltype(&::stifle_history) stifle_history = nullptr;
+  decltype(&::read_history) read_history = nullptr;
+  decltype(&::write_history) write_history = nullptr;
+  decltype(&::rl_completion_matches) completion_matches = nullptr;
+  decltype(&::rl_readline_name) readline_name = nullptr;
+  decltype(&::rl_attempted_completion_function) attempted_completion_function = nullptr;
+  decltype(&::rl_completer_word_break_characters) completer_word_breaks = nullptr;
+  decltype(&::rl_basic_word_break_characters) basic_word_breaks = nullptr;
+  decltype(&::rl_completion_append_character) completion_append_character = nullptr;
+  decltype(&::rl_attempted_completion_over) attempted_completion_over = nullptr;
+  decltype(&::rl_line_buffer) line_buffer = nullptr;
+
+  Editline() = default;
+  Editline(const Editline&) = delete;
+  Editline& operator=(const Editline&) = delete;
+  ~Editline() {
+    if (handle != nullptr) ::dlclose(handle);
+  }
+
+  // Loads the library and finds every name; false (nothing kept) when one is missing.
+  bool Load() {
+    handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    bool all = true;
+    auto find = [&](auto& to, const char* name) {
+      to = reinterpret_cast<std::remove_reference_t<decltype(to)>>(::dlsym(handle, name));
+      all = all && to != nullptr;
+    };
+    find(readline, "readline");
+    find(add_history, "add_history");
+    find(using_history, "using_history");
+    find(stifle_history, "stifle_history");
+    find(read_history, "read_history");
+    find(write_history, "write_history");
+    find(completion_matches, "rl_completion_matches");
+    find(readline_name, "rl_readline_name");
+    find(attempted_completion_function, "rl_attempted_completion_function");
+    find(completer_word_breaks, "rl_completer_word_break_characters");
+    find(basic_word_breaks, "rl_basic_word_break_characters");
+    find(completion_append_character, "rl_completion_append_character");
+    find(attempted_completion_over, "rl_attempted_completion_over");
+    find(line_buffer, "rl_line_buffer");
+    if (!all) {
+      ::dlclose(handle);
+      handle = nullptr;
+    }
+    return all;
+  }
+
+  static constexpr const char* kLibrary = "libedit.so.2";
+};
+
 class Shell;
 
 // One command of the shell: its name after ':', what it takes, what it does.
@@ -100,6 +162,14 @@ class Shell {
   void HelpCommand(const std::string&);
   void QuitCommand(const std::string&) { done_ = true; }
 
+ public:
+  const Editline& editline() const { return editline_; }
+
+ private:
+  // The next line, with editing when libedit is there; false at the end.
+  bool ReadLine(std::string* line);
+
+  Editline editline_;
   Context& ctx_;
   const Database& db_;
   bool done_ = false;
@@ -260,42 +330,62 @@ char* NextCompletion(const char*, int state) {
   if (state == 0) {
     found.clear();
     next = 0;
-    if (g_running_shell != nullptr) found = g_running_shell->Completions(rl_line_buffer);
+    if (g_running_shell != nullptr) found = g_running_shell->Completions(*g_running_shell->editline().line_buffer);
   }
   if (next >= found.size()) return nullptr;
   return ::strdup(found[next++].c_str());
 }
 
 char** CompleteLine(const char* text, int, int) {
-  rl_attempted_completion_over = 1;  // lemmas only, never file names
-  return rl_completion_matches(text, NextCompletion);
+  if (g_running_shell == nullptr) return nullptr;
+  const Editline& e = g_running_shell->editline();
+  *e.attempted_completion_over = 1;  // lemmas only, never file names
+  return e.completion_matches(text, NextCompletion);
 }
 
 // What libedit splits words at: nothing that lemmas hold, so a collocation
 // is completed whole.
 char kWordBreaks[] = "\n";
 
+bool Shell::ReadLine(std::string* line) {
+  if (editline_.handle == nullptr) {  // no libedit: lines as they come
+    std::fputs(kPrompt, stdout);
+    std::fflush(stdout);
+    return static_cast<bool>(std::getline(std::cin, *line));
+  }
+  std::unique_ptr<char, decltype(&std::free)> read(editline_.readline(kPrompt), &std::free);
+  if (!read) return false;
+  *line = read.get();
+  return true;
+}
+
 int Shell::Run() {
-  rl_readline_name = "lexora";
-  rl_attempted_completion_function = CompleteLine;
-  rl_completer_word_break_characters = kWordBreaks;
-  rl_basic_word_break_characters = kWordBreaks;
-  rl_completion_append_character = '\0';
-  using_history();
-  stifle_history(kHistoryLines);
   const std::string history = HistoryPath();
-  if (!history.empty()) read_history(history.c_str());
+  if (editline_.Load()) {
+    *editline_.readline_name = "lexora";
+    *editline_.attempted_completion_function = CompleteLine;
+    *editline_.completer_word_breaks = kWordBreaks;
+    *editline_.basic_word_breaks = kWordBreaks;
+    *editline_.completion_append_character = '\0';
+    editline_.using_history();
+    editline_.stifle_history(kHistoryLines);
+    if (!history.empty()) editline_.read_history(history.c_str());
+  } else {
+    std::fprintf(stderr, "lexora: no line editing (%s cannot be loaded)\n", Editline::kLibrary);
+  }
   g_running_shell = this;
+  std::string line;
   while (!done_) {
-    std::unique_ptr<char, decltype(&std::free)> line(readline(kPrompt), &std::free);
-    if (!line) {  // Ctrl+D, or the end of the input
+    if (!ReadLine(&line)) {  // Ctrl+D, or the end of the input
       std::fputs("\n", stdout);
       break;
     }
-    if (Trimmed(line.get()).empty()) continue;
-    add_history(line.get());
-    if (!history.empty()) write_history(history.c_str());
-    Line(line.get());
+    if (Trimmed(line).empty()) continue;
+    if (editline_.handle != nullptr) {
+      editline_.add_history(line.c_str());
+      if (!history.empty()) editline_.write_history(history.c_str());
+    }
+    Line(line);
     std::fflush(stdout);
   }
   g_running_shell = nullptr;
