@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "command.h"
+#include "lexora/fulltext.h"
 #include "lexora/match.h"
 #include "lexora/render.h"
 
@@ -154,6 +155,7 @@ class Shell {
  private:
   void Line(const std::string& line);
   void Define(const std::string& word);
+  void SearchCommand(const std::string& query);
   void MatchCommand(const std::string& rest);
   void RelationsCommand(const std::string& rest);
   void SuggestCommand(const std::string& word);
@@ -179,6 +181,7 @@ const std::vector<ShellCommand>& Shell::Commands() {
   // A command added here is listed by :help and completed after ':'.
   static const std::vector<ShellCommand> kCommands = {
       {"define", "WORD", "the senses of a word (a line without ':' does the same)", &Shell::Define},
+      {"search", "WORDS", "synsets by meaning: their words and glosses searched, best first", &Shell::SearchCommand},
       {"match", "[STRATEGY] QUERY", "lemmas by their written form (prefix unless a strategy is named)",
        &Shell::MatchCommand},
       {"relations", "[RELATION] WORD", "a relation followed from each sense (hypernym unless named)",
@@ -200,6 +203,12 @@ void Shell::Define(const std::string& word) {
     return;
   }
   WriteOut(render::DefineText(entries, ctx_.UseColor()));
+}
+
+void Shell::SearchCommand(const std::string& query) {
+  if (query.empty()) return;
+  std::vector<SearchHit> hits = FullTextSearch(db_, query);
+  WriteOut(hits.empty() ? "nothing found for '" + query + "'\n" : render::SearchText(hits, ctx_.UseColor()));
 }
 
 void Shell::MatchCommand(const std::string& rest) {

@@ -88,6 +88,8 @@ class ShellTest(unittest.TestCase):
         t.send(":match lev dgo\r")
         shown = t.expect("lexora> ")
         self.assertRegex(shown, r"dog\r?\ngo\r?\n")
+        t.send(":search animal that barks\r")
+        self.assertIn("dog", t.expect("lexora> "))
         t.send(":relations dog\r")
         self.assertIn("dog verb (hypernym)", t.expect("lexora> "))
         t.send("hot d\t\r")  # completed to the one lemma, blank and all
