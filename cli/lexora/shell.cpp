@@ -93,12 +93,11 @@ struct Editline {
   decltype(&::rl_attempted_completion_over) attempted_completion_over = nullptr;
   decltype(&::rl_line_buffer) line_buffer = nullptr;
 
+  // The library stays loaded until the process ends: its readline state (the
+  // editor, the history) lives in its own globals and is never handed back.
   Editline() = default;
   Editline(const Editline&) = delete;
   Editline& operator=(const Editline&) = delete;
-  ~Editline() {
-    if (handle != nullptr) ::dlclose(handle);
-  }
 
   // Loads the library and finds every name; false (nothing kept) when one is missing.
   bool Load() {
