@@ -12,6 +12,7 @@
 #include "lexora/render.h"
 #include "query.h"
 #include "router.h"
+#include "server.h"
 #include "server_fixture.h"
 #include "support/test_support.h"
 
@@ -82,6 +83,27 @@ TEST(QueryTest, DecodesParametersAndRejectsBadEscapes) {
   auto t = lexora::server::ParseTarget("/v1/lx?arg=dog&arg=-synsn&x=1&arg=");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->All("arg"), (std::vector<std::string>{"dog", "-synsn", ""}));
+}
+
+TEST(AddressTest, ListenAddresses) {
+  struct Case {
+    const char* text;
+    const char* host;  // "" when the text is refused
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:8080", "127.0.0.1", 8080}, {"localhost:0", "127.0.0.1", 0}, {"[::1]:2628", "::1", 2628},
+      {":80", "0.0.0.0", 80},                {"::1:80", "", 0},            {"localhost", "", 0},
+      {"example.org:80", "", 0},             {"127.0.0.1:65536", "", 0},
+  };
+  for (const Case& c : cases) {
+    auto a = lexora::server::ParseAddress(c.text);
+    EXPECT_EQ(a.has_value(), c.host[0] != '\0') << c.text;
+    if (a && c.host[0] != '\0') {
+      EXPECT_EQ(a->host, c.host) << c.text;
+      EXPECT_EQ(a->port, c.port) << c.text;
+    }
+  }
 }
 
 TEST(Utf8Test, InvalidBytesAreReadAsLatin1) {
