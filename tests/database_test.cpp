@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "lexora/globals.h"
+#include "lexora/lxhelp.h"
 #include "session/access.h"
 #include "support/test_support.h"
 
@@ -444,6 +446,54 @@ TEST(DatabaseOpen, MessagesAreTheClassicStartupsForEveryKindOfFault) {
       EXPECT_FALSE(error.empty()) << c.name;
     }
   }
+}
+
+// The classic interface's pieces a session-only front end reaches by call.
+TEST(ClassicBySession, SearchHelpIsTheTableEntryOrNullOutsideIt) {
+  struct Case {
+    int pos, entry;
+    const char* want;
+  };
+  const Case cases[] = {
+      {NOUN, 0, helptext[NOUN][0]},
+      {ADV, lxhelp_counts[ADV] - 1, helptext[ADV][lxhelp_counts[ADV] - 1]},
+      {VERB, lxhelp_counts[VERB], nullptr},
+      {ADJ, -1, nullptr},
+      {0, 0, nullptr},
+      {5, 0, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexora::SearchHelp(c.pos, c.entry), c.want) << c.pos << " " << c.entry;
+}
+
+TEST(ClassicBySession, OptionsWrittenAreTheFlagsReadBack) {
+  const lexora::SearchOptions before = lexora::ClassicSearchOptions();
+  lexora::SearchOptions o;
+  o.glosses = 0;
+  o.file_names = true;
+  o.also_see = false;
+  o.frames = true;
+  lexora::SetClassicSearchOptions(o);
+  EXPECT_EQ(dflag, 0);
+  EXPECT_EQ(fnflag, 1);
+  EXPECT_EQ(saflag, 0);
+  EXPECT_EQ(frflag, 1);
+  const lexora::SearchOptions back = lexora::ClassicSearchOptions();
+  EXPECT_EQ(back.glosses, 0);
+  EXPECT_TRUE(back.file_names);
+  EXPECT_FALSE(back.also_see);
+  EXPECT_TRUE(back.frames);
+  lexora::SetClassicSearchOptions(before);
+  EXPECT_EQ(dflag, before.glosses);
+  EXPECT_EQ(fnflag != 0, before.file_names);
+}
+
+TEST(ClassicBySession, TheStopFlagRaisedIsTheClassicOne) {
+  abortsearch = 0;
+  EXPECT_EQ(lexora::ClassicStop(), 0);
+  EXPECT_EQ(lexora::RaiseClassicStop(), 1);
+  EXPECT_EQ(abortsearch, 1);
+  EXPECT_EQ(lexora::ClassicStop(), 1);
+  abortsearch = 0;
 }
 
 }  // namespace

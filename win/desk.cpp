@@ -12,7 +12,7 @@
 #include <new>
 #include <sstream>
 
-#include "lexora/lexora.h"
+#include "lexora/database.h"
 #include "lexora/render.h"
 #include "lxwin.h"
 #include "menu.h"
@@ -97,7 +97,7 @@ void restore_desk_settings() {
   if (std::optional<std::string> words = p.setting(kHistorySetting)) {
     std::istringstream in(*words);
     for (std::string w; std::getline(in, w);)
-      if (!w.empty() && w.size() <= LX_MAXSTR) desk.saved_words.push_back(w);
+      if (!w.empty() && w.size() <= lexora::kMaxSearchText) desk.saved_words.push_back(w);
     if (desk.saved_words.size() > kSavedHistory)
       desk.saved_words.erase(desk.saved_words.begin(),
                              desk.saved_words.end() - static_cast<std::ptrdiff_t>(kSavedHistory));
@@ -279,9 +279,8 @@ void drop_folded_lemmas() {
 void show_manual() {
   if (lxstate.searching) return;
   menustate.pane.clear();
-  if (desk.shown_pos != 0 && desk.shown_entry < lxhelp_counts[desk.shown_pos] &&
-      helptext[desk.shown_pos][desk.shown_entry] != nullptr) {
-    LXWINstrcat(menustate.pane, helptext[desk.shown_pos][desk.shown_entry]);
+  if (const char* help = lexora::SearchHelp(desk.shown_pos, desk.shown_entry)) {
+    LXWINstrcat(menustate.pane, help);
   } else {
     LXWINstrcat(menustate.pane, manual_text().c_str());
   }
@@ -416,7 +415,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& e) {
     cl.error = e.what();
   }
-  if (cl.word.size() > LX_MAXSTR) cl.error = "the word is longer than 255 bytes";
+  if (cl.word.size() > lexora::kMaxSearchText) cl.error = "the word is longer than 255 bytes";
   return cl;
 }
 

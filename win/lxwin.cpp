@@ -11,7 +11,8 @@
 #include <utility>
 
 #include "desk.h"
-#include "lexora/lexora.h"
+#include "lexora/database.h"
+#include "lexora/lxassert.h"
 #include "menu.h"
 #include "misc.h"
 #include "similar.h"
@@ -37,7 +38,9 @@ void LXResetState() {
   menustate = MenuState{};
   stoppoll = StopPoll{};
   desk = DeskState{};
-  dflag = 1;
+  lexora::SearchOptions glosses = lexora::ClassicSearchOptions();
+  glosses.glosses = 1;
+  lexora::SetClassicSearchOptions(glosses);
 }
 
 namespace {
@@ -422,7 +425,7 @@ void on_command(uint32_t wp, uint32_t lp) {
   }
   int pos = menu_pos(id);
   int j = menu_entry(id);
-  if (pos >= NOUN && pos <= ADV && j >= 0 && (j < menu_entries(pos) || j == kSimilarEntry)) {
+  if (pos >= lexora::kNoun && pos <= lexora::kAdv && j >= 0 && (j < menu_entries(pos) || j == kSimilarEntry)) {
     DoLXMenuSearch(id);
   }
 }

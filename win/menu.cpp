@@ -9,7 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "lexora/lexora.h"
+#include "lexora/database.h"
+#include "lexora/lxassert.h"
 #include "desk.h"
 #include "lxwin.h"
 #include "misc.h"
@@ -105,7 +106,7 @@ const char* const searchlabels[29] = {
 };
 
 int menu_entries(int p) {
-  if (p < NOUN || p > ADV) return 0;
+  if (p < lexora::kNoun || p > lexora::kAdv) return 0;
   int n = 0;
   while (pos_menus[p][n].labels != nullptr) ++n;
   return n;
@@ -117,7 +118,7 @@ const MenuSpec& LXMENU() {
     m.push_back({"&File", false, {{IDM_ABOUT, "A&bout ..."}, {IDM_QUIT, "&Quit"}}});
     m.push_back({"&Edit", false, {{IDM_COPY, "&Copy"}, {IDM_PASTE, "&Paste"}, {IDM_CLEAR, "C&lear"}, {IDM_FULLTEXT, "Search &Meanings"}}});
     const char* titles[5] = {nullptr, "&Noun", "&Verb", "&Adjective", "Adve&rb"};
-    for (int p = NOUN; p <= ADV; ++p) {
+    for (int p = lexora::kNoun; p <= lexora::kAdv; ++p) {
       PopupSpec popup{titles[p], true, {}};
       int n = menu_entries(p);
       // The familiarity and grep items sit below a separator.
@@ -166,19 +167,18 @@ namespace {
 
 // The search word of a field text: blanks as underscores, lower case.
 void set_word(const std::string& text) {
-  std::snprintf(menustate.word, sizeof menustate.word, "%s", cut_text(text, LX_MAXSTR).c_str());
-  strsubst(menustate.word, ' ', '_');
-  strtolower(menustate.word);
+  std::snprintf(menustate.word, sizeof menustate.word, "%s",
+                lexora::QueryLemma(cut_text(text, lexora::kMaxSearchText)).c_str());
 }
 
 bool any_mask(const uint32_t (&masks)[5]) {
-  return std::any_of(masks + NOUN, masks + ADV + 1, [](uint32_t m) { return m != 0; });
+  return std::any_of(masks + lexora::kNoun, masks + lexora::kAdv + 1, [](uint32_t m) { return m != 0; });
 }
 
 // Writes the four part-of-speech menus for `word` from its masks.
 void apply_menus(const char* word, const uint32_t (&masks)[5]) {
   Platform& p = platform();
-  for (int pos = NOUN; pos <= ADV; ++pos) {
+  for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) {
     uint32_t mask = masks[pos];
     if (mask == 0) {
       p.enable_popup(pos + 1, false);
@@ -292,14 +292,14 @@ void UpdateLXMenus() {
   p.capture(WinData.w);
 
   uint32_t masks[5] = {};
-  for (int pos = NOUN; pos <= ADV; ++pos) masks[pos] = word_mask(menustate.word, pos);
+  for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) masks[pos] = word_mask(menustate.word, pos);
   if (!any_mask(masks)) {
-    if (std::optional<std::string> latin1 = latin1_form(cut_text(text, LX_MAXSTR))) {
+    if (std::optional<std::string> latin1 = latin1_form(cut_text(text, lexora::kMaxSearchText))) {
       char utf8_word[sizeof menustate.word];
       std::memcpy(utf8_word, menustate.word, sizeof utf8_word);
       set_word(*latin1);
       uint32_t other[5] = {};
-      for (int pos = NOUN; pos <= ADV; ++pos) other[pos] = word_mask(menustate.word, pos);
+      for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) other[pos] = word_mask(menustate.word, pos);
       if (any_mask(other))
         std::copy(std::begin(other), std::end(other), masks);
       else
@@ -313,7 +313,7 @@ void UpdateLXMenus() {
         char typed[sizeof menustate.word];
         std::memcpy(typed, menustate.word, sizeof typed);
         set_word(lemma);
-        for (int pos = NOUN; pos <= ADV; ++pos) masks[pos] = word_mask(menustate.word, pos);
+        for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) masks[pos] = word_mask(menustate.word, pos);
         if (any_mask(masks)) break;
         std::memcpy(menustate.word, typed, sizeof typed);
       }
@@ -379,13 +379,11 @@ void offer_completions() {
   std::vector<std::string> words;
   // No lemma is longer than a search word: a longer text completes to nothing
   // (and costs nothing however long it grows).
-  bool fits = text.size() <= LX_MAXSTR;
+  bool fits = text.size() <= lexora::kMaxSearchText;
   size_t chars = fits ? shown_chars(text).size() : 0;
   if (fits && chars >= kCompleteFrom && lxstate.complete && !lxstate.searching) {
     char prefix[sizeof menustate.word];
-    std::snprintf(prefix, sizeof prefix, "%s", cut_text(text, LX_MAXSTR).c_str());
-    strsubst(prefix, ' ', '_');
-    strtolower(prefix);
+    std::snprintf(prefix, sizeof prefix, "%s", lexora::QueryLemma(cut_text(text, lexora::kMaxSearchText)).c_str());
     for (std::string w : lxstate.complete(prefix, kCompletions)) {
       std::replace(w.begin(), w.end(), '_', ' ');
       words.push_back(std::move(w));
@@ -405,19 +403,27 @@ void LXOptionsMenu(int menuid) {
     p.draw_menu_bar();
     p.store_setting(key, flag ? "1" : "0");
   };
+  // The gloss setting is the classic interface's flag, reached as options.
+  auto toggle_glosses = [&] {
+    lexora::SearchOptions o = lexora::ClassicSearchOptions();
+    int16_t flag = static_cast<int16_t>(o.glosses);
+    toggle(flag, kGlossSetting);
+    o.glosses = flag;
+    lexora::SetClassicSearchOptions(o);
+  };
   switch (menuid) {
     case IDM_HELP:
       toggle(menustate.hflag, kHelpSetting);
       break;
     case IDM_GLOSS:
-      toggle(dflag, kGlossSetting);
+      toggle_glosses();
       break;
     case IDM_LOG:
       toggle(menustate.logflag, kLogSetting);
       break;
     case IDM_LICENSE:
       menustate.pane.clear();
-      LXWINstrcat(menustate.pane, lxnotice);
+      LXWINstrcat(menustate.pane, lexora::Notice());
       show_pane();
       set_info("License Document.");
       break;
@@ -435,7 +441,11 @@ void restore_settings() {
     p.check_item(id, flag != 0);
   };
   restore(menustate.hflag, kHelpSetting, IDM_HELP);
-  restore(dflag, kGlossSetting, IDM_GLOSS);
+  lexora::SearchOptions o = lexora::ClassicSearchOptions();
+  int16_t glosses = static_cast<int16_t>(o.glosses);
+  restore(glosses, kGlossSetting, IDM_GLOSS);
+  o.glosses = glosses;
+  lexora::SetClassicSearchOptions(o);
   restore(menustate.logflag, kLogSetting, IDM_LOG);
   if (std::optional<std::string> z = p.setting(kZoomSetting)) {
     int steps = std::atoi(z->c_str());
@@ -495,13 +505,13 @@ void DoLXMenuSearch(int menuid) {
   int pos = menu_pos(menuid);
   int j = menu_entry(menuid);
   const bool similar = j == kSimilarEntry && has_similar(pos);
-  if (pos < NOUN || pos > ADV || j < 0 || (j >= menu_entries(pos) && !similar)) return;
+  if (pos < lexora::kNoun || pos > lexora::kAdv || j < 0 || (j >= menu_entries(pos) && !similar)) return;
   // A search request while one runs is ignored, as the button is.
   if (lxstate.searching || lxstate.db == nullptr) return;
   int searchtype = similar ? kSimilarSearch : pos_menus[pos][j].searchtype;
 
   std::string senses = p.get_text(WinData.r.sensew.w);
-  if (senses.size() > LX_MAXSTR) senses.resize(LX_MAXSTR);
+  if (senses.size() > lexora::kMaxSearchText) senses.resize(lexora::kMaxSearchText);
 
   auto job = std::make_unique<SearchJob>();
   job->word = menustate.word;
@@ -524,7 +534,7 @@ void DoLXMenuSearch(int menuid) {
   p.set_text(WinData.infow, kSearchingText);
 
   if (menustate.hflag == 1) {
-    const char* help = j < lxhelp_counts[pos] ? helptext[pos][j] : "";
+    const char* help = lexora::SearchHelp(pos, j);
     LXWINstrcat(job->block, help != nullptr ? help : "");
     LXWINstrcat(job->block, "\r\n\r\n");
   }
@@ -668,7 +678,7 @@ void on_action(const Message& msg) {
       DoFullTextSearch();
       return;
     case Action::Completed:
-      set_word_field(cut_text(msg.text, LX_MAXSTR));
+      set_word_field(cut_text(msg.text, lexora::kMaxSearchText));
       p.show_completions(WinData.r.searchw.w, {});
       p.set_focus(WinData.r.searchw.w);
       // Taking a completion looks its word up, as Enter would.

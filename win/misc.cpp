@@ -11,7 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "lexora/lexora.h"
+#include "lexora/database.h"
+#include "lexora/lxassert.h"
 #include "desk.h"
 #include "lxwin.h"
 #include "menu.h"
@@ -146,7 +147,7 @@ std::string paste_line(const std::string& clip) {
   std::string first;
   for (; *s != '\0' && *s != '\r' && *s != '\n'; ++s) first += *s;
   // At most 255 bytes, never half a character.
-  return cut_text(first, LX_MAXSTR);
+  return cut_text(first, lexora::kMaxSearchText);
 }
 
 long LXPasteEnable() {
@@ -212,6 +213,6 @@ int16_t stopsearch() {
   Handle button = WinData.r.button.w;
   Message msg;
   if (!p.peek_mouse(button, msg)) return 0;
-  if (stop_rule(msg)) abortsearch = 1;
-  return abortsearch;
+  if (stop_rule(msg)) return static_cast<int16_t>(lexora::RaiseClassicStop());
+  return static_cast<int16_t>(lexora::ClassicStop());
 }

@@ -25,6 +25,13 @@ struct DatabaseAccess;
 
 // The release of the database this library reads, "1.5".
 const char* Release();
+// The licence and copyright notice (what lx -l prints).
+const char* Notice();
+// The longest search string a search takes, in bytes.
+inline constexpr std::size_t kMaxSearchText = 255;
+// The explanation of the search at menu position `entry` of `pos` (1-4), or
+// null when that part of speech has no such entry.
+const char* SearchHelp(int pos, int entry);
 
 // Asks searches to stop: hand it to Search (SearchOptions::StopOn) or RunLx,
 // then call RequestStop from any thread; the search ends soon after, as
@@ -66,6 +73,16 @@ struct SearchOptions {
   // The defaults, lexical ids shown when LXDEBUG is set and not empty.
   static SearchOptions FromEnvironment();
 };
+
+// The options the classic interface's flags (dflag, fnflag, saflag, frflag)
+// and LXDEBUG give a search.
+SearchOptions ClassicSearchOptions();
+// Sets those flags from `options` (lexical_ids and sense are not flags).
+void SetClassicSearchOptions(const SearchOptions& options);
+// The classic interface's abandon flag (abortsearch): RaiseClassicStop sets it
+// and returns it; ClassicStop reads it.
+int RaiseClassicStop();
+int ClassicStop();
 
 // The report of one search and its counters.
 struct SearchResult {

@@ -9,6 +9,39 @@
 #include <string_view>
 #include <vector>
 
+// The search types of Database::Search and of the Available mask: pointer
+// types (1..18) and searches without a pointer of their own (19..27).
+enum : int16_t {
+  PTR_ANTONYM = 1,
+  PTR_HYPERNYM = 2,
+  PTR_HYPONYM = 3,
+  PTR_ENTAILS = 4,
+  PTR_SIMILAR = 5,
+  PTR_MEMBER_OF = 6,
+  PTR_SUBSTANCE_OF = 7,
+  PTR_PART_OF = 8,
+  PTR_HAS_MEMBER = 9,
+  PTR_HAS_SUBSTANCE = 10,
+  PTR_HAS_PART = 11,
+  PTR_ALL_MERONYMS = 12,
+  PTR_ALL_HOLONYMS = 13,
+  PTR_CAUSES = 14,
+  PTR_PARTICIPLE = 15,
+  PTR_SEE_ALSO = 16,
+  PTR_PERTAINS = 17,
+  PTR_ATTRIBUTE = 18,
+  SEARCH_SYNONYMS = 19,
+  SEARCH_FAMILIARITY = 20,
+  SEARCH_FRAMES = 21,
+  SEARCH_COORDINATES = 22,
+  SEARCH_GROUPED = 23,
+  SEARCH_TREE_MERONYMS = 24,
+  SEARCH_TREE_HOLONYMS = 25,
+  SEARCH_SENTENCES = 26,
+  SEARCH_GREP = 27,
+};
+inline constexpr int MAXSEARCH = 27;  // highest search type number
+
 namespace lexora {
 
 // A word of a synset as printed.
@@ -101,6 +134,9 @@ const char* RelationName(int ptr_type);
 int RelationType(const std::string& name);
 // Every relation name, in pointer type order.
 std::vector<std::string> RelationNames();
+
+// The parts of speech as the session calls number them.
+inline constexpr int kNoun = 1, kVerb = 2, kAdj = 3, kAdv = 4;
 
 // "noun", "verb", "adj", "adv" for 1-4; "" otherwise. PosNumber: the inverse, 0.
 const char* PosName(int pos);

@@ -8,12 +8,6 @@
 
 #include "lexora/types.h"
 
-namespace lexora {
-struct SearchOptions;
-// The options the flags above and LXDEBUG give a search (lexora/database.h).
-SearchOptions ClassicSearchOptions();
-}  // namespace lexora
-
 // Tables (constant for the life of the process).
 extern const char* const partnames[6];   // "", "noun", "verb", "adj", "adv", null
 extern const char partchars[7];          // " nvara"

@@ -4,43 +4,12 @@
 
 #include <cstdint>
 
+#include "lexora/entry.h"
 #include "lexora/format.h"
 
 // Parts of speech; SATELLITE is a synset type that lives in the adjective files.
-enum : int16_t { NOUN = 1, VERB = 2, ADJ = 3, ADV = 4, SATELLITE = 5 };
+enum : int16_t { NOUN = lexora::kNoun, VERB = lexora::kVerb, ADJ = lexora::kAdj, ADV = lexora::kAdv, SATELLITE = 5 };
 inline constexpr int NUMPARTS = 4;
-
-// Pointer types (1..18) and searches without a pointer of their own (19..27).
-enum : int16_t {
-  PTR_ANTONYM = 1,
-  PTR_HYPERNYM = 2,
-  PTR_HYPONYM = 3,
-  PTR_ENTAILS = 4,
-  PTR_SIMILAR = 5,
-  PTR_MEMBER_OF = 6,
-  PTR_SUBSTANCE_OF = 7,
-  PTR_PART_OF = 8,
-  PTR_HAS_MEMBER = 9,
-  PTR_HAS_SUBSTANCE = 10,
-  PTR_HAS_PART = 11,
-  PTR_ALL_MERONYMS = 12,
-  PTR_ALL_HOLONYMS = 13,
-  PTR_CAUSES = 14,
-  PTR_PARTICIPLE = 15,
-  PTR_SEE_ALSO = 16,
-  PTR_PERTAINS = 17,
-  PTR_ATTRIBUTE = 18,
-  SEARCH_SYNONYMS = 19,
-  SEARCH_FAMILIARITY = 20,
-  SEARCH_FRAMES = 21,
-  SEARCH_COORDINATES = 22,
-  SEARCH_GROUPED = 23,
-  SEARCH_TREE_MERONYMS = 24,
-  SEARCH_TREE_HOLONYMS = 25,
-  SEARCH_SENTENCES = 26,
-  SEARCH_GREP = 27,
-};
-inline constexpr int MAXSEARCH = 27;  // highest search type number
 
 // Adjective classes (Synset::sstype).
 enum : int16_t { ADJ_CLASS_HEAD = 1, ADJ_CLASS_SATELLITE = 2, ADJ_CLASS_PERTAINYM = 3 };

@@ -24,4 +24,18 @@ SearchOptions ClassicSearchOptions() {
   return options;
 }
 
+void SetClassicSearchOptions(const SearchOptions& options) {
+  dflag = static_cast<int16_t>(options.glosses);
+  fnflag = options.file_names ? 1 : 0;
+  saflag = options.also_see ? 1 : 0;
+  frflag = options.frames ? 1 : 0;
+}
+
+int RaiseClassicStop() {
+  abortsearch = 1;
+  return abortsearch;
+}
+
+int ClassicStop() { return abortsearch; }
+
 }  // namespace lexora

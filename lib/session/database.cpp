@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lexora/globals.h"
+#include "lexora/lxhelp.h"
 #include "lexora/search.h"
 #include "search/fields.h"
 #include "search/internal.h"
@@ -17,6 +18,13 @@
 namespace lexora {
 
 const char* Release() { return lxrelease; }
+const char* Notice() { return lxnotice; }
+static_assert(kMaxSearchText == format::kTextMax);
+
+const char* SearchHelp(int pos, int entry) {
+  if (pos < NOUN || pos > ADV || entry < 0 || entry >= lxhelp_counts[pos]) return nullptr;
+  return helptext[pos][entry];
+}
 namespace {
 
 using detail::Ctx;
