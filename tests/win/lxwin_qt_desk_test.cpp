@@ -206,7 +206,11 @@ TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
                        EXPECT_EQ(field(p)->text().toStdString(), "pooch");
                        // The focus is handed back once the click's own events are through.
                        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field(p); }, 10000))
-                           << "the keys go on to the field";
+                           << "the keys go on to the field; focus: "
+                           << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+                           << " popup: " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+                           << " modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
+                           << " active window: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
                        p.action(IDM_SINGLE_CLICK)->trigger();
                      },
                      [&](QtPlatform& p) { click_word(p, "barks", Qt::NoModifier); },
