@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lexora/lexora.h"
+#include "lexora/entry.h"
+#include "lexora/globals.h"  // abortsearch, reset between runs
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
@@ -23,7 +24,7 @@ using lxwin::HeadlessPlatform;
 
 bool is_grep(int id) {
   int p = lxwin::menu_pos(id);
-  return p >= NOUN && p <= ADV && lxwin::menu_entry(id) == lxwin::menu_entries(p) - 1;
+  return p >= lexora::kNoun && p <= lexora::kAdv && lxwin::menu_entry(id) == lxwin::menu_entries(p) - 1;
 }
 
 const std::vector<int>& commands() {
@@ -31,7 +32,7 @@ const std::vector<int>& commands() {
     std::vector<int> v = {lxwin::IDM_HELP,  lxwin::IDM_GLOSS, lxwin::IDM_LOG,
                           lxwin::IDM_LICENSE, lxwin::IDM_CLEAR, lxwin::IDM_PASTE,
                           lxwin::IDM_COPY,  lxwin::IDM_ABOUT, lxwin::ID_BUTTON};
-    for (int p = NOUN; p <= ADV; ++p)
+    for (int p = lexora::kNoun; p <= lexora::kAdv; ++p)
       for (int j = 0; j < lxwin::menu_entries(p); ++j)
         if (!is_grep(lxwin::menu_id(p, j))) v.push_back(lxwin::menu_id(p, j));
     return v;
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 2: {
         int id = commands()[in.byte() % commands().size()];
-        if (lxwin::menu_pos(id) >= NOUN && ++searches > 6) break;
+        if (lxwin::menu_pos(id) >= lexora::kNoun && ++searches > 6) break;
         ui.command(id);
         break;
       }
@@ -124,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 10: {
         uint32_t wp = static_cast<uint32_t>(in.word()) << 16 | in.word();
         int id = static_cast<int>(wp & 0xFFFF);
-        if (is_grep(id) || (lxwin::menu_pos(id) >= NOUN && ++searches > 6)) break;
+        if (is_grep(id) || (lxwin::menu_pos(id) >= lexora::kNoun && ++searches > 6)) break;
         ui.post_main(lxwin::MessageKind::Command, wp, static_cast<uint32_t>(in.word()) << 16);
         break;
       }
