@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,28 @@ TEST(FullText, LimitFilterAndQueriesThatFindNothing) {
   ASSERT_EQ(hits[0].synset.words.size(), 1u);
   EXPECT_EQ(hits[0].synset.words[0].word, "goose");
   EXPECT_EQ(hits[0].synset.gloss, "bird");
+}
+
+TEST(FullText, AStoppedSearchFindsNothingAndSaysSo) {
+  // A fresh session: the stopped search is its first, and the index it builds
+  // serves the next one whole.
+  auto db = OpenOrFail(HandDict());
+  const std::atomic<bool> stop{true};
+  lexora::FullTextStats stats;
+  EXPECT_TRUE(FullTextMatches(*db, "dog barks", 10, 0, &stats, &stop).empty());
+  EXPECT_TRUE(stats.stopped);
+  EXPECT_EQ(stats.terms, 0u);
+  bool stopped = false;
+  EXPECT_TRUE(lexora::FullTextSearch(*db, "dog barks", 10, 0, &stop, &stopped).empty());
+  EXPECT_TRUE(stopped);
+
+  const std::atomic<bool> go{false};
+  std::vector<FullTextMatch> whole = FullTextMatches(*db, "dog barks", 10, 0, &stats, &go);
+  EXPECT_FALSE(stats.stopped);
+  ASSERT_EQ(whole.size(), 3u);
+  EXPECT_EQ(whole[0].offset, FullTextMatches(Hand(), "dog barks")[0].offset);
+  EXPECT_EQ(lexora::FullTextSearch(*db, "dog barks", 10, 0, &go, &stopped).size(), 3u);
+  EXPECT_FALSE(stopped);
 }
 
 TEST(FullText, ThreadsSearchWhileAnotherOpensTheDirectory) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -236,6 +237,24 @@ TEST_F(SimilarityTest, MostSimilarOnTheFixture) {
   // Past the synsets that share an ancestor come those that share only R.
   EXPECT_EQ(t.MostSimilar(At("dog"), Measure::kWup, 100).size(), 12u);
   EXPECT_TRUE(t.MostSimilar(At("dog"), Measure::kWup, 0).empty());
+}
+
+TEST_F(SimilarityTest, AStoppedMostSimilarFindsNothingAndSaysSo) {
+  const std::atomic<bool> stop{true}, go{false};
+  bool stopped = false;
+  EXPECT_TRUE(Nouns().MostSimilar(At("dog"), Measure::kWup, 3, &stop, &stopped).empty());
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(Nouns().MostSimilar(At("dog"), Measure::kWup, 3, &go, &stopped).size(), 3u);
+  EXPECT_FALSE(stopped);
+
+  std::optional<lexora::SimilarSenses> near = lexora::FindSimilar(*db_, "dog", 0, 1, Measure::kWup, 3, &stop);
+  ASSERT_TRUE(near.has_value());  // the sense is there; the search of its neighbours was stopped
+  EXPECT_TRUE(near->stopped);
+  EXPECT_TRUE(near->similar.empty());
+  near = lexora::FindSimilar(*db_, "dog", 0, 1, Measure::kWup, 3, &go);
+  ASSERT_TRUE(near.has_value());
+  EXPECT_FALSE(near->stopped);
+  EXPECT_EQ(near->similar.size(), 3u);
 }
 
 TEST_F(SimilarityTest, WordsAndSenses) {
