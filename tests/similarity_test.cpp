@@ -449,6 +449,40 @@ TEST(MostSimilarTest, SameAsScoringEverySynset) {
 
 namespace {
 
+// MostSimilar while another thread sets the flag: each answer is the one of
+// an unstopped call, or nothing and stopped, never a part of it.
+TEST(TaxonomyThreadsTest, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
+  TempDir dir;
+  const std::string out = dir.file("synth");
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", out, "--seed", "5", "--synsets", "3000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string error;
+  std::unique_ptr<Database> db = Database::Open(out, &error);
+  ASSERT_NE(db, nullptr) << error;
+  const Taxonomy* t = Taxonomy::Of(*db, NOUN);
+  ASSERT_NE(t, nullptr);
+  const int32_t s = t->offsets()[t->offsets().size() / 2];
+  for (Measure m : {Measure::kWup, Measure::kRes}) {  // bounds by distance; by the ancestor alone
+    const std::vector<lexora::ScoredSynset> want = t->MostSimilar(s, m, 20);
+    ASSERT_EQ(want.size(), 20u);
+    std::atomic<bool> stop{false};
+    std::thread setter([&stop] { stop.store(true, std::memory_order_relaxed); });
+    bool stopped = false;
+    for (int i = 0; i < 1000000 && !stopped; ++i) {
+      std::vector<lexora::ScoredSynset> got = t->MostSimilar(s, m, 20, &stop, &stopped);
+      if (stopped) {
+        EXPECT_TRUE(got.empty());
+        continue;
+      }
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].offset, want[k].offset);
+    }
+    setter.join();
+    EXPECT_TRUE(stopped);
+  }
+}
+
 // Threads that meet a session's taxonomy first all at once build it once and
 // all get the same answers as one thread alone.
 TEST(TaxonomyThreadsTest, FirstUseAndQueriesFromManyThreads) {
