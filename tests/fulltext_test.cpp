@@ -143,8 +143,8 @@ TEST(FullText, LimitFilterAndQueriesThatFindNothing) {
 }
 
 TEST(FullText, AStoppedSearchFindsNothingAndSaysSo) {
-  // A fresh session: the stopped search is its first, and the index it builds
-  // serves the next one whole.
+  // A fresh session: the stopped search is its first; the next one builds the
+  // index and answers whole.
   auto db = OpenOrFail(HandDict());
   const std::atomic<bool> stop{true};
   lexora::FullTextStats stats;
