@@ -9,11 +9,12 @@ namespace lexora::server {
 namespace {
 
 // The gloss strategy: the first word of each of the best synsets for the
-// meaning `query`, each once, best first.
-MatchResult GlossMatches(const Database& db, std::string_view query, std::size_t limit, const std::atomic<bool>*) {
+// meaning `query`, each once, best first; none once `stop` is set.
+MatchResult GlossMatches(const Database& db, std::string_view query, std::size_t limit,
+                         const std::atomic<bool>* stop) {
   MatchResult r;
   std::vector<std::string>& out = r.matches;
-  for (const SearchHit& hit : FullTextSearch(db, query)) {
+  for (const SearchHit& hit : FullTextSearch(db, query, kSearchDefaultLimit, 0, stop)) {
     if (hit.synset.words.empty()) continue;
     const std::string& word = hit.synset.words.front().word;
     if (std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);

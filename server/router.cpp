@@ -81,6 +81,12 @@ Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {
 
 std::string AsUtf8(std::string_view s) { return render::AsUtf8(s); }
 
+Reply StoppedReply(Endpoint endpoint) {
+  Reply r = ErrorReply(503, "the search was stopped before its end", endpoint);
+  r.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
+  return r;
+}
+
 Router::Router(const Catalog& catalog, const Metrics& metrics, HttpOptions options)
     : catalog_(catalog),
       metrics_(metrics),
@@ -293,10 +299,13 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db, const st
       pos = PosNumber(*p);
       if (pos == 0) return ErrorReply(400, "pos must be noun, verb, adj or adv", Endpoint::kSearch);
     }
-    return JsonReply(200, render::SearchJson(*q, FullTextSearch(db, *q, *limit, pos)), Endpoint::kSearch);
+    bool stopped = false;
+    std::vector<SearchHit> hits = FullTextSearch(db, *q, *limit, pos, stop, &stopped);
+    if (stopped) return StoppedReply(Endpoint::kSearch);
+    return JsonReply(200, render::SearchJson(*q, hits), Endpoint::kSearch);
   }
   // /v1/similarity and /v1/similar; /v1/similar is a costly request.
-  if (std::optional<Reply> r = SimilarityRoute(db, t)) return r;
+  if (std::optional<Reply> r = SimilarityRoute(db, t, stop)) return r;
   if (t.path == "/") return PageReply(db, t);
   return std::nullopt;
 }

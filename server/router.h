@@ -30,6 +30,9 @@ inline constexpr std::size_t kMaxSearchQueryBytes = 1024;  // q= of one /v1/sear
 inline constexpr std::string_view kCostlySearchPath = "/v1/search";
 inline constexpr std::size_t kMaxLxArgs = 17;       // arg= of one /v1/lx request: a word and 16 more
 inline constexpr std::size_t kMaxLxAnswerBytes = 1 << 20;  // what one /v1/lx request may write
+// Seconds a client is told to wait (Retry-After) when its request found the
+// server busy or ran past its time.
+inline constexpr unsigned kRetryAfterSeconds = 1;
 
 struct Reply {
   unsigned status = 200;
@@ -50,6 +53,9 @@ struct Request {
 // {"error": message} with `status`.
 Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint = Endpoint::kOther);
 
+// 503 with Retry-After: a costly request's search gave up because `stop` was set.
+Reply StoppedReply(Endpoint endpoint);
+
 // Text as UTF-8: valid sequences kept, every other byte read as Latin-1.
 std::string AsUtf8(std::string_view bytes);
 
@@ -64,7 +70,7 @@ class Router {
   // The answer to one request. HEAD is answered like GET (the caller drops
   // the body); other methods get 405 (OPTIONS, with --cors, the preflight).
   // A costly request's search gives up soon after `stop` is set (its answer
-  // is then incomplete).
+  // is then incomplete, or, for /v1/search and /v1/similar, StoppedReply).
   Reply Handle(const Request& request, const std::atomic<bool>* stop = nullptr) const;
   // The same without request header fields.
   Reply Handle(std::string_view method, std::string_view target,

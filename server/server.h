@@ -20,9 +20,6 @@ namespace lexora::server {
 
 inline constexpr std::size_t kMaxHeaderBytes = 8192;  // request line plus header fields
 inline constexpr std::size_t kMaxBodyBytes = 65536;   // a body sent with GET is read and dropped
-// Seconds a client is told to wait (Retry-After) when its request found the
-// server busy or ran past its time.
-inline constexpr unsigned kRetryAfterSeconds = 1;
 // What the answers of 256 KiB or more waiting for slow clients may hold
 // together; past it such an answer is "busy" (HTTP 503, DICT 420).
 inline constexpr std::size_t kMaxHeldAnswerBytes = std::size_t{256} << 20;

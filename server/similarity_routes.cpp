@@ -75,7 +75,7 @@ Reply Similarity(const Database& db, const Target& t) {
   return Json(found_a && found_b ? 200 : 404, std::move(body), kEndpoint);
 }
 
-Reply Similar(const Database& db, const Target& t) {
+Reply Similar(const Database& db, const Target& t, const std::atomic<bool>* stop) {
   constexpr Endpoint kEndpoint = Endpoint::kSimilar;
   const std::string* word = t.Get("word");
   if (auto error = CheckWord(word, "word", kEndpoint)) return *error;
@@ -89,16 +89,17 @@ Reply Similar(const Database& db, const Target& t) {
   std::optional<Measure> m = MeasureNamed(name != nullptr ? *name : kDefaultMeasure);
   if (!m) return ErrorReply(400, "measure must be path, lch, wup, res, lin or jcn", kEndpoint);
   std::optional<SimilarSenses> near =
-      FindSimilar(db, *word, pos, static_cast<int>(*sense), *m, static_cast<std::size_t>(*limit));
+      FindSimilar(db, *word, pos, static_cast<int>(*sense), *m, static_cast<std::size_t>(*limit), stop);
   if (!near) return ErrorReply(404, "no such sense of a noun or verb", kEndpoint);
+  if (near->stopped) return StoppedReply(kEndpoint);
   return Json(200, render::SimilarJson(*near), kEndpoint);
 }
 
 }  // namespace
 
-std::optional<Reply> SimilarityRoute(const Database& db, const Target& t) {
+std::optional<Reply> SimilarityRoute(const Database& db, const Target& t, const std::atomic<bool>* stop) {
   if (t.path == "/v1/similarity") return Similarity(db, t);
-  if (t.path == "/v1/similar") return Similar(db, t);
+  if (t.path == "/v1/similar") return Similar(db, t, stop);
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,28 @@ TEST(FullText, LimitFilterAndQueriesThatFindNothing) {
   ASSERT_EQ(hits[0].synset.words.size(), 1u);
   EXPECT_EQ(hits[0].synset.words[0].word, "goose");
   EXPECT_EQ(hits[0].synset.gloss, "bird");
+}
+
+TEST(FullText, AStoppedSearchFindsNothingAndSaysSo) {
+  // A fresh session: the stopped search is its first; the next one builds the
+  // index and answers whole.
+  auto db = OpenOrFail(HandDict());
+  const std::atomic<bool> stop{true};
+  lexora::FullTextStats stats;
+  EXPECT_TRUE(FullTextMatches(*db, "dog barks", 10, 0, &stats, &stop).empty());
+  EXPECT_TRUE(stats.stopped);
+  EXPECT_EQ(stats.terms, 0u);
+  bool stopped = false;
+  EXPECT_TRUE(lexora::FullTextSearch(*db, "dog barks", 10, 0, &stop, &stopped).empty());
+  EXPECT_TRUE(stopped);
+
+  const std::atomic<bool> go{false};
+  std::vector<FullTextMatch> whole = FullTextMatches(*db, "dog barks", 10, 0, &stats, &go);
+  EXPECT_FALSE(stats.stopped);
+  ASSERT_EQ(whole.size(), 3u);
+  EXPECT_EQ(whole[0].offset, FullTextMatches(Hand(), "dog barks")[0].offset);
+  EXPECT_EQ(lexora::FullTextSearch(*db, "dog barks", 10, 0, &go, &stopped).size(), 3u);
+  EXPECT_FALSE(stopped);
 }
 
 TEST(FullText, ThreadsSearchWhileAnotherOpensTheDirectory) {
@@ -294,6 +317,44 @@ struct Plain {
     return all;
   }
 };
+
+TEST(FullText, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
+  // Searches run while another thread sets the flag: each is the answer of
+  // an unstopped search, or nothing and stopped, never a part of the answer.
+  TempDir dir;
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", dir.file("db"), "--synsets", "3000", "--seed", "7"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto db = OpenOrFail(dir.file("db"));
+  ASSERT_TRUE(db);
+  // Common words scored document at a time, and a query long enough to be
+  // scored term by term.
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "kind of the used for and found near a cause move toward manner widest class ";
+  for (const std::string& q : {std::string("a kind of the"), many}) {
+    const std::vector<FullTextMatch> want = FullTextMatches(*db, q, 50);
+    ASSERT_FALSE(want.empty());
+    std::atomic<bool> stop{false};
+    std::thread setter([&stop] { stop.store(true, std::memory_order_relaxed); });
+    bool seen_stop = false;
+    for (int i = 0; i < 1000000 && !seen_stop; ++i) {
+      lexora::FullTextStats stats;
+      std::vector<FullTextMatch> got = FullTextMatches(*db, q, 50, 0, &stats, &stop);
+      seen_stop = stats.stopped;
+      if (seen_stop) {
+        EXPECT_TRUE(got.empty());
+        continue;
+      }
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].offset, want[k].offset);
+        EXPECT_EQ(got[k].score, want[k].score);
+      }
+    }
+    setter.join();
+    EXPECT_TRUE(seen_stop);
+  }
+}
 
 TEST(FullText, PrunedRankingIsThePlainRankingOfEverySynset) {
   TempDir dir;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -238,6 +239,24 @@ TEST_F(SimilarityTest, MostSimilarOnTheFixture) {
   EXPECT_TRUE(t.MostSimilar(At("dog"), Measure::kWup, 0).empty());
 }
 
+TEST_F(SimilarityTest, AStoppedMostSimilarFindsNothingAndSaysSo) {
+  const std::atomic<bool> stop{true}, go{false};
+  bool stopped = false;
+  EXPECT_TRUE(Nouns().MostSimilar(At("dog"), Measure::kWup, 3, &stop, &stopped).empty());
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(Nouns().MostSimilar(At("dog"), Measure::kWup, 3, &go, &stopped).size(), 3u);
+  EXPECT_FALSE(stopped);
+
+  std::optional<lexora::SimilarSenses> near = lexora::FindSimilar(*db_, "dog", 0, 1, Measure::kWup, 3, &stop);
+  ASSERT_TRUE(near.has_value());  // the sense is there; the search of its neighbours was stopped
+  EXPECT_TRUE(near->stopped);
+  EXPECT_TRUE(near->similar.empty());
+  near = lexora::FindSimilar(*db_, "dog", 0, 1, Measure::kWup, 3, &go);
+  ASSERT_TRUE(near.has_value());
+  EXPECT_FALSE(near->stopped);
+  EXPECT_EQ(near->similar.size(), 3u);
+}
+
 TEST_F(SimilarityTest, WordsAndSenses) {
   bool found_a = false, found_b = false;
   lexora::WordSimilarity w = lexora::CompareWords(*db_, "dog", "cat", 0, Measure::kWup, &found_a, &found_b);
@@ -429,6 +448,40 @@ TEST(MostSimilarTest, SameAsScoringEverySynset) {
 }  // namespace
 
 namespace {
+
+// MostSimilar while another thread sets the flag: each answer is the one of
+// an unstopped call, or nothing and stopped, never a part of it.
+TEST(TaxonomyThreadsTest, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
+  TempDir dir;
+  const std::string out = dir.file("synth");
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "synth", out, "--seed", "5", "--synsets", "3000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string error;
+  std::unique_ptr<Database> db = Database::Open(out, &error);
+  ASSERT_NE(db, nullptr) << error;
+  const Taxonomy* t = Taxonomy::Of(*db, NOUN);
+  ASSERT_NE(t, nullptr);
+  const int32_t s = t->offsets()[t->offsets().size() / 2];
+  for (Measure m : {Measure::kWup, Measure::kRes}) {  // bounds by distance; by the ancestor alone
+    const std::vector<lexora::ScoredSynset> want = t->MostSimilar(s, m, 20);
+    ASSERT_EQ(want.size(), 20u);
+    std::atomic<bool> stop{false};
+    std::thread setter([&stop] { stop.store(true, std::memory_order_relaxed); });
+    bool stopped = false;
+    for (int i = 0; i < 1000000 && !stopped; ++i) {
+      std::vector<lexora::ScoredSynset> got = t->MostSimilar(s, m, 20, &stop, &stopped);
+      if (stopped) {
+        EXPECT_TRUE(got.empty());
+        continue;
+      }
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].offset, want[k].offset);
+    }
+    setter.join();
+    EXPECT_TRUE(stopped);
+  }
+}
 
 // Threads that meet a session's taxonomy first all at once build it once and
 // all get the same answers as one thread alone.

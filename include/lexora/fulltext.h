@@ -19,6 +19,7 @@
 #ifndef LEXORA_FULLTEXT_H_
 #define LEXORA_FULLTEXT_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,8 @@ namespace lexora {
 inline constexpr std::size_t kSearchDefaultLimit = 10;
 inline constexpr double kBm25K1 = 1.2;
 inline constexpr double kBm25B = 0.75;
+// Documents (or postings) a search goes through between two looks at its stop flag.
+inline constexpr std::size_t kSearchStopPollEvery = 4096;
 
 // One ranked synset, without its text.
 struct FullTextMatch {
@@ -48,6 +51,7 @@ struct FullTextStats {
   std::size_t terms = 0;     // distinct query terms found in the index
   std::size_t postings = 0;  // postings of those terms
   std::size_t scored = 0;    // postings whose contribution was computed
+  bool stopped = false;      // the stop flag ended the search: it found nothing
 };
 
 // The size of a session's full-text index (built when not yet built).
@@ -68,15 +72,20 @@ std::string FullTextTerm(const Database& db, std::string_view token);
 
 // The best `limit` synsets for `query` (of part of speech `pos` 1-4 only,
 // when not 0; the statistics stay those of the whole database). A query
-// without tokens, or whose terms occur nowhere, has none.
+// without tokens, or whose terms occur nowhere, has none. Once `stop` is set
+// the search gives up and has none, with stats->stopped (the index a first
+// search builds is built whole all the same).
 std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view query,
                                            std::size_t limit = kSearchDefaultLimit, int pos = 0,
-                                           FullTextStats* stats = nullptr);
+                                           FullTextStats* stats = nullptr,
+                                           const std::atomic<bool>* stop = nullptr);
 
 // FullTextMatches with each synset read; a synset that can no longer be read
-// keeps its place with its part of speech and offset alone.
+// keeps its place with its part of speech and offset alone. A search `stop`
+// ended has none, and sets *stopped.
 std::vector<SearchHit> FullTextSearch(const Database& db, std::string_view query,
-                                      std::size_t limit = kSearchDefaultLimit, int pos = 0);
+                                      std::size_t limit = kSearchDefaultLimit, int pos = 0,
+                                      const std::atomic<bool>* stop = nullptr, bool* stopped = nullptr);
 
 // Builds the index now, if it is not built yet, and gives its size.
 FullTextIndexInfo FullTextIndexSize(const Database& db);

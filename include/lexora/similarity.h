@@ -17,6 +17,7 @@
 #ifndef LEXORA_SIMILARITY_H_
 #define LEXORA_SIMILARITY_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,8 @@ inline constexpr std::size_t kMaxHypernymPaths = 1000;
 // Most ancestor entries (a synset and one of its ancestors) the tables of one
 // part of speech hold; a graph needing more is not measured.
 inline constexpr std::size_t kMaxAncestorEntries = std::size_t{1} << 24;
+// Synsets MostSimilar scores between two looks at its stop flag.
+inline constexpr std::size_t kSimilarStopPollEvery = 4096;
 
 // A synset of a taxonomy and a score.
 struct ScoredSynset {
@@ -98,8 +101,11 @@ class Taxonomy {
   std::vector<std::vector<int32_t>> HypernymPaths(int32_t offset,
                                                   std::size_t limit = kMaxHypernymPaths) const;
   // The `limit` synsets other than `offset` with the greatest measure, ties by
-  // offset ascending: exactly what scoring every synset gives.
-  std::vector<ScoredSynset> MostSimilar(int32_t offset, Measure m, std::size_t limit) const;
+  // offset ascending: exactly what scoring every synset gives. Once `stop` is
+  // set it gives up with none, and sets *stopped.
+  std::vector<ScoredSynset> MostSimilar(int32_t offset, Measure m, std::size_t limit,
+                                        const std::atomic<bool>* stop = nullptr,
+                                        bool* stopped = nullptr) const;
   // MostSimilar by scoring every synset, for comparison.
   std::vector<ScoredSynset> MostSimilarByScan(int32_t offset, Measure m, std::size_t limit) const;
 
@@ -152,13 +158,16 @@ struct SimilarSenses {
     SynsetInfo synset;
   };
   std::vector<Near> similar;  // best first, ties by offset
+  bool stopped = false;       // the stop flag ended the search: `similar` is empty
 };
 
 // The `limit` synsets nearest sense `sense` (1-based) of `word` in `pos`
 // (NOUN or VERB, or 0 for the first of them the word has); nothing when the
-// word has no such sense.
+// word has no such sense. Once `stop` is set the search gives up: `stopped`,
+// and no synsets (a taxonomy a first call builds is built whole all the same).
 std::optional<SimilarSenses> FindSimilar(const Database& db, std::string_view word, int pos,
-                                         int sense, Measure m, std::size_t limit);
+                                         int sense, Measure m, std::size_t limit,
+                                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace lexora
 

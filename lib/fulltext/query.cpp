@@ -11,6 +11,7 @@
 // in the same order (terms by bound), so a document's score is the same
 // number either way, and equal scores stay equal.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <queue>
 #include <string>
@@ -33,6 +34,9 @@ constexpr std::size_t kMaxPrunedTerms = 32;
 // Bounds are widened by this much, so that rounding never prunes a document
 // whose computed score would have made the results.
 constexpr double kBoundSlack = 1e-9;
+
+// Whether `stop` is set.
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
 struct QueryTerm {
   double idf;
@@ -99,9 +103,10 @@ class TopK {
   std::vector<Ranked> heap_;
 };
 
-// Document at a time with MaxScore; terms sorted by bound ascending.
+// Document at a time with MaxScore; terms sorted by bound ascending. Nothing,
+// with *stopped, once `stop` is set.
 std::vector<Ranked> Pruned(const Index& index, std::vector<QueryTerm>& terms, std::size_t k,
-                           FullTextStats* stats) {
+                           FullTextStats* stats, const std::atomic<bool>* stop, bool* stopped) {
   const std::size_t m = terms.size();
   std::vector<double> upto(m);  // bounds of terms 0..i together
   double sum = 0;
@@ -110,7 +115,15 @@ std::vector<Ranked> Pruned(const Index& index, std::vector<QueryTerm>& terms, st
   TopK top(k);
   std::size_t essential = 0;  // terms below it cannot make a result alone
   std::size_t scored = 0;
+  std::size_t until_poll = kSearchStopPollEvery;
   for (;;) {
+    if (--until_poll == 0) {
+      until_poll = kSearchStopPollEvery;
+      if (Stopped(stop)) {
+        *stopped = true;
+        return {};
+      }
+    }
     uint32_t doc = UINT32_MAX;
     for (std::size_t i = essential; i < m; ++i)
       if (terms[i].doc != terms[i].end) doc = std::min(doc, *terms[i].doc);
@@ -156,15 +169,27 @@ std::vector<Ranked> Pruned(const Index& index, std::vector<QueryTerm>& terms, st
   return std::move(top).Sorted();
 }
 
-// Term by term into one score per document of [first, last).
+// Term by term into one score per document of [first, last). Nothing, with
+// *stopped, once `stop` is set.
 std::vector<Ranked> Exhaustive(const Index& index, const std::vector<QueryTerm>& terms,
-                               uint32_t first, uint32_t last, std::size_t k, FullTextStats* stats) {
+                               uint32_t first, uint32_t last, std::size_t k, FullTextStats* stats,
+                               const std::atomic<bool>* stop, bool* stopped) {
   std::vector<double> acc(last - first, 0.0);
   for (const QueryTerm& t : terms) {
     const uint16_t* count = t.count;
-    for (const uint32_t* d = t.doc; d != t.end; ++d, ++count) {
-      acc[*d - first] += Contribution(index, t, *d, *count);
-      if (stats) ++stats->scored;
+    for (const uint32_t* block = t.doc; block != t.end;) {
+      if (Stopped(stop)) {
+        *stopped = true;
+        return {};
+      }
+      const uint32_t* block_end = t.end - block > static_cast<std::ptrdiff_t>(kSearchStopPollEvery)
+                                      ? block + kSearchStopPollEvery
+                                      : t.end;
+      for (const uint32_t* d = block; d != block_end; ++d, ++count) {
+        acc[*d - first] += Contribution(index, t, *d, *count);
+        if (stats) ++stats->scored;
+      }
+      block = block_end;
     }
   }
   TopK top(k);
@@ -177,14 +202,25 @@ std::vector<Ranked> Exhaustive(const Index& index, const std::vector<QueryTerm>&
 }  // namespace fulltext
 
 std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view query,
-                                           std::size_t limit, int pos, FullTextStats* stats) {
+                                           std::size_t limit, int pos, FullTextStats* stats,
+                                           const std::atomic<bool>* stop) {
   using namespace fulltext;
   if (stats) *stats = {};
   std::vector<FullTextMatch> out;
   if (limit == 0 || pos < 0 || pos > NUMPARTS) return out;
   std::vector<std::string> tokens = FullTextTokens(query);
   if (tokens.empty()) return out;
+  bool stopped = false;
+  auto give_up = [&] {
+    if (stats) {
+      *stats = {};
+      stats->stopped = true;
+    }
+    return std::vector<FullTextMatch>();
+  };
+  if (Stopped(stop)) return give_up();
   const Index& index = SessionIndex(db);
+  if (Stopped(stop)) return give_up();
   const uint32_t first = pos == 0 ? 0 : index.pos_begin[pos];
   const uint32_t last = pos == 0 ? static_cast<uint32_t>(index.documents()) : index.pos_begin[pos + 1];
   if (first >= last) return out;
@@ -223,8 +259,9 @@ std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view 
 
   const std::size_t k = std::min<std::size_t>(limit, last - first);
   std::vector<Ranked> ranked = terms.size() <= kMaxPrunedTerms
-                                   ? Pruned(index, terms, k, stats)
-                                   : Exhaustive(index, terms, first, last, k, stats);
+                                   ? Pruned(index, terms, k, stats, stop, &stopped)
+                                   : Exhaustive(index, terms, first, last, k, stats, stop, &stopped);
+  if (stopped) return give_up();
   out.reserve(ranked.size());
   for (const Ranked& r : ranked) {
     out.push_back({index.pos_of(r.doc), static_cast<int32_t>(index.offset[r.doc]), r.score});
@@ -233,9 +270,12 @@ std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view 
 }
 
 std::vector<SearchHit> FullTextSearch(const Database& db, std::string_view query, std::size_t limit,
-                                      int pos) {
+                                      int pos, const std::atomic<bool>* stop, bool* stopped) {
   std::vector<SearchHit> hits;
-  for (const FullTextMatch& m : FullTextMatches(db, query, limit, pos)) {
+  FullTextStats stats;
+  std::vector<FullTextMatch> matches = FullTextMatches(db, query, limit, pos, &stats, stop);
+  if (stopped) *stopped = stats.stopped;
+  for (const FullTextMatch& m : matches) {
     SearchHit h;
     h.pos = m.pos;
     h.offset = m.offset;

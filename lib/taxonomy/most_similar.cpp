@@ -12,6 +12,7 @@
 // full list, no synset not yet scored can enter it. A walk that would score
 // more synsets than half the taxonomy stops and scores all of them instead.
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <queue>
 
@@ -65,10 +66,22 @@ class TopList {
   std::vector<Candidate> heap_;
 };
 
-std::vector<ScoredSynset> Scan(const Tables& t, uint32_t s, Measure m, std::size_t limit) {
+// Whether `stop` is set.
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+// Every synset scored; nothing, with *stopped, once `stop` is set.
+std::vector<ScoredSynset> Scan(const Tables& t, uint32_t s, Measure m, std::size_t limit,
+                               const std::atomic<bool>* stop, bool* stopped) {
   TopList top(limit);
-  for (uint32_t x = 0; x < t.n; ++x)
-    if (x != s) top.Offer(t.Score(s, x, m), x);
+  for (uint32_t block = 0; block < t.n; block += kSimilarStopPollEvery) {
+    if (Stopped(stop)) {
+      *stopped = true;
+      return {};
+    }
+    const uint32_t block_end = static_cast<uint32_t>(std::min<std::size_t>(t.n, std::size_t{block} + kSimilarStopPollEvery));
+    for (uint32_t x = block; x < block_end; ++x)
+      if (x != s) top.Offer(t.Score(s, x, m), x);
+  }
   return top.Take(t);
 }
 
@@ -117,12 +130,21 @@ const Tables::Below& Tables::below_tables() const {
 std::vector<ScoredSynset> Taxonomy::MostSimilarByScan(int32_t offset, Measure m, std::size_t limit) const {
   const int64_t x = t_->node_of(offset);
   if (x < 0) return {};
-  return Scan(*t_, static_cast<uint32_t>(x), m, std::min<std::size_t>(limit, t_->n - 1));
+  bool stopped = false;
+  return Scan(*t_, static_cast<uint32_t>(x), m, std::min<std::size_t>(limit, t_->n - 1), nullptr, &stopped);
 }
 
-std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::size_t limit) const {
+std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::size_t limit,
+                                                const std::atomic<bool>* stop, bool* stopped) const {
+  bool stopped_here = false;
+  if (stopped == nullptr) stopped = &stopped_here;
+  *stopped = false;
   const int64_t x = t_->node_of(offset);
   if (x < 0) return {};
+  if (Stopped(stop)) {
+    *stopped = true;
+    return {};
+  }
   const Tables& t = *t_;
   const auto s = static_cast<uint32_t>(x);
   limit = std::min<std::size_t>(limit, t.n - 1);
@@ -177,7 +199,15 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
   std::vector<bool> seen(t.n, false);
   seen[s] = true;
   std::size_t scored = 0;
+  std::size_t until_poll = kSimilarStopPollEvery;
   while (!heap.empty()) {
+    if (--until_poll == 0) {
+      until_poll = kSimilarStopPollEvery;
+      if (Stopped(stop)) {
+        *stopped = true;
+        return {};
+      }
+    }
     Stream st = heap.top();
     if (top.full() && !Better(st.bound, st.at->node, top.worst().score, top.worst().node)) break;
     heap.pop();
@@ -186,7 +216,7 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
     push(st);
     if (seen[y]) continue;
     seen[y] = true;
-    if (++scored > t.n / 2) return Scan(t, s, m, limit);
+    if (++scored > t.n / 2) return Scan(t, s, m, limit, stop, stopped);
     top.Offer(t.Score(s, y, m), y);
   }
   return top.Take(t);

@@ -66,7 +66,8 @@ WordSimilarity CompareWords(const Database& db, std::string_view a, std::string_
 }
 
 std::optional<SimilarSenses> FindSimilar(const Database& db, std::string_view word, int pos,
-                                         int sense, Measure m, std::size_t limit) {
+                                         int sense, Measure m, std::size_t limit,
+                                         const std::atomic<bool>* stop) {
   if (pos != 0 && !Measurable(pos)) return std::nullopt;
   for (const Entry& e : db.Describe(word, pos)) {
     if (!Measurable(e.pos)) continue;
@@ -78,7 +79,7 @@ std::optional<SimilarSenses> FindSimilar(const Database& db, std::string_view wo
     out.pos = e.pos;
     out.of = {e.lemma, sense, e.senses[static_cast<std::size_t>(sense) - 1].offset};
     if (!tax->contains(out.of.offset)) return std::nullopt;
-    for (const ScoredSynset& s : tax->MostSimilar(out.of.offset, m, limit)) {
+    for (const ScoredSynset& s : tax->MostSimilar(out.of.offset, m, limit, stop, &out.stopped)) {
       std::optional<SynsetInfo> info = db.SynsetAt(e.pos, s.offset);
       if (!info) {
         info.emplace();

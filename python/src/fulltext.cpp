@@ -11,6 +11,7 @@
 
 #include "convert.h"
 #include "gil.h"
+#include "interrupt.h"
 #include "lexora/fulltext.h"
 
 namespace lexora_python {
@@ -55,10 +56,7 @@ py::list Search(const PyDatabase& self, const py::handle& query, const py::handl
   int p = pos.is_none() ? 0 : ParsePos(pos);
   auto block = std::make_shared<SearchBlock>();
   block->db = db;
-  {
-    GilReleased release;
-    block->hits = lexora::FullTextSearch(*db, q, n, p);
-  }
+  RunInterruptible([&](const std::atomic<bool>* stop) { block->hits = lexora::FullTextSearch(*db, q, n, p, stop); });
   std::shared_ptr<const SearchBlock> owner = std::move(block);
   py::list out(owner->hits.size());
   for (std::size_t i = 0; i < owner->hits.size(); ++i) out[i] = py::cast(SearchHitValue{owner, &owner->hits[i]});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gil.h"
+#include "interrupt.h"
 #include "lexora/similarity.h"
 
 namespace lexora_python {
@@ -142,11 +143,10 @@ py::list MostSimilar(const PyDatabase& self, py::handle synset, py::handle measu
   py::list out;
   if (s.pos != 1 && s.pos != 2) return out;
   std::vector<ScoredSynset> found;
-  {
-    GilReleased release;
+  RunInterruptible([&](const std::atomic<bool>* stop) {
     if (const Taxonomy* t = Taxonomy::Of(*db, s.pos))
-      found = t->MostSimilar(s.offset, m, static_cast<std::size_t>(limit));
-  }
+      found = t->MostSimilar(s.offset, m, static_cast<std::size_t>(limit), stop);
+  });
   SynsetMaker make(db, s.pos);
   for (const ScoredSynset& f : found) out.append(py::make_tuple(make(f.offset), f.score));
   return out;

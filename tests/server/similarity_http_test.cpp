@@ -1,7 +1,9 @@
 // /v1/similarity and /v1/similar on the sample database, through the router:
-// the documents of the command, the statuses and the parameter errors.
+// the documents of the command, the statuses and the parameter errors; and
+// the costly searches (/v1/similar, /v1/search) given up at their stop flag.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -91,6 +93,24 @@ TEST_F(SimilarityHttpTest, StatusesAndParameterErrors) {
   auto r = Get("/v1/similarity?a=dog&b=arid");
   EXPECT_EQ(r.status, 200u);
   EXPECT_TRUE(nlohmann::json::parse(r.body)["score"].is_null()) << r.body;
+}
+
+TEST_F(SimilarityHttpTest, CostlySearchesStoppedAnswer503AndRetryAfter) {
+  for (const char* target : {"/v1/similar?word=dog&limit=3", "/v1/search?q=animal+that+barks"}) {
+    SCOPED_TRACE(target);
+    const std::atomic<bool> stop{true};
+    auto r = router_->Handle("GET", target, &stop);
+    EXPECT_EQ(r.status, 503u) << r.body;
+    EXPECT_TRUE(nlohmann::json::parse(r.body).contains("error")) << r.body;
+    bool retry_after = false;
+    for (const auto& [name, value] : r.headers) retry_after |= name == "Retry-After" && !value.empty();
+    EXPECT_TRUE(retry_after);
+    // The same request unstopped is answered whole.
+    const std::atomic<bool> go{false};
+    auto whole = router_->Handle("GET", target, &go);
+    EXPECT_EQ(whole.status, 200u) << whole.body;
+    EXPECT_EQ(whole.body, Get(target).body);
+  }
 }
 
 }  // namespace
