@@ -13,6 +13,9 @@
 #   ROUNDS     environment: rounds per command (default 25)
 #   CPU        environment: the core to pin to (default the last one)
 #   BASELINE   environment: another lx binary, measured in the same rounds
+#   DEFINE     environment: the word of the `lexora define WORD` and
+#              `lx WORD -synsn` pair, measured in the same rounds when the
+#              build holds lexora (default dog)
 # Needs perf, strace, taskset and look.
 set -euo pipefail
 
@@ -33,6 +36,12 @@ cmds=("$lx $word -synsn" "$lx $word")
 if [ -n "${BASELINE:-}" ]; then
   names+=("baseline WORD -synsn" "baseline WORD")
   cmds+=("$BASELINE $word -synsn" "$BASELINE $word")
+fi
+lexora=$(dirname "$lx")/lexora
+define=${DEFINE:-dog}
+if [ -x "$lexora" ]; then
+  names+=("lexora define $define" "lx $define -synsn")
+  cmds+=("$lexora define $define" "$lx $define -synsn")
 fi
 names+=("look WORD noun.idx")
 cmds+=("look $word $idx")
@@ -59,6 +68,10 @@ for i, n in enumerate(names):
     c, w = statistics.median(clock[i]), statistics.median(wall[i])
     print("%-22s task-clock %7.3f ms (%.2fx look)  wall %6.0f us (%.2fx look)" %
           (n, c, c / statistics.median(clock[base]), w, w / statistics.median(wall[base])))
+for i, n in enumerate(names):
+    if n.startswith("lexora define "):
+        print("%s ÷ %s: task-clock %.2fx" %
+              (n, names[i + 1], statistics.median(clock[i]) / statistics.median(clock[i + 1])))
 EOF
 
 echo

@@ -282,11 +282,15 @@ struct FileLayout {
 // or one that faults while read.
 uint64_t Fingerprint(std::string_view file) {
   uint64_t h = 1469598103934665603ull;
+  // The running hash is kept in a local while the bytes are read: the bytes
+  // are chars, which may alias it, and the loop would store and reload it on
+  // every byte (most of what a one-shot miss spends before its suggestions).
   auto add = [&](std::size_t at, std::size_t n) {
-    for (std::size_t i = at; i < at + n && i < file.size(); ++i) {
-      h ^= static_cast<unsigned char>(file[i]);
-      h *= 1099511628211ull;
-    }
+    const std::size_t end = std::min(file.size(), at + n);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(file.data());
+    uint64_t v = h;
+    for (std::size_t i = at; i < end; ++i) v = (v ^ p[i]) * 1099511628211ull;
+    h = v;
   };
   bool ok = guarded_read([&] {
     add(0, kStampEnds);
