@@ -21,14 +21,6 @@ namespace {
 constexpr const char* kJson = "application/json";
 constexpr const char* kText = "text/plain; charset=utf-8";
 
-Reply JsonReply(unsigned status, std::string body, Endpoint endpoint) {
-  Reply r;
-  r.status = status;
-  r.content_type = kJson;
-  r.body = std::move(body);
-  r.endpoint = endpoint;
-  return r;
-}
 
 // A required word-like parameter: present, not empty, at most kMaxWordBytes.
 // On failure fills *error.
@@ -72,6 +64,15 @@ bool Router::Costly(std::string_view target) const {
     if (t->path == costly) return true;
   }
   return false;
+}
+
+Reply JsonReply(unsigned status, std::string body, Endpoint endpoint) {
+  Reply r;
+  r.status = status;
+  r.content_type = kJson;
+  r.body = std::move(body);
+  r.endpoint = endpoint;
+  return r;
 }
 
 Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint) {

@@ -50,6 +50,9 @@ struct Request {
   RequestHeaders headers;
 };
 
+// A JSON document `body` with `status`.
+Reply JsonReply(unsigned status, std::string body, Endpoint endpoint);
+
 // {"error": message} with `status`.
 Reply ErrorReply(unsigned status, std::string_view message, Endpoint endpoint = Endpoint::kOther);
 

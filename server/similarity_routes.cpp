@@ -13,17 +13,7 @@
 namespace lexora::server {
 namespace {
 
-constexpr const char* kJson = "application/json";
 constexpr const char* kDefaultMeasure = "wup";
-
-Reply Json(unsigned status, std::string body, Endpoint endpoint) {
-  Reply r;
-  r.status = status;
-  r.content_type = kJson;
-  r.body = std::move(body);
-  r.endpoint = endpoint;
-  return r;
-}
 
 // A word parameter: present, not empty, at most kMaxWordBytes; else the error.
 std::optional<Reply> CheckWord(const std::string* value, const char* name, Endpoint endpoint) {
@@ -72,7 +62,7 @@ Reply Similarity(const Database& db, const Target& t) {
   bool found_a = false, found_b = false;
   std::vector<WordSimilarity> found = CompareWords(db, *a, *b, pos, measures, &found_a, &found_b);
   std::string body = measure == "all" ? render::SimilarityJson(found) : render::SimilarityJson(found.front());
-  return Json(found_a && found_b ? 200 : 404, std::move(body), kEndpoint);
+  return JsonReply(found_a && found_b ? 200 : 404, std::move(body), kEndpoint);
 }
 
 Reply Similar(const Database& db, const Target& t, const std::atomic<bool>* stop) {
@@ -92,7 +82,7 @@ Reply Similar(const Database& db, const Target& t, const std::atomic<bool>* stop
       FindSimilar(db, *word, pos, static_cast<int>(*sense), *m, static_cast<std::size_t>(*limit), stop);
   if (!near) return ErrorReply(404, "no such sense of a noun or verb", kEndpoint);
   if (near->stopped) return StoppedReply(kEndpoint);
-  return Json(200, render::SimilarJson(*near), kEndpoint);
+  return JsonReply(200, render::SimilarJson(*near), kEndpoint);
 }
 
 }  // namespace
