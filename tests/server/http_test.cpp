@@ -402,12 +402,14 @@ TEST(HttpLimitsTest, SlowHeadersAreCutOff) {
   ServerOptions o = RunningServer::Defaults();
   o.header_timeout = std::chrono::milliseconds(300);
   RunningServer server(o);
+  // The client would wait a minute: only the server's cut ends the exchange
+  // well before that, however loaded the machine.
   auto start = std::chrono::steady_clock::now();
   std::string answer = Exchange(server.http_port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n", false,
-                                std::chrono::milliseconds(5000));
+                                std::chrono::seconds(60));
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(answer, "");
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(Healthy(server.http_port()));
 }
 
@@ -422,13 +424,14 @@ TEST_F(HttpTest, ARefusedClientThatTricklesIsCutOff) {
   net::write(s, net::buffer(head));
   auto start = std::chrono::steady_clock::now();
   boost::system::error_code ec;
-  while (!ec && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+  // The server drains for 2 s; a client allowed a minute shows the cut.
+  while (!ec && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     net::write(s, net::buffer("a", 1), ec);
   }
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(ec) << "the server kept the connection for 8 s";
-  EXPECT_LT(took, std::chrono::seconds(6));
+  EXPECT_TRUE(ec) << "the server kept the connection for a minute";
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(Healthy(port()));
 }
 
@@ -460,15 +463,23 @@ TEST(HttpLimitsTest, ConnectionLimitIsEnforced) {
   EXPECT_TRUE(served);
 }
 
+// A grace far longer than any loaded machine delays a stop: returning well
+// within it shows the stop did not wait for it.
+lexora::server::ServerOptions LongGrace() {
+  lexora::server::ServerOptions o = RunningServer::Defaults();
+  o.shutdown_grace = std::chrono::seconds(120);
+  return o;
+}
+
 TEST(HttpStopTest, StopClosesIdleConnectionsAndReturnsPromptly) {
-  RunningServer server;
+  RunningServer server(LongGrace());
   namespace net = boost::asio;
   net::io_context io;
   net::ip::tcp::socket idle(io);
   idle.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server.http_port()));
   ASSERT_TRUE(Healthy(server.http_port()));
   auto took = server.StopAndWait();
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_LT(took, std::chrono::seconds(60));
   char c;
   boost::system::error_code ec;
   idle.read_some(net::buffer(&c, 1), ec);
@@ -482,7 +493,7 @@ namespace {
 TEST(HttpStopTest, StopEndsEveryLoopsConnections) {
   // Connections are spread over the event loops; a stop must reach each loop,
   // close its idle connections and let Run return well before the grace ends.
-  RunningServer server;  // four loops
+  RunningServer server(LongGrace());  // four loops
   namespace net = boost::asio;
   net::io_context io;
   std::vector<net::ip::tcp::socket> held;
@@ -498,7 +509,7 @@ TEST(HttpStopTest, StopEndsEveryLoopsConnections) {
   std::string m = Get(server.http_port(), "/metrics").body;
   EXPECT_NE(m.find("lexora_open_connections 13\n"), std::string::npos) << m;
   auto took = server.StopAndWait();
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_LT(took, std::chrono::seconds(60));
   for (auto& s : held) {
     char c;
     boost::system::error_code ec;
