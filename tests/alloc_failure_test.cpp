@@ -25,7 +25,7 @@ TEST(AllocationFailure, SessionContextThrowsToItsCaller) {
   auto db = lexora::Database::Open(testing_support::sample_dict(), &error);
   ASSERT_NE(db, nullptr) << error;
   {
-    lexora::detail::Ctx c(lexora::detail::DatabaseAccess::impl(*db).source, false);
+    lexora::detail::Ctx c(lexora::detail::DatabaseAccess::impl(*db).source);
     try {
       LX_ASSERT(false, "search");
       FAIL() << "no exception";

@@ -70,8 +70,25 @@ ClassicSource& classic_source() {
   return source;
 }
 
+// The classic interface's ways: stops come from the program's stopsearch()
+// and abortsearch, messages go to the error stream, a failed allocation ends
+// the process, and the result buffer keeps its room.
+class ClassicHooks final : public CallHooks {
+ public:
+  bool aborted() const override { return abortsearch != 0; }
+  void clear_abort() const override { abortsearch = 0; }
+  int poll_stop() const override { return program_stopsearch(); }
+  void error(std::string_view text) const override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+  bool keeps_buffer_room() const override { return true; }
+  bool throwing_asserts() const override { return false; }
+};
+
+const ClassicHooks kClassicHooks;
+
 struct ClassicState {
-  Ctx ctx{classic_source(), true};
+  Ctx ctx{classic_source(), &kClassicHooks};
   int depth = 0;
   unsigned generation = 0;  // of the start-up's streams the context last read
 };
@@ -83,32 +100,32 @@ ClassicState& classic_state() {
 
 }  // namespace
 
-Ctx::Ctx(const Source& source, bool classic) : src(source), classic_(classic) {
-  if (!classic) throwing_.emplace();
+Ctx::Ctx(const Source& source, const CallHooks* hooks) : src(source), hooks_(hooks) {
+  if (hooks == nullptr || hooks->throwing_asserts()) throwing_.emplace();
   // Room for the lines of a typical search, made once.
   parse_line.reserve(512);
   synset_line.reserve(256);
 }
 
 bool Ctx::aborted() {
-  if (classic_) return abortsearch != 0;
+  if (hooks_ != nullptr) return hooks_->aborted();
   if (!aborted_ && stop != nullptr && stop->load(std::memory_order_relaxed)) aborted_ = true;
   return aborted_;
 }
 
 void Ctx::clear_abort() {
-  if (classic_) abortsearch = 0;
+  if (hooks_ != nullptr) hooks_->clear_abort();
   aborted_ = false;
 }
 
 int Ctx::poll_stop() {
-  if (classic_) return program_stopsearch();
+  if (hooks_ != nullptr) return hooks_->poll_stop();
   return aborted() ? 1 : 0;
 }
 
 void Ctx::error(std::string_view text) {
-  if (classic_) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+  if (hooks_ != nullptr) {
+    hooks_->error(text);
   } else {
     err.append(text);
   }

@@ -150,12 +150,31 @@ struct SynsetRead {
   std::vector<Frame> frames;
 };
 
+// What a context does where its callers differ. Without hooks (a session's
+// context) a search stops on its stop flag, writes its messages into `err`,
+// throws on a failed allocation and hands its report over whole; a caller
+// with other needs supplies its own.
+class CallHooks {
+ public:
+  virtual ~CallHooks() = default;
+  // True once the search is to be abandoned.
+  virtual bool aborted() const = 0;
+  virtual void clear_abort() const = 0;
+  // Asks whether to stop now; nonzero stops.
+  virtual int poll_stop() const = 0;
+  // Takes a message the search writes.
+  virtual void error(std::string_view text) const = 0;
+  // The result buffer keeps the room it has grown to from search to search.
+  virtual bool keeps_buffer_room() const = 0;
+  // A failed allocation throws to the caller (else it ends the process).
+  virtual bool throwing_asserts() const = 0;
+};
+
 class Ctx {
  public:
-  // A context reading `source`; `classic` makes it the classic interface's
-  // own: stops come from the program's stopsearch and abortsearch, messages go
-  // to the error stream.
-  Ctx(const Source& source, bool classic);
+  // A context reading `source`, behaving as `hooks` say (a session's context
+  // when null); `hooks` outlives the context.
+  explicit Ctx(const Source& source, const CallHooks* hooks = nullptr);
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;
 
@@ -207,25 +226,26 @@ class Ctx {
   // What the search wrote to the error stream (a session's context only).
   std::string err;
 
-  bool classic() const { return classic_; }
-  // True once the search is to be abandoned (abortsearch, or the stop flag).
+  // The result buffer keeps the room it has grown to.
+  bool keeps_buffer_room() const { return hooks_ != nullptr && hooks_->keeps_buffer_room(); }
+  // True once the search is to be abandoned (the hooks say so, or the stop flag).
   bool aborted();
   void clear_abort();
-  // Asks whether to stop now (the program's stopsearch, or the stop flag).
+  // Asks whether to stop now (the hooks, or the stop flag).
   int poll_stop();
   // The report has overflowed or the search is abandoned: walks end at once.
   bool halted() { return overflag != 0 || aborted(); }
-  // Writes a message to the error stream.
+  // Writes a message (into `err`, unless the hooks take it).
   void error(std::string_view text);
 
  private:
-  bool classic_;
+  const CallHooks* hooks_;
   bool aborted_ = false;
   union {
     std::string_view inline_fields_[kInlineFields];
   };
   std::vector<std::string_view> spilled_fields_;
-  // A session's context: a failed allocation throws to the session's caller.
+  // A failed allocation throws to the caller, unless the hooks say otherwise.
   std::optional<ThrowingAsserts> throwing_;
 };
 

@@ -30,14 +30,14 @@ bool make_room(Ctx& c, size_t total) {
   size_t newsize = total + kGrowth;
   if (newsize > static_cast<size_t>(LX_SEARCHBUF_MAX)) return false;
   c.bufsize = static_cast<int32_t>(newsize);
-  if (c.classic()) c.report.reserve(newsize);  // the classic buffer keeps its room
+  if (c.keeps_buffer_room()) c.report.reserve(newsize);
   return true;
 }
 
-// The classic interface's buffer is made as large as the size it has grown
-// to; a session's report, handed to the caller, grows with its text only.
+// A buffer that keeps its room is made as large as the size it has grown
+// to; a report handed to the caller grows with its text only.
 void reset_buffer(Ctx& c) {
-  if (c.classic() && c.report.capacity() < static_cast<size_t>(c.bufsize))
+  if (c.keeps_buffer_room() && c.report.capacity() < static_cast<size_t>(c.bufsize))
     c.report.reserve(c.bufsize);
   c.report.clear();
 }

@@ -143,7 +143,7 @@ std::vector<std::string> base_forms_on(Ctx& c, std::string_view word, int pos) {
 
 }  // namespace
 
-CommandSearches::CommandSearches(const Database& db) : c_(detail::DatabaseAccess::impl(db).source, false) {}
+CommandSearches::CommandSearches(const Database& db) : c_(detail::DatabaseAccess::impl(db).source) {}
 
 SearchResult CommandSearches::Search(std::string_view word, int pos, int search_type,
                                      const SearchOptions& options) {
@@ -158,18 +158,18 @@ std::vector<std::string> CommandSearches::BaseForms(std::string_view word, int p
 
 SearchResult Database::Search(std::string_view word, int pos, int search_type,
                               const SearchOptions& options) const {
-  Ctx c(impl_->source, false);
+  Ctx c(impl_->source);
   return detail::search_on(c, word, pos, search_type, options);
 }
 
 uint32_t Database::Available(std::string_view word, int pos) const {
-  Ctx c(impl_->source, false);
+  Ctx c(impl_->source);
   std::string w(word);
   return detail::is_defined(c, w.c_str(), pos);
 }
 
 std::vector<std::string> Database::BaseForms(std::string_view word, int pos) const {
-  Ctx c(impl_->source, false);
+  Ctx c(impl_->source);
   return detail::base_forms_on(c, word, pos);
 }
 
@@ -190,7 +190,7 @@ std::optional<IndexEntry> Database::Lookup(std::string_view lemma, int pos) cons
 std::optional<SynsetRecord> Database::ReadSynset(int pos, int32_t offset) const {
   if (pos == SATELLITE) pos = ADJ;
   if (!valid_pos(pos) || offset < 0) return std::nullopt;
-  Ctx c(impl_->source, false);
+  Ctx c(impl_->source);
   detail::SynsetOwner s(detail::read_synset(c, pos, offset, ""));
   if (!s) return std::nullopt;
   SynsetRecord r = to_record(*s, pos);

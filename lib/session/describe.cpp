@@ -225,7 +225,7 @@ std::vector<Entry> Database::Describe(std::string_view word, int pos) const {
   const std::string typed = QueryLemma(word);
   if (typed.empty() || typed.size() > static_cast<std::size_t>(LX_MAXSTR)) return entries;
   // One context serves every lookup, reduction and synset of the call.
-  detail::Ctx c(impl_->source, false);
+  detail::Ctx c(impl_->source);
   const std::vector<std::string> typed_variants = WrittenVariants(typed);
   std::vector<std::string> bases;
   std::vector<std::string> lemmas;  // index lemmas of this part of speech taken so far
