@@ -76,3 +76,14 @@ int16_t saflag = 1;
 int16_t frflag = 0;
 int16_t abortsearch = 0;
 int16_t OpenDB = 0;
+
+// The classic interface's streams and lexicographer file names, set by its
+// start-up.
+FILE* datafps[5] = {};
+FILE* indexfps[5] = {};
+FILE* sensefp = nullptr;
+FILE* cousinfp = nullptr;
+FILE* cousinexcfp = nullptr;
+char** lx_filenames = nullptr;
+int16_t lx_filename_count = 0;
+int16_t datastart = 0;

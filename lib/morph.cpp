@@ -15,7 +15,6 @@
 #include "lexora/lxutil.h"
 #include "lexora/search.h"
 #include "lexora/types.h"
-#include "lxutil/startup_files.h"
 #include "search/internal.h"
 
 namespace lexora::detail {
@@ -293,18 +292,6 @@ char* morphstr(Ctx& c, const char* origstr, int pos) {
 }  // namespace lexora::detail
 
 // --- the classic interface -------------------------------------------------------
-
-// The exception lists are the start-up's streams (lxutil/init.cpp).
-int16_t morphinit() {
-  if (lx_exception_lists_open()) return 0;
-  if (!OpenDB) return -1;
-  return lx_open_exception_lists();
-}
-
-int16_t re_morphinit() {
-  lx_close_exception_lists();
-  return OpenDB ? lx_open_exception_lists() : int16_t{-1};
-}
 
 char* morphword(const char* word, int pos) {
   lexora::detail::ClassicCall call;

@@ -17,33 +17,24 @@ namespace {
 
 using testing_support::TempDir;
 
-// Puts a fixture index file in place of one part of speech's index stream
-// and gives the old streams back afterwards.
+// Opens a small database whose index file of one part of speech holds the
+// fixture lines.
 class IndexFixture : public ::testing::Test {
  protected:
-  void SetUp() override { std::copy(indexfps, indexfps + 5, saved_); }
-  void TearDown() override {
-    for (int pos = 1; pos <= 4; ++pos) {
-      if (indexfps[pos] != saved_[pos] && indexfps[pos] != nullptr) std::fclose(indexfps[pos]);
-      indexfps[pos] = saved_[pos];
-    }
-  }
-  // Writes the lines, sorted by key, as the index of `pos`.
+  void SetUp() override { testing_support::write_minimal_database(dir_.path()); }
+  // Writes the lines, sorted by key, as the index of `pos`, and reopens.
   void use_index(int pos, std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
       return a.substr(0, a.find(' ')) < b.substr(0, b.find(' '));
     });
     std::string text = "  1 fixture index\n";
     for (const std::string& l : lines) text += l + "\n";
-    std::string name = std::string(partnames[pos]) + ".idx";
-    dir_.write(name, text);
-    if (indexfps[pos] != saved_[pos] && indexfps[pos] != nullptr) std::fclose(indexfps[pos]);
-    indexfps[pos] = std::fopen(dir_.file(name).c_str(), "r");
+    dir_.write(std::string(partnames[pos]) + ".idx", text);
+    ASSERT_EQ(testing_support::open_database(dir_.path()), 0);
     ASSERT_NE(indexfps[pos], nullptr);
   }
 
   TempDir dir_;
-  FILE* saved_[5] = {};
 };
 
 std::vector<int> offsets_of(IndexPtr idx) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lxutil/startup_files.h"
+#include "classic/facade.h"
 #include "support/test_support.h"
 
 namespace {

@@ -18,17 +18,11 @@ namespace {
 
 using testing_support::TempDir;
 
-// Writes fixture data files in place of the database's data streams; each
+// Opens a small database whose data files hold the fixture lines; each
 // line's byte offset is remembered so the test can read it back.
 class SynsetFixture : public ::testing::Test {
  protected:
-  void SetUp() override { std::copy(datafps, datafps + 5, saved_); }
-  void TearDown() override {
-    for (int pos = 1; pos <= 4; ++pos) {
-      if (datafps[pos] != saved_[pos] && datafps[pos] != nullptr) std::fclose(datafps[pos]);
-      datafps[pos] = saved_[pos];
-    }
-  }
+  void SetUp() override { testing_support::write_minimal_database(dir_.path()); }
   // Lines may hold "@@@@@@@@" where their own offset goes.
   std::vector<long> use_data(int pos, const std::vector<std::string>& lines) {
     std::string text = "  1 fixture data file\n";
@@ -42,17 +36,14 @@ class SynsetFixture : public ::testing::Test {
       }
       text += l + "\n";
     }
-    std::string name = std::string(partnames[pos]) + ".dat";
-    dir_.write(name, text);
-    if (datafps[pos] != saved_[pos] && datafps[pos] != nullptr) std::fclose(datafps[pos]);
-    datafps[pos] = std::fopen(dir_.file(name).c_str(), "r");
+    dir_.write(std::string(partnames[pos]) + ".dat", text);
+    EXPECT_EQ(testing_support::open_database(dir_.path()), 0);
     EXPECT_NE(datafps[pos], nullptr);
     size_ = static_cast<long>(text.size());
     return offsets;
   }
 
   TempDir dir_;
-  FILE* saved_[5] = {};
   long size_ = 0;
 };
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-using lexora::detail::sorted::drop_mapping;
 using lexora::detail::sorted::read_whole_line;
 using lexora::detail::sorted::search_key;
 using lexora::detail::sorted::stream_line;
@@ -95,7 +94,6 @@ char* replace_line(const char* newline, const char* word, FILE* fp) {
     int fd = fileno(fp);
     ok = fd >= 0 && ftruncate(fd, static_cast<off_t>(at + written + rest)) == 0;
   }
-  drop_mapping(fp);
   return ok ? stream_line() : nullptr;
 }
 
@@ -117,6 +115,5 @@ char* insert_line(const char* newline, const char* word, FILE* fp) {
   if (!tmp) return nullptr;
   long written = 0;
   bool ok = write_back(fp, at, end_last, newline, tmp.get(), written);
-  drop_mapping(fp);
   return ok ? const_cast<char*>(newline) : nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "lexora/types.h"
+
 namespace lexora::detail::sorted {
 
 // The module's line buffer: the line the last search found (or read), cut at
@@ -18,8 +20,13 @@ int search_key(const char* word, FILE* fp);
 // Reads the line at the stream's position into the line buffer (cut at 8191
 // characters) and skips the rest of it; returns the line's full length.
 long read_whole_line(FILE* fp);
-// Forgets any mapping made through the stream's descriptor.
-void drop_mapping(FILE* fp);
+// Answers bin_search for a stream whose file another reader holds: -1 when
+// `fp` is not one of its streams (the stream is bisected then), else 1 with
+// the line keyed `word` in `line` (cut at 8191 characters, terminated), or 0
+// when there is none.
+using StreamAnswer = int (*)(FILE* fp, const char* word, char (&line)[LX_INDEX_LINE]);
+// Installs `answer` (null: every stream is bisected).
+void set_stream_answer(StreamAnswer answer);
 
 }  // namespace lexora::detail::sorted
 

@@ -105,3 +105,11 @@ std::string DefaultDatabaseDirectory() {
 }
 
 }  // namespace lexora
+
+namespace lexora::detail {
+// LXSEARCHDIR when set (even empty), else the built-in default.
+std::string default_database_directory() {
+  if (const char* env = std::getenv("LXSEARCHDIR")) return env;
+  return DefaultDatabaseDirectory();
+}
+}  // namespace lexora::detail

@@ -14,6 +14,12 @@ namespace lexora {
 // above that holds share/lexora/dict.
 std::string DefaultDatabaseDirectory();
 
+namespace detail {
+// The directory start-up opens: LXSEARCHDIR when set (even empty), else
+// DefaultDatabaseDirectory().
+std::string default_database_directory();
+}  // namespace detail
+
 }  // namespace lexora
 
 #endif  // LEXORA_LIB_LXUTIL_DEFAULTDIR_H_

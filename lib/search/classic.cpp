@@ -1,18 +1,14 @@
-// The classic interface's context: the search code reading the open streams
-// (datafps, indexfps, ...), with the option flags and counters of globals.h.
+// The classic interface's context: the search code reading the files of the
+// database the classic start-up opened, with the option flags and counters
+// of globals.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "lexora/binsearch.h"
-#include "lexora/database.h"
 #include "lexora/globals.h"
-#include "lexora/lxutil.h"
 #include "lexora/search.h"
-#include "dbfile/dbfile.h"
-#include "lxutil/startup_files.h"
 #include "search/internal.h"
 #include "search/search_state.h"
 #include "stop_hook.h"
@@ -20,55 +16,63 @@
 namespace lexora::detail {
 namespace {
 
-bool copy_found(const char* line, std::string& out) {
-  if (line == nullptr) return false;
-  out.assign(line);
-  return true;
-}
+const CousinTops kNoCousinTops = {};
 
-// Everything read from the start-up's streams: lines through the sorted-file
-// search and stream positions; the exception lists and cousin pairs are the
-// start-up's too.
-class ClassicSource : public Source {
+// The files of the database the start-up opened (none before it), as far as
+// the program keeps their streams open: a file whose global stream is null
+// is a file that is not open. Every read goes to that database.
+class DefaultSource final : public Source {
  public:
-  bool index_line(int pos, std::string_view key, std::string&,
+  void set(const Source* db) { db_ = db; }
+
+  bool index_line(int pos, std::string_view key, std::string& scratch,
                   std::string_view& line) const override {
-    key_.assign(key);
-    const char* found = bin_search(key_.c_str(), indexfps[pos]);
-    if (found == nullptr) return false;
-    line = found;  // the search's own buffer, kept until its next search
-    return true;
+    return has_index(pos) && db_->index_line(pos, key, scratch, line);
   }
   bool data_line(int pos, long offset, std::string& out) const override {
-    FILE* fp = datafps[pos];
-    if (std::fseek(fp, offset, SEEK_SET) != 0) return false;
-    return read_data_line(fp, out);
+    return has_data(pos) && db_->data_line(pos, offset, out);
   }
   bool exception_line(int pos, std::string_view key, std::string& out) const override {
-    key_.assign(key);
-    return copy_found(bin_search(key_.c_str(), lx_exception_stream(pos)), out);
+    return has_exceptions(pos) && db_->exception_line(pos, key, out);
   }
   bool cousin_exception_line(std::string_view key, std::string& out) const override {
-    key_.assign(key);
-    return copy_found(bin_search(key_.c_str(), cousinexcfp), out);
+    return has_cousin_exceptions() && db_->cousin_exception_line(key, out);
   }
-  bool has_index(int pos) const override { return indexfps[pos] != nullptr; }
-  bool has_data(int pos) const override { return datafps[pos] != nullptr; }
-  bool has_exceptions(int pos) const override { return lx_exception_stream(pos) != nullptr; }
-  bool has_cousin_exceptions() const override { return cousinexcfp != nullptr; }
-  bool index_bytes(int, std::string_view&) const override { return false; }
-  FILE* index_stream(int pos) const override { return indexfps[pos]; }
-  const CousinTops& cousin_tops() const override { return lx_cousin_tops(); }
-  const char* lexfile_name(int fnum) const override { return lx_filename(fnum); }
+  void prefetch_data(int pos, long offset) const override {
+    if (has_data(pos)) db_->prefetch_data(pos, offset);
+  }
+  void prefetch_index(int pos, std::string_view key) const override {
+    if (db_ != nullptr && indexfps[pos] != nullptr) db_->prefetch_index(pos, key);
+  }
+  bool has_index(int pos) const override {
+    return db_ != nullptr && indexfps[pos] != nullptr && db_->has_index(pos);
+  }
+  bool has_data(int pos) const override {
+    return db_ != nullptr && datafps[pos] != nullptr && db_->has_data(pos);
+  }
+  // The exception lists belong to the morphology, not to the streams.
+  bool has_exceptions(int pos) const override {
+    return db_ != nullptr && db_->has_exceptions(pos);
+  }
+  bool has_cousin_exceptions() const override {
+    return db_ != nullptr && cousinexcfp != nullptr && db_->has_cousin_exceptions();
+  }
+  bool index_bytes(int pos, std::string_view& bytes) const override {
+    return has_index(pos) && db_->index_bytes(pos, bytes);
+  }
+  FILE* index_stream(int) const override { return nullptr; }
+  const CousinTops& cousin_tops() const override {
+    return db_ != nullptr && cousinfp != nullptr ? db_->cousin_tops() : kNoCousinTops;
+  }
+  // The names start-up copied into lx_filenames.
+  const char* lexfile_name(int fnum) const override {
+    if (lx_filenames == nullptr || fnum < 0 || fnum >= lx_filename_count) return "";
+    return lx_filenames[fnum];
+  }
 
  private:
-  mutable std::string key_;
+  const Source* db_ = nullptr;
 };
-
-ClassicSource& classic_source() {
-  static ClassicSource source;
-  return source;
-}
 
 // The classic interface's ways: stops come from the program's stopsearch()
 // and abortsearch, messages go to the error stream, a failed allocation ends
@@ -88,9 +92,10 @@ class ClassicHooks final : public CallHooks {
 const ClassicHooks kClassicHooks;
 
 struct ClassicState {
-  Ctx ctx{classic_source(), &kClassicHooks};
+  DefaultSource source;
+  Ctx ctx{source, &kClassicHooks};
   int depth = 0;
-  unsigned generation = 0;  // of the start-up's streams the context last read
+  bool reopened = false;  // the database changed since the context last read
 };
 
 ClassicState& classic_state() {
@@ -134,9 +139,9 @@ void Ctx::error(std::string_view text) {
 ClassicCall::ClassicCall() : ctx_(classic_state().ctx) {
   ClassicState& st = classic_state();
   if (st.depth++ > 0) return;
-  if (st.generation != lx_stream_generation()) {
-    // Reopened streams: a base-form cursor into the old exception lists ends.
-    st.generation = lx_stream_generation();
+  if (st.reopened) {
+    // A base-form cursor into the old exception lists ends.
+    st.reopened = false;
     MorphState& m = ctx_.morph;
     m.line.clear();
     m.beglp = m.endlp = std::string::npos;
@@ -145,6 +150,12 @@ ClassicCall::ClassicCall() : ctx_(classic_state().ctx) {
   apply_options(ctx_, ClassicSearchOptions());
   ctx_.sense_count = SenseCount;
   ctx_.out_sense_count = OutSenseCount;
+}
+
+void set_classic_source(const Source* db) {
+  ClassicState& st = classic_state();
+  st.source.set(db);
+  st.reopened = true;
 }
 
 ClassicCall::~ClassicCall() {

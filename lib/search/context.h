@@ -249,9 +249,13 @@ class Ctx {
   std::optional<ThrowingAsserts> throwing_;
 };
 
-// The classic interface's context, reading the open streams (datafps, ...),
-// with the option flags and counters copied from the globals on entry and the
-// counters copied back on exit. Calls nest.
+// The classic interface's context, reading the database its start-up opened
+// (set_classic_source), with the option flags and counters copied from the
+// globals on entry and the counters copied back on exit. Calls nest.
+// Makes the classic context read `db` (null: no database is open), as far
+// as the program keeps the global streams of its files open.
+void set_classic_source(const Source* db);
+
 class ClassicCall {
  public:
   ClassicCall();
@@ -263,11 +267,6 @@ class ClassicCall {
  private:
   Ctx& ctx_;
 };
-
-
-// The directory start-up opens: LXSEARCHDIR when set (even empty), else the
-// built-in default (lxutil/init.cpp).
-std::string default_database_directory();
 
 }  // namespace lexora::detail
 

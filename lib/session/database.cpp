@@ -10,6 +10,7 @@
 #include "lexora/globals.h"
 #include "lexora/lxhelp.h"
 #include "lexora/search.h"
+#include "lxutil/defaultdir.h"
 #include "search/fields.h"
 #include "search/internal.h"
 #include "session/access.h"
@@ -82,6 +83,16 @@ std::unique_ptr<Database> Database::Open(const std::string& dir, std::string* er
   bool opened = impl->source.open(dir, mapping == Mapping::kAtOpen, &messages);
   if (error != nullptr) *error = messages;
   if (!opened) return nullptr;
+  return std::unique_ptr<Database>(new Database(std::move(impl)));
+}
+
+std::unique_ptr<Database> detail::DatabaseAccess::open_partial(const std::string& dir,
+                                                                std::string* messages,
+                                                                bool* opened,
+                                                                bool* required_opened) {
+  auto impl = std::make_unique<Database::Impl>();
+  impl->dir = dir;
+  *opened = impl->source.open(dir, false, messages, required_opened);
   return std::unique_ptr<Database>(new Database(std::move(impl)));
 }
 

@@ -41,8 +41,11 @@ class SessionSource : public Source {
  public:
   // Opens every file of `dir`, mapping each at once when `map_now`, else
   // when it is first read; false with the start-up's lines in *messages when
-  // a file start-up requires cannot be opened (or mapped, when `map_now`).
-  bool open(const std::string& dir, bool map_now, std::string* messages);
+  // a file start-up requires cannot be opened (or mapped, when `map_now`);
+  // *required_opened (when given) says whether those all opened, so that only
+  // exception lists failed.
+  bool open(const std::string& dir, bool map_now, std::string* messages,
+            bool* required_opened = nullptr);
 
   bool index_line(int pos, std::string_view key, std::string& scratch,
                   std::string_view& line) const override;
@@ -72,10 +75,15 @@ class SessionSource : public Source {
                        std::string_view& line) const;
   bool has_sense_index() const { return sense_.file.get().valid(); }
   bool sense_line(std::string_view key, std::string& out) const;
+  // The lexicographer file names of the noun data file's head, and the
+  // offset at which their list ends (read on first use).
+  const std::vector<std::string>& lexfiles() const;
+  size_t lexfiles_end() const {
+    lexfiles();
+    return lexfiles_end_;
+  }
 
  private:
-  const std::vector<std::string>& lexfiles() const;
-
   DbDir dir_;
   LazyMapping data_[5];
   SortedFile index_[5];
@@ -86,6 +94,7 @@ class SessionSource : public Source {
   mutable CousinTops tops_;                   // read on first use
   mutable std::once_flag tops_once_;
   mutable std::vector<std::string> lexfiles_;  // read on first use
+  mutable size_t lexfiles_end_ = 0;
   mutable std::once_flag lexfiles_once_;
 };
 

@@ -4,12 +4,14 @@
 // the session gives "not found".
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "binsearch_view.h"
 #include "lexora/globals.h"
-#include "lxutil/startup_files.h"
 #include "search/internal.h"
 #include "session/database_impl.h"
 
@@ -19,6 +21,15 @@ namespace {
 constexpr size_t kIndexLineMax = LX_INDEX_LINE - 1;  // a found line comes back cut to this
 constexpr size_t kDataLineRead = LX_DATA_LINE - 1;   // what the data line parser looks at
 constexpr size_t kNameLine = 1023;                   // a lexicographer name line is cut here
+
+// The pair of one line of the cousin tops file (two offsets), or nothing.
+std::optional<std::pair<uint32_t, uint32_t>> parse_cousin_pair(const std::string& line) {
+  long long a = 0, b = 0;
+  if (std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
+      a <= UINT32_MAX && b <= UINT32_MAX)
+    return std::make_pair(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+  return std::nullopt;
+}
 
 // Writes one start-up message for the file at `path`; a file refused for what
 // it is gets the reason before the message's closing newlines.
@@ -123,7 +134,8 @@ std::string copy_all(const MappedFile& file) {
 
 }  // namespace
 
-bool SessionSource::open(const std::string& path, bool map_now, std::string* messages) {
+bool SessionSource::open(const std::string& path, bool map_now, std::string* messages,
+                         bool* required_opened) {
   dir_ = DbDir::open(path.empty() ? std::string("/") : path);
   const Opening o{dir_, path, map_now, messages};
   bool ok = true;
@@ -146,6 +158,7 @@ bool SessionSource::open(const std::string& path, bool map_now, std::string* mes
                   kMaxTableFileBytes);
   ok &= open_file(o, "cousin.exc", cousin_exceptions_.file,
                   "Error: can't open exception file(%s)\n");
+  if (required_opened != nullptr) *required_opened = ok;
   if (!ok) return false;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string exc = std::string(partnames[pos]) + ".exc";
@@ -165,7 +178,7 @@ const CousinTops& SessionSource::cousin_tops() const {
       size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
       if (end - at <= static_cast<size_t>(LX_MAXSTR)) {
-        if (auto pair = lx_parse_cousin_pair(text.substr(at, end - at))) tops_.push_back(*pair);
+        if (auto pair = parse_cousin_pair(text.substr(at, end - at))) tops_.push_back(*pair);
       }
       at = end + 1;
     }
@@ -201,6 +214,7 @@ const std::vector<std::string>& SessionSource::lexfiles() const {
       lexfiles_.emplace_back(line.c_str(), std::strcspn(line.c_str(), " \n"));
       at = next;
     }
+    lexfiles_end_ = at;
   });
   return lexfiles_;
 }
