@@ -10,7 +10,6 @@
 // iteration is one lookup of a different word with the file warm in cache.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Corpus {
-  FILE* index = nullptr;           // the index searched (mapped)
+  std::string dir;                 // the database directory the files are in
+  FILE* index = nullptr;           // the index, a stream of the program's own
   FILE* index_stream = nullptr;    // the same file through an unmappable stream
   FILE* data = nullptr;
   std::vector<std::string> words;    // present, shuffled
@@ -50,6 +50,7 @@ struct Corpus {
   Corpus() = default;
   Corpus(Corpus&& o) noexcept { *this = std::move(o); }
   Corpus& operator=(Corpus&& o) noexcept {
+    dir = std::move(o.dir);
     std::swap(index, o.index);
     std::swap(index_stream, o.index_stream);
     std::swap(data, o.data);
@@ -169,6 +170,12 @@ Corpus make_generated() {
   }
   std::ofstream(dir + "/noun.idx", std::ios::binary) << index;
   std::ofstream(dir + "/noun.dat", std::ios::binary) << data;
+  // The other files start-up opens, empty.
+  for (const char* f : {"verb.dat", "adj.dat", "adv.dat", "verb.idx", "adj.idx", "adv.idx",
+                        "sense.idx", "cousin.tps", "cousin.exc", "noun.exc", "verb.exc", "adj.exc",
+                        "adv.exc"})
+    std::ofstream(dir + "/" + f, std::ios::binary);
+  c.dir = dir;
   c.words.assign(words.begin(), words.end());
   c.index_lines = static_cast<long>(words.size());
   c.data = std::fopen((dir + "/noun.dat").c_str(), "r");
@@ -226,6 +233,7 @@ Corpus make_synth() {
   }
   c.offsets.assign(offsets.begin(), offsets.end());
   c.data = std::fopen((base + ".dat").c_str(), "r");
+  c.dir = dir;
   std::mt19937 rng(7);
   finish(c, base + ".idx", rng);
   return c;
@@ -250,24 +258,34 @@ bool ready(benchmark::State& state, Corpus& c) {
   return true;
 }
 
-// Makes the corpus' files the library's streams for the benchmark.
+// Opens the corpus' directory as the classic interface's database.
 struct AsDatabaseFiles {
-  int pos;
-  FILE* idx;
-  FILE* dat;
-  explicit AsDatabaseFiles(Corpus& c) : pos(c.pos), idx(indexfps[pos]), dat(datafps[pos]) {
-    indexfps[pos] = c.index;
-    datafps[pos] = c.data;
+  explicit AsDatabaseFiles(Corpus& c) {
+    static bool started = false;
+    setenv("LXSEARCHDIR", c.dir.c_str(), 1);
+    ok = (started ? re_lxinit() : lxinit()) == 0;
+    started = true;
   }
-  ~AsDatabaseFiles() {
-    indexfps[pos] = idx;
-    datafps[pos] = dat;
-  }
+  bool ok = false;
 };
 
+// bin_search on the start-up's index stream.
 template <Corpus& (*Get)()>
 void BinSearch(benchmark::State& state) {
   Corpus& c = Get();
+  if (!ready(state, c)) return;
+  AsDatabaseFiles files(c);
+  if (!files.ok) return state.SkipWithError("start-up failed");
+  size_t i = 0;
+  for (auto _ : state) {
+    char* line = bin_search(c.words[i++ % c.words.size()].c_str(), indexfps[c.pos]);
+    benchmark::DoNotOptimize(line);
+  }
+}
+
+// bin_search on a stream of the program's own, bisected through the stream.
+void GenBinSearchOwnStream(benchmark::State& state) {
+  Corpus& c = generated();
   if (!ready(state, c)) return;
   size_t i = 0;
   for (auto _ : state) {
@@ -286,20 +304,12 @@ void GenBinSearchStream(benchmark::State& state) {
   }
 }
 
-// The one system call every search makes to check its mapping is current:
-// what the machine charges for it is part of every figure above.
-void GenFstatOnly(benchmark::State& state) {
-  Corpus& c = generated();
-  if (!ready(state, c)) return;
-  struct stat st;
-  for (auto _ : state) benchmark::DoNotOptimize(fstat(fileno(c.index), &st));
-}
-
 template <Corpus& (*Get)()>
 void IndexLookup(benchmark::State& state) {
   Corpus& c = Get();
   if (!ready(state, c)) return;
   AsDatabaseFiles files(c);
+  if (!files.ok) return state.SkipWithError("start-up failed");
   size_t i = 0;
   for (auto _ : state) {
     IndexPtr idx = index_lookup(c.words[i++ % c.words.size()].c_str(), c.pos);
@@ -313,6 +323,7 @@ void IndexLookupMissing(benchmark::State& state) {
   Corpus& c = Get();
   if (!ready(state, c)) return;
   AsDatabaseFiles files(c);
+  if (!files.ok) return state.SkipWithError("start-up failed");
   size_t i = 0;
   for (auto _ : state) {
     IndexPtr idx = index_lookup(c.missing[i++ % c.missing.size()].c_str(), c.pos);
@@ -328,6 +339,7 @@ void GetIndexVariants(benchmark::State& state) {
   if (!ready(state, c)) return;
   if (c.variant.empty()) return state.SkipWithError("no collocations in the index");
   AsDatabaseFiles files(c);
+  if (!files.ok) return state.SkipWithError("start-up failed");
   size_t i = 0;
   for (auto _ : state) {
     IndexPtr idx = getindex(c.variant[i++ % c.variant.size()].c_str(), c.pos);
@@ -342,6 +354,7 @@ void ReadSynset(benchmark::State& state) {
   if (!ready(state, c)) return;
   if (c.offsets.empty() || c.data == nullptr) return state.SkipWithError("no data file");
   AsDatabaseFiles files(c);
+  if (!files.ok) return state.SkipWithError("start-up failed");
   size_t i = 0;
   for (auto _ : state) {
     SynsetPtr s = read_synset(c.pos, c.offsets[i++ % c.offsets.size()], "");
@@ -354,7 +367,7 @@ void ReadSynset(benchmark::State& state) {
 
 BENCHMARK(BinSearch<generated>)->Name("GenBinSearch");
 BENCHMARK(GenBinSearchStream);
-BENCHMARK(GenFstatOnly);
+BENCHMARK(GenBinSearchOwnStream);
 BENCHMARK(IndexLookup<generated>)->Name("GenIndexLookup");
 BENCHMARK(IndexLookupMissing<generated>)->Name("GenIndexLookupMissing");
 BENCHMARK(GetIndexVariants<generated>)->Name("GenGetIndexVariants");

@@ -8,13 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  fuzz::open_sample_database();
   int pos = 1 + data[0] % 4;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   for (char& c : text)
     if (c == '\0') c = ' ';  // a line is text
-  fuzz::ByteFile file(text);
-  fuzz::StreamSwap swap(datafps[pos], file.get());
+  fuzz::open_database_with(std::string(partnames[pos]) + ".dat", text);
   for (size_t offset : {size_t{0}, text.size() / 2, text.size() + 10}) {
     if (SynsetPtr s = read_synset(pos, static_cast<long>(offset), "dog")) {
       for (int i = 0; i < s->wcount; ++i) (void)s->words[i][0];

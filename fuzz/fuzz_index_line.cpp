@@ -7,12 +7,10 @@
 #include "lexora/lexora.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::open_sample_database();
   std::string text(reinterpret_cast<const char*>(data), size);
   std::string key = text.substr(0, text.find_first_of(" \n"));
   key = std::string(key.c_str()).substr(0, 300);  // up to an embedded NUL, past the limit
-  fuzz::ByteFile file(text);
-  fuzz::StreamSwap swap(indexfps[NOUN], file.get());
+  fuzz::open_database_with("noun.idx", text);
   if (IndexPtr idx = index_lookup(key.c_str(), NOUN)) {
     for (int i = 0; i < idx->off_cnt; ++i) (void)idx->offset[i];
     for (int i = 0; i < idx->ptruse_cnt; ++i) (void)idx->ptruse[i];

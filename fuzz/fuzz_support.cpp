@@ -1,6 +1,11 @@
 #include "fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "lexora/lexora.h"
 
@@ -15,6 +20,39 @@ void open_sample_database() {
   opened = true;
   setenv("LXSEARCHDIR", LEXORA_SAMPLE_DICT, 1);
   if (lxinit() != 0) std::abort();  // the sample database must exist
+}
+
+namespace {
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) std::abort();
+}
+
+// The small database's directory, made once and removed at exit.
+const std::string& small_database() {
+  static const std::string dir = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "lxfuzz.XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(small_database()); });
+    return templ;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+void open_database_with(const std::string& name, const std::string& bytes) {
+  const std::string& dir = small_database();
+  for (const char* f : {"noun.dat", "verb.dat", "adj.dat", "adv.dat", "noun.idx", "verb.idx",
+                        "adj.idx", "adv.idx", "sense.idx", "cousin.tps", "cousin.exc", "noun.exc",
+                        "verb.exc", "adj.exc", "adv.exc"})
+    put(dir + "/" + f, "");
+  put(dir + "/" + name, bytes);
+  open_sample_database();
+  setenv("LXSEARCHDIR", dir.c_str(), 1);
+  if (re_lxinit() != 0) std::abort();  // every file is there
 }
 
 ByteFile::ByteFile(const uint8_t* data, size_t size) : fp_(std::tmpfile()) {

@@ -12,8 +12,12 @@ namespace fuzz {
 // Opens the sample database once per process.
 void open_sample_database();
 
-// A stream over `bytes` backed by a real unnamed file, so that the library's
-// file mapping is exercised like on a database file. Closed by the destructor.
+// Opens (re_lxinit) a small database of the process's own whose file `name`
+// holds `bytes`; every other file holds nothing but what start-up needs.
+void open_database_with(const std::string& name, const std::string& bytes);
+
+// A stream over `bytes` backed by a real unnamed file, read like a database
+// file. Closed by the destructor.
 class ByteFile {
  public:
   ByteFile(const uint8_t* data, size_t size);
@@ -26,19 +30,6 @@ class ByteFile {
 
  private:
   FILE* fp_;
-};
-
-// Swaps `slot` to `replacement` for the life of the object.
-class StreamSwap {
- public:
-  StreamSwap(FILE*& slot, FILE* replacement) : slot_(slot), saved_(slot) { slot_ = replacement; }
-  ~StreamSwap() { slot_ = saved_; }
-  StreamSwap(const StreamSwap&) = delete;
-  StreamSwap& operator=(const StreamSwap&) = delete;
-
- private:
-  FILE*& slot_;
-  FILE* saved_;
 };
 
 }  // namespace fuzz
