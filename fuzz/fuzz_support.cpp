@@ -30,15 +30,17 @@ void put(const std::string& path, const std::string& bytes) {
   if (!out) std::abort();
 }
 
-// The small database's directory, made once and removed at exit.
+// The small database's directory, made once and removed at exit (the text
+// lives on past the static destructors, which run before the removal).
 const std::string& small_database() {
-  static const std::string dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "lxfuzz.XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
+  static const std::string* dir = [] {
+    auto* made = new std::string(
+        (std::filesystem::temp_directory_path() / "lxfuzz.XXXXXX").string());
+    if (mkdtemp(made->data()) == nullptr) std::abort();
     std::atexit([] { std::filesystem::remove_all(small_database()); });
-    return templ;
+    return made;
   }();
-  return dir;
+  return *dir;
 }
 
 }  // namespace
