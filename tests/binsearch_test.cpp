@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lexora/binsearch.h"
+#include "lexora/globals.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,24 +48,29 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// The same bytes searched through a mapped file and through a memory stream
-// (which cannot be mapped, so the stream is probed directly).
+// The same bytes searched through a file of the program's own, through a
+// memory stream, and as the noun index of a small database through the
+// stream start-up hands out (answered by the database's own search).
 class Opened {
  public:
   Opened(const TempDir& dir, const std::string& content, const std::string& name = "sorted")
       : content_(content) {
     dir.write(name, content);
-    mapped_.reset(std::fopen(dir.file(name).c_str(), "r"));
+    file_.reset(std::fopen(dir.file(name).c_str(), "r"));
     memory_.reset(fmemopen(content_.data(), content_.size() == 0 ? 1 : content_.size(), "r"));
     if (content_.empty()) memory_.reset(std::fopen("/dev/null", "r"));
+    const std::string db = dir.file("db");
+    testing_support::write_minimal_database(db);
+    dir.write("db/noun.idx", content);
+    EXPECT_EQ(testing_support::open_database(db), 0);
   }
   std::vector<std::pair<const char*, FILE*>> streams() const {
-    return {{"mapped", mapped_.get()}, {"stream", memory_.get()}};
+    return {{"file", file_.get()}, {"memory", memory_.get()}, {"start-up's", indexfps[NOUN]}};
   }
 
  private:
   std::string content_;
-  File mapped_;
+  File file_;
   File memory_;
 };
 
@@ -446,7 +452,7 @@ namespace {
 // nothing, then written again) must never raise SIGBUS in the reader: each
 // search finds its line or nothing, and searches after the writer stops find
 // every line again.
-TEST(BinSearchRewrite, FileShrinkingUnderTheMappingFindsNothingInsteadOfFaulting) {
+TEST(BinSearchRewrite, FileCutShortWhileSearchedFindsNothingInsteadOfFaulting) {
   TempDir t;
   std::string content;
   std::vector<std::string> words;

@@ -230,41 +230,30 @@ TEST(DoGrep, PollsStopsearchAfterEveryLine) {
   set_stopsearch(nullptr);
 }
 
-// Puts a fixture file in place of the index stream of one part of speech.
-class IndexStream {
- public:
-  IndexStream(int pos, const std::string& path) : pos_(pos), saved_(indexfps[pos]) {
-    fp_ = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
-    indexfps[pos_] = fp_;
-  }
-  ~IndexStream() {
-    indexfps[pos_] = saved_;
-    if (fp_ != nullptr) std::fclose(fp_);
-  }
-  FILE* fp() const { return fp_; }
-
- private:
-  int pos_;
-  FILE* saved_;
-  FILE* fp_;
-};
+// Opens a small database in `dir` whose noun index holds `index`; the
+// start-up's noun index stream is then that file's.
+FILE* open_with_noun_index(const TempDir& dir, const std::string& index) {
+  testing_support::write_minimal_database(dir.path());
+  dir.write("noun.idx", index);
+  if (testing_support::open_database(dir.path()) != 0) return nullptr;
+  return indexfps[NOUN];
+}
 
 TEST(DoLxgrep, ScansTheIndexAndLeavesItRewound) {
   TempDir dir;
-  dir.write("noun.idx", kIndex);
-  IndexStream noun(NOUN, dir.file("noun.idx"));
-  ASSERT_NE(noun.fp(), nullptr);
+  FILE* noun = open_with_noun_index(dir, kIndex);
+  ASSERT_NE(noun, nullptr);
   // Left at the end by an earlier reader: the grep starts from the top anyway.
-  while (std::fgetc(noun.fp()) != EOF) {
+  while (std::fgetc(noun) != EOF) {
   }
-  ASSERT_TRUE(std::feof(noun.fp()));
+  ASSERT_TRUE(std::feof(noun));
   EXPECT_EQ(do_lxgrep("dog", NOUN, dir.file("out").c_str()), 0);
   EXPECT_EQ(read_file(dir.file("out")), "dog\ndog days\ndogma\nhot dog\ntop-dog-ish\nunderdog\n");
-  EXPECT_EQ(std::ftell(noun.fp()), 0);
-  EXPECT_FALSE(std::feof(noun.fp()));
-  EXPECT_FALSE(std::ferror(noun.fp()));
+  EXPECT_EQ(std::ftell(noun), 0);
+  EXPECT_FALSE(std::feof(noun));
+  EXPECT_FALSE(std::ferror(noun));
   char line[64];
-  ASSERT_NE(std::fgets(line, sizeof line, noun.fp()), nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, noun), nullptr);
   EXPECT_EQ(std::string(line).substr(0, 3), "  1");
 
   // An existing file of that name is replaced; a pattern that does not
@@ -277,23 +266,24 @@ TEST(DoLxgrep, ScansTheIndexAndLeavesItRewound) {
 
 TEST(DoLxgrep, FailsWithoutStreamOrFile) {
   TempDir dir;
-  dir.write("noun.idx", kIndex);
-  IndexStream noun(NOUN, dir.file("noun.idx"));
-  IndexStream verb(VERB, "");
+  FILE* noun = open_with_noun_index(dir, kIndex);
+  ASSERT_NE(noun, nullptr);
+  FILE* verb = indexfps[VERB];
+  indexfps[VERB] = nullptr;  // a stream the program closed
   EXPECT_EQ(do_lxgrep("dog", VERB, dir.file("v").c_str()), 1);
+  indexfps[VERB] = verb;
   EXPECT_EQ(read_file(dir.file("v")), "");  // created, nothing written
   EXPECT_EQ(do_lxgrep("dog", 0, dir.file("x").c_str()), 1);
   EXPECT_EQ(do_lxgrep("dog", 5, dir.file("x").c_str()), 1);
   EXPECT_EQ(do_lxgrep("dog", -3, dir.file("x").c_str()), 1);
   EXPECT_EQ(do_lxgrep("dog", NOUN, dir.file("no/such/dir/out").c_str()), 1);
   EXPECT_EQ(do_lxgrep("dog", NOUN, nullptr), 1);
-  EXPECT_EQ(std::ftell(noun.fp()), 0);
+  EXPECT_EQ(std::ftell(noun), 0);
 }
 
 TEST(DoLxgrep, EmptyIndex) {
   TempDir dir;
-  dir.write("noun.idx", "");
-  IndexStream noun(NOUN, dir.file("noun.idx"));
+  ASSERT_NE(open_with_noun_index(dir, ""), nullptr);
   EXPECT_EQ(do_lxgrep("dog", NOUN, dir.file("out").c_str()), 0);
   EXPECT_EQ(read_file(dir.file("out")), "");
 }
