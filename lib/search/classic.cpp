@@ -60,7 +60,6 @@ class DefaultSource final : public Source {
   bool index_bytes(int pos, std::string_view& bytes) const override {
     return has_index(pos) && db_->index_bytes(pos, bytes);
   }
-  FILE* index_stream(int) const override { return nullptr; }
   const CousinTops& cousin_tops() const override {
     return db_ != nullptr && cousinfp != nullptr ? db_->cousin_tops() : kNoCousinTops;
   }

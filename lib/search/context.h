@@ -56,10 +56,9 @@ class Source {
   virtual bool has_data(int pos) const = 0;
   virtual bool has_exceptions(int pos) const = 0;
   virtual bool has_cousin_exceptions() const = 0;
-  // Index file `pos` whole: as mapped bytes (read them guarded), or as the
-  // classic interface's stream. False / null when not available that way.
+  // Index file `pos` whole, as mapped bytes (read them guarded); false when
+  // not available.
   virtual bool index_bytes(int pos, std::string_view& bytes) const = 0;
-  virtual FILE* index_stream(int pos) const = 0;
   // The cousin top pairs, a zero pair ending the table.
   virtual const CousinTops& cousin_tops() const = 0;
   // Name of lexicographer file `fnum`; "" when out of range.

@@ -71,7 +71,6 @@ void lxgrep(Ctx& c, const char* string, int dbase) {
   auto stop = [&c] { return c.poll_stop() != 0 || c.overflag != 0; };
   std::string_view bytes;
   if (c.src.index_bytes(dbase, bytes)) grep::scan_bytes(wdbuf.c_str(), bytes, stop, sink);
-  else if (FILE* fp = c.src.index_stream(dbase)) grep::scan_stream(wdbuf.c_str(), fp, stop, sink);
 }
 
 }  // namespace lexora::detail

@@ -60,7 +60,6 @@ class SessionSource : public Source {
   bool has_exceptions(int pos) const override { return exceptions_[pos].file.get().valid(); }
   bool has_cousin_exceptions() const override { return cousin_exceptions_.file.get().valid(); }
   bool index_bytes(int pos, std::string_view& bytes) const override;
-  FILE* index_stream(int) const override { return nullptr; }
   const CousinTops& cousin_tops() const override;
   const char* lexfile_name(int fnum) const override;
 
