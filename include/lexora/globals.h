@@ -1,5 +1,5 @@
 // The library's constant tables, its option flags and counters, and the open
-// database streams. Defined once, in lib/lxglobals.cpp and lib/lxutil/init.cpp.
+// database streams. Defined once, in lib/lxglobals.cpp.
 #ifndef LEXORA_GLOBALS_H_
 #define LEXORA_GLOBALS_H_
 
@@ -29,6 +29,8 @@ extern int16_t abortsearch;    // set by a front end's stopsearch to abandon a s
 extern int16_t OpenDB;         // 1 once the database files are open
 
 // Open database streams, indexed by part of speech 1..4; null when not open.
+// Start-up opens them from the directory its database opened; the searches
+// read that database, and take a file whose stream is null for not open.
 extern FILE* datafps[5];
 extern FILE* indexfps[5];
 extern FILE* sensefp;
