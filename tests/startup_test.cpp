@@ -12,6 +12,10 @@
 #include <string>
 
 #include "classic/facade.h"
+#include "lexora/globals.h"
+#include "lexora/binsearch.h"
+#include "lexora/morph.h"
+#include "lexora/search.h"
 #include "support/test_support.h"
 
 namespace {
@@ -273,6 +277,29 @@ TEST(StartupDeathTest, SpecialFilesAreRefusedPromptlyWithTheirReason) {
         "^" + regex_escape(std::string(c.message) + "(" + t.file(c.file) + "): " + c.reason) +
             "[^\n]*" + regex_escape(c.end) + "$");
   }
+}
+
+// Streams closed by closefps are files not open to every search, until the
+// database is opened again; the exception lists are the morphology's and stay.
+TEST(StartupDeathTest, ClosedStreamsAreFilesNotOpenUntilReopened) {
+  TempDir t;
+  write_minimal_database(t.path());
+  t.write("noun.idx", "geese n 1 0 1 0 00001781\ngoose n 1 0 1 0 00001781\n");
+  t.write("noun.exc", "geese goose\n");
+  expect_startup(t.path(), 0, "^Error: noun indexfile not open\nError: noun datafile not open\n$", [] {
+    if (in_lx("goose", NOUN) == 0 || datastart != 1781) return false;
+    SynsetPtr s = read_synset(NOUN, datastart, "thing");
+    if (s == nullptr) return false;
+    free_synset(s);
+    closefps();
+    bool closed = indexfps[NOUN] == nullptr && datafps[NOUN] == nullptr && sensefp == nullptr &&
+                  in_lx("goose", NOUN) == 0 && index_lookup("goose", NOUN) == nullptr &&
+                  read_synset(NOUN, datastart, "thing") == nullptr;
+    const char* base = morphstr("geese", NOUN);
+    bool morph = base != nullptr && std::string(base) == "goose";
+    return closed && morph && re_lxinit() == 0 && in_lx("goose", NOUN) != 0 &&
+           bin_search("geese", indexfps[NOUN]) != nullptr;
+  });
 }
 
 // Start-up resolves the directory once: a directory exchanged for another
