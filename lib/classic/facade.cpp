@@ -1,8 +1,8 @@
 // The classic start-up (lxinit, re_lxinit, closefps, morphinit, re_morphinit):
 // it opens the process's default Database on the directory LXSEARCHDIR names
 // (else the built-in default), writes the messages of that opening to the
-// error stream, and hands out the streams of globals.h opened from the same
-// directory handle. Every search of the classic interface reads that
+// error stream, and hands out the streams of globals.h on the very files it
+// opened. Every search of the classic interface reads that
 // Database (search/classic.cpp); bin_search on a stream handed out here is
 // answered from the Database's copy of the same file.
 #include "classic/facade.h"
@@ -117,18 +117,17 @@ void close_streams() {
   f.cousin_exceptions = nullptr;
 }
 
-// The streams of the files the Database opened, from its directory handle.
+// Streams of the very files the Database opened (none of which is mapped
+// yet), for the programs that read them.
 void hand_out_streams(const SessionSource& src) {
   Facade& f = facade();
-  const lexora::DbDir& dir = src.directory();
   for (int pos = NOUN; pos <= ADV; ++pos) {
-    std::string name = partnames[pos];
-    datafps[pos] = dir.open_stream((name + ".dat").c_str());
-    indexfps[pos] = f.index[pos] = dir.open_stream((name + ".idx").c_str());
+    datafps[pos] = src.data_stream(pos);
+    indexfps[pos] = f.index[pos] = src.index_stream(pos);
   }
-  sensefp = f.sense = dir.open_stream("sense.idx");
-  cousinfp = dir.open_stream("cousin.tps", nullptr, lexora::kMaxTableFileBytes);
-  cousinexcfp = f.cousin_exceptions = dir.open_stream("cousin.exc");
+  sensefp = f.sense = src.sense_stream();
+  cousinfp = src.cousin_tops_stream();
+  cousinexcfp = f.cousin_exceptions = src.cousin_exceptions_stream();
 }
 
 // Opens the default Database afresh, replacing the one open; 0 when every

@@ -252,6 +252,16 @@ const MappedFile& LazyMapping::get(FileError* error) const {
   return file_;
 }
 
+FILE* LazyMapping::stream() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!fd_.valid()) return nullptr;
+  UniqueFd own(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  // The opening asked for O_NONBLOCK alone (see open_db_file); the mapping
+  // made through the other descriptor does not mind it gone.
+  if (!own.valid() || ::fcntl(own.get(), F_SETFL, 0) != 0) return nullptr;
+  return stream_from(std::move(own));
+}
+
 // --- the SIGBUS guard -------------------------------------------------------------
 
 namespace dbfile_detail {

@@ -175,6 +175,10 @@ class LazyMapping {
   // The whole file, mapped on the first call: invalid when the file did not
   // open or could not be mapped (then *error, when given, says why).
   const MappedFile& get(FileError* error = nullptr) const;
+  // A read-only stream of the file opened, through a descriptor of its own;
+  // null when the file did not open or is mapped already (its descriptor is
+  // closed then).
+  FILE* stream() const;
 
  private:
   void map_now() const;

@@ -73,6 +73,13 @@ class SessionSource : public Source {
   bool index_line_copy(int pos, std::string_view key, char (&buf)[LX_INDEX_LINE],
                        std::string_view& line) const;
   bool has_sense_index() const { return sense_.file.get().valid(); }
+  // Streams of the files as opened (LazyMapping::stream): data or index file
+  // `pos`, the sense index, the cousin tops and the cousin exceptions.
+  FILE* data_stream(int pos) const { return data_[pos].stream(); }
+  FILE* index_stream(int pos) const { return index_[pos].file.stream(); }
+  FILE* sense_stream() const { return sense_.file.stream(); }
+  FILE* cousin_tops_stream() const { return cousin_tops_.stream(); }
+  FILE* cousin_exceptions_stream() const { return cousin_exceptions_.file.stream(); }
   bool sense_line(std::string_view key, std::string& out) const;
   // The lexicographer file names of the noun data file's head, and the
   // offset at which their list ends (read on first use).
