@@ -204,6 +204,30 @@ TEST(LazyMappingTest, MapsTheFileItOpenedOnceOnFirstUse) {
   EXPECT_FALSE(never.get().valid());
 }
 
+// A stream of an opened file reads the file opened, whatever has become of
+// its name, with a descriptor of its own that blocks as a plain one does;
+// once the file is mapped (its descriptor closed) there is none.
+TEST(LazyMappingTest, StreamReadsTheFileItOpened) {
+  TempDir t;
+  t.write("noun.idx", "old\n");
+  t.write("noun.new", "new\n");
+  DbDir dir = DbDir::open(t.path());
+  LazyMapping lazy;
+  ASSERT_TRUE(lazy.open(dir, "noun.idx"));
+  ASSERT_EQ(::rename(t.file("noun.new").c_str(), t.file("noun.idx").c_str()), 0);
+  std::FILE* fp = lazy.stream();
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(::fcntl(fileno(fp), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(fileno(fp), F_GETFD) & FD_CLOEXEC, 0);
+  char line[16] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, fp), nullptr);
+  EXPECT_STREQ(line, "old\n");
+  EXPECT_EQ(lazy.get().bytes(), "old\n");  // the stream's reads moved nothing the mapping sees
+  std::fclose(fp);
+  EXPECT_EQ(lazy.stream(), nullptr);
+  EXPECT_EQ(LazyMapping().stream(), nullptr);
+}
+
 // Sums every byte of the mapping in a guarded plain loop.
 bool sum_bytes(const MappedFile& m, unsigned long& sum) {
   const char* p = m.data();
