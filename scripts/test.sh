@@ -18,7 +18,7 @@ elif [ "${1:-}" = "--tsan" ]; then
         -DLEXORA_BUILD_WIN_QT=OFF)
   # ThreadSanitizer takes over signal delivery: the tests that raise and catch
   # SIGBUS in a mapping, or interrupt a running lxdb, do not run under it.
-  exclude=(-E 'FileShrinkingUnderTheMapping|MappedFileTest\.(Shrunk|Guards|Unguarded)|LxdbInterrupt')
+  exclude=(-E 'MappedFileTest\.(Shrunk|Guards|Unguarded)|LxdbInterrupt')
 fi
 scripts/deps.sh
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
