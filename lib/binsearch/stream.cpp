@@ -12,13 +12,8 @@
 // Insertion points always use the real end of a line.
 #include "lexora/binsearch.h"
 
-#include <array>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #if defined(__GLIBC__) || defined(__linux__)
 #include <stdio_ext.h>
@@ -27,7 +22,6 @@
 
 #include "binsearch/probe.h"
 #include "binsearch/stream.h"
-#include "dbfile/dbfile.h"
 #include "lexora/types.h"
 
 namespace lexora::detail::sorted {
