@@ -49,32 +49,66 @@ class Out {
   bool failed_ = false;
 };
 
+// Calls fn(reader) for every line of `path` while fn says go on. False when
+// the file cannot be read (the reason in `diag`) or fn said stop.
+template <typename Fn>
+bool for_each_line(const std::string& path, Diagnostics& diag, Fn&& fn) {
+  std::string reason;
+  int fd = open_regular(path, reason);
+  if (fd < 0) {
+    diag.error(Loc{path, 0}, "cannot read: " + reason);
+    return false;
+  }
+  LineReader r(fd, kLineCap);
+  while (r.next())
+    if (!fn(r)) return false;
+  if (r.error != 0) {
+    diag.error(Loc{path, 0}, std::string("cannot read: ") + std::strerror(r.error));
+    return false;
+  }
+  return true;
+}
+
 // Calls fn(pos, offset) for every synset line of the four data files, in
 // file order.
 template <typename Fn>
 bool for_each_synset(const std::string& dir, Diagnostics& diag, Fn&& fn) {
   for (int pos = NOUN; pos <= ADV; ++pos) {
-    const std::string path = dir + "/" + partnames[pos] + ".dat";
-    std::string reason;
-    int fd = open_regular(path, reason);
-    if (fd < 0) {
-      diag.error(Loc{path, 0}, "cannot read: " + reason);
-      return false;
-    }
-    LineReader r(fd, kLineCap);
-    while (r.next()) {
-      if (pos == NOUN && r.start < static_cast<long>(fmt::kNoticeBytes)) continue;
+    const bool ok = for_each_line(dir + "/" + partnames[pos] + ".dat", diag, [&](const LineReader& r) {
+      if (pos == NOUN && r.start < static_cast<long>(fmt::kNoticeBytes)) return true;
       // Synset lines begin with their offset; notice and name lines do not.
-      if (r.line.empty() || r.line[0] < '0' || r.line[0] > '9') continue;
-      if (!fn(pos, static_cast<int32_t>(r.start))) return false;
-    }
-    if (r.error != 0) {
-      diag.error(Loc{path, 0}, std::string("cannot read: ") + std::strerror(r.error));
-      return false;
-    }
+      if (r.line.empty() || r.line[0] < '0' || r.line[0] > '9') return true;
+      return fn(pos, static_cast<int32_t>(r.start));
+    });
+    if (!ok) return false;
   }
   return true;
 }
+
+// Calls fn(pos, path, reader) for every lemma line of the four index files
+// (the notice lines passed over), in file order.
+template <typename Fn>
+bool for_each_index_line(const std::string& dir, Diagnostics& diag, Fn&& fn) {
+  for (int pos = NOUN; pos <= ADV; ++pos) {
+    const std::string path = dir + "/" + partnames[pos] + ".idx";
+    const bool ok = for_each_line(path, diag, [&](const LineReader& r) {
+      if (r.line.empty() || r.line[0] == ' ') return true;
+      return fn(pos, path, r);
+    });
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A synset as the writers take it: its readable form and, for each of its
+// words, the sense key and the lemma the index files know it by.
+struct SynsetRecord {
+  int pos = 0;
+  int32_t offset = 0;
+  lexora::SynsetInfo synset;
+  std::vector<std::string> keys;
+  std::vector<std::string> lemmas;
+};
 
 // The sense keys of a synset's words, from its readable form.
 class SenseKeys {
@@ -102,7 +136,9 @@ class SenseKeys {
     return s;
   }
 
-  std::vector<std::string> of(const lexora::SynsetInfo& s) const {
+  // Fills the keys and lemmas of `r` from its synset.
+  void fill(SynsetRecord& r) const {
+    const lexora::SynsetInfo& s = r.synset;
     fmt::SenseIndexLine key;
     key.sstype = s.type == "s" ? SATELLITE : s.pos;
     auto n = numbers_.find(s.lexfile);
@@ -118,14 +154,15 @@ class SenseKeys {
           break;
         }
     key.head_word = head;
-    std::vector<std::string> keys;
-    for (const auto& w : s.words) {
-      const std::string lemma = fmt::LemmaOf(written(w));
-      key.lemma = lemma;
-      key.lexid = w.lexid;
-      keys.push_back(key.Key());
+    // Element by element, so that a record read into again keeps its room.
+    r.keys.resize(s.words.size());
+    r.lemmas.resize(s.words.size());
+    for (std::size_t i = 0; i < s.words.size(); ++i) {
+      r.lemmas[i] = fmt::LemmaOf(written(s.words[i]));
+      key.lemma = r.lemmas[i];
+      key.lexid = s.words[i].lexid;
+      r.keys[i] = key.Key();
     }
-    return keys;
   }
 
  private:
@@ -261,67 +298,52 @@ void turtle_header(std::string& out) {
   out += "\n";
 }
 
+// Reads each synset once into a SynsetRecord and hands it to the writer of
+// the format asked for.
 class Exporter {
  public:
   Exporter(const lexora::Database& db, const std::string& dir, Out& out) : db_(db), dir_(dir), keys_(db, dir), out_(out) {}
 
   bool jsonl(Diagnostics& diag) {
-    return for_each_synset(dir_, diag, [&](int pos, int32_t offset) {
-      std::optional<lexora::SynsetInfo> s = db_.SynsetAt(pos, offset);
-      if (!s) return skipped(pos, offset, diag);
-      out_.put(lexora::render::SynsetJson(*s, keys_.of(*s)));
-      return !out_.failed();
-    });
+    return each_synset(diag, [&](const SynsetRecord& s) { out_.put(lexora::render::SynsetJson(s.synset, s.keys)); });
   }
 
+  // One row a sense, in the order of the index files and their sense numbers.
   bool csv(Diagnostics& diag) {
     out_.put("lemma,pos,sense,sense_key,offset,lexfile,gloss\r\n");
-    for (int pos = NOUN; pos <= ADV; ++pos) {
-      const std::string path = dir_ + "/" + partnames[pos] + ".idx";
-      std::string reason;
-      int fd = open_regular(path, reason);
-      if (fd < 0) {
-        diag.error(Loc{path, 0}, "cannot read: " + reason);
-        return false;
+    std::string row;
+    return for_each_index_line(dir_, diag, [&](int pos, const std::string& path, const LineReader& r) {
+      fmt::IndexLine line;
+      if (!line.DecodeFrom(r.line).ok()) {
+        diag.warning(Loc{path, static_cast<int>(r.lineno)}, "left out: not an index line");
+        return true;
       }
-      LineReader r(fd, kLineCap);
-      std::string row;
-      while (r.next()) {
-        if (r.line.empty() || r.line[0] == ' ') continue;
-        fmt::IndexLine line;
-        if (!line.DecodeFrom(r.line).ok()) {
-          diag.warning(Loc{path, static_cast<int>(r.lineno)}, "left out: not an index line");
+      const std::string shown = lexora::ShownLemma(line.lemma);
+      for (std::size_t k = 0; k < line.offsets.size(); ++k) {
+        const int32_t offset = static_cast<int32_t>(line.offsets[k]);
+        if (!read(pos, offset, record_)) {
+          skipped(pos, offset, diag);
           continue;
         }
-        const std::string shown = lexora::ShownLemma(line.lemma);
-        for (std::size_t k = 0; k < line.offsets.size(); ++k) {
-          const int32_t offset = static_cast<int32_t>(line.offsets[k]);
-          std::optional<lexora::SynsetInfo> s = db_.SynsetAt(pos, offset);
-          if (!s) {
-            skipped(pos, offset, diag);
-            continue;
-          }
-          const std::vector<std::string> keys = keys_.of(*s);
-          std::string key;
-          for (std::size_t w = 0; w < s->words.size(); ++w)
-            if (fmt::LemmaOf(SenseKeys::written(s->words[w])) == line.lemma) key = keys[w];
-          row.clear();
-          csv_field(shown, row);
-          row += ',';
-          row += lexora::PosName(pos);
-          row += ',' + std::to_string(k + 1) + ',';
-          csv_field(key, row);
-          row += ',' + std::to_string(offset) + ',';
-          csv_field(s->lexfile, row);
-          row += ',';
-          csv_field(s->gloss ? *s->gloss : std::string(), row);
-          row += "\r\n";
-          out_.put(row);
-        }
-        if (out_.failed()) return false;
+        const SynsetRecord& s = record_;
+        std::string key;
+        for (std::size_t w = 0; w < s.lemmas.size(); ++w)
+          if (s.lemmas[w] == line.lemma) key = s.keys[w];
+        row.clear();
+        csv_field(shown, row);
+        row += ',';
+        row += lexora::PosName(pos);
+        row += ',' + std::to_string(k + 1) + ',';
+        csv_field(key, row);
+        row += ',' + std::to_string(offset) + ',';
+        csv_field(s.synset.lexfile, row);
+        row += ',';
+        csv_field(s.synset.gloss ? *s.synset.gloss : std::string(), row);
+        row += "\r\n";
+        out_.put(row);
       }
-    }
-    return true;
+      return !out_.failed();
+    });
   }
 
   bool ontolex(Diagnostics& diag) {
@@ -329,68 +351,76 @@ class Exporter {
     turtle_header(t);
     out_.put(t);
     // Entries: one per lemma and part of speech, from the index files.
-    for (int pos = NOUN; pos <= ADV; ++pos) {
-      const std::string path = dir_ + "/" + partnames[pos] + ".idx";
-      std::string reason;
-      int fd = open_regular(path, reason);
-      if (fd < 0) {
-        diag.error(Loc{path, 0}, "cannot read: " + reason);
-        return false;
-      }
-      LineReader r(fd, kLineCap);
-      while (r.next()) {
-        if (r.line.empty() || r.line[0] == ' ') continue;
-        const std::string lemma = r.line.substr(0, r.line.find(' '));
-        t.clear();
-        t += entry_iri(pos, lemma);
-        t += " a ontolex:LexicalEntry ;\n    lexinfo:partOfSpeech ";
-        t += lexinfo_pos(pos);
-        t += " ;\n    ontolex:canonicalForm [ a ontolex:Form ; ontolex:writtenRep ";
-        turtle_string(lexora::ShownLemma(lemma), t);
-        t += " ] .\n";
-        out_.put(t);
-      }
-      if (out_.failed()) return false;
-    }
+    const bool entries = for_each_index_line(dir_, diag, [&](int pos, const std::string&, const LineReader& r) {
+      const std::string lemma = r.line.substr(0, r.line.find(' '));
+      t.clear();
+      t += entry_iri(pos, lemma);
+      t += " a ontolex:LexicalEntry ;\n    lexinfo:partOfSpeech ";
+      t += lexinfo_pos(pos);
+      t += " ;\n    ontolex:canonicalForm [ a ontolex:Form ; ontolex:writtenRep ";
+      turtle_string(lexora::ShownLemma(lemma), t);
+      t += " ] .\n";
+      out_.put(t);
+      return !out_.failed();
+    });
+    if (!entries) return false;
     // Concepts and senses, one synset at a time.
-    return for_each_synset(dir_, diag, [&](int pos, int32_t offset) {
-      std::optional<lexora::SynsetInfo> s = db_.SynsetAt(pos, offset);
-      if (!s) return skipped(pos, offset, diag);
-      const std::vector<std::string> keys = keys_.of(*s);
-      const std::string synset = concept_iri(pos, offset);
+    return each_synset(diag, [&](const SynsetRecord& s) {
+      const std::string synset = concept_iri(s.pos, s.offset);
       t.clear();
       t += "\n" + synset + " a ontolex:LexicalConcept";
-      if (s->gloss) {
+      if (s.synset.gloss) {
         t += " ;\n    skos:definition ";
-        turtle_string(*s->gloss, t);
+        turtle_string(*s.synset.gloss, t);
       }
-      for (const auto& p : s->pointers)
+      for (const auto& p : s.synset.pointers)
         if (p.source == 0 && !p.relation.empty())
           t += " ;\n    lxr:" + p.relation + " " + concept_iri(p.pos, p.offset);
       t += " .\n";
-      for (std::size_t w = 0; w < s->words.size(); ++w) {
-        const std::string sense = sense_iri(keys[w]);
-        const std::string entry = entry_iri(pos, fmt::LemmaOf(SenseKeys::written(s->words[w])));
+      for (std::size_t w = 0; w < s.keys.size(); ++w) {
+        const std::string sense = sense_iri(s.keys[w]);
+        const std::string entry = entry_iri(s.pos, s.lemmas[w]);
         t += sense + " a ontolex:LexicalSense ;\n    ontolex:isLexicalizedSenseOf " + synset +
              " ;\n    ontolex:isSenseOf " + entry;
-        for (const auto& p : s->pointers) {
+        for (const auto& p : s.synset.pointers) {
           if (p.source != static_cast<int>(w) + 1 || p.relation.empty()) continue;
           std::string target = concept_iri(p.pos, p.offset);
           if (p.target != 0) {
-            std::optional<lexora::SynsetInfo> o = db_.SynsetAt(p.pos, p.offset);
-            if (!o || p.target > static_cast<int>(o->words.size())) continue;
-            target = sense_iri(keys_.of(*o)[static_cast<std::size_t>(p.target - 1)]);
+            if (!read(p.pos, p.offset, target_) || p.target > static_cast<int>(target_.keys.size())) continue;
+            target = sense_iri(target_.keys[static_cast<std::size_t>(p.target - 1)]);
           }
           t += " ;\n    lxr:" + p.relation + " " + target;
         }
         t += " .\n" + entry + " ontolex:sense " + sense + " .\n";
       }
       out_.put(t);
-      return !out_.failed();
     });
   }
 
  private:
+  // Reads the synset at `offset` of `pos` with its keys into `r`; false when
+  // it cannot be read.
+  bool read(int pos, int32_t offset, SynsetRecord& r) const {
+    std::optional<lexora::SynsetInfo> s = db_.SynsetAt(pos, offset);
+    if (!s) return false;
+    r.pos = pos;
+    r.offset = offset;
+    r.synset = std::move(*s);
+    keys_.fill(r);
+    return true;
+  }
+
+  // Calls write(record) for every synset of the data files, in file order; a
+  // synset that cannot be read is left out with a warning.
+  template <typename Write>
+  bool each_synset(Diagnostics& diag, Write&& write) {
+    return for_each_synset(dir_, diag, [&](int pos, int32_t offset) {
+      if (!read(pos, offset, record_)) return skipped(pos, offset, diag);
+      write(record_);
+      return !out_.failed();
+    });
+  }
+
   bool skipped(int pos, int32_t offset, Diagnostics& diag) {
     diag.warning(Loc{dir_ + "/" + partnames[pos] + ".dat", 0},
                  "left out: the synset at " + std::to_string(offset) + " cannot be read");
@@ -401,6 +431,8 @@ class Exporter {
   const std::string& dir_;
   SenseKeys keys_;
   Out& out_;
+  SynsetRecord record_;  // the synset being written
+  SynsetRecord target_;  // the synset a lexical pointer of it points to
 };
 
 }  // namespace
