@@ -28,54 +28,22 @@
 #include "lxwin.h"
 #include "menu.h"
 #include "platform/qt/qt_platform.h"
+#include "qt_harness.h"
 #include "support/test_support.h"
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace lxwin {
 namespace {
 
+using qt_harness::app;
+using qt_harness::quit;
 using testing_support::TempDir;
 
-QApplication& app() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static TempDir home;
-  static bool homed = [] {
-    setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-    setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
-    return true;
-  }();
-  (void)homed;
-  static int argc = 1;
-  static char name[] = "lxwin_qt_desk_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    auto* x = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return x;
-  }();
-  return *a;
-}
-
 // Runs the browser with `steps` one after another from its message loop.
-int run(QtPlatform& p, std::vector<std::function<void(QtPlatform&)>> steps) {
+int run(QtPlatform& p, std::vector<qt_harness::Step> steps) {
   app();
   QSettings(QStringLiteral("lexora"), QStringLiteral("lxwin")).clear();
-  LXResetState();
-  size_t next = 0;
-  QTimer timer;
-  timer.setInterval(20);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (p.polling() || p.main_window() == nullptr || next >= steps.size()) return;
-    steps[next++](p);
-  });
-  timer.start();
-  int code = WinMain(p, 1, 0, "", 1);
-  EXPECT_EQ(next, steps.size());
-  return code;
+  return qt_harness::run_steps(p, std::move(steps), {}, 20);
 }
-
-void quit(QtPlatform& p) { p.action(IDM_QUIT)->trigger(); }
 
 // WCAG relative luminance and contrast ratio.
 double luminance(const QColor& c) {

@@ -42,37 +42,15 @@
 #include "desk.h"
 #include "menu.h"
 #include "platform/qt/qt_platform.h"
+#include "qt_harness.h"
 #include "support/test_support.h"
-
-// The font configuration library keeps some allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace lxwin {
 namespace {
 
+using qt_harness::app;
+using qt_harness::quit;
 using testing_support::TempDir;
-
-QApplication& app() {
-  // The widgets need no display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Settings and data of this program's own, never the user's.
-  static TempDir home;
-  static bool homed = [] {
-    setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-    setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
-    return true;
-  }();
-  (void)homed;
-  static int argc = 1;
-  static char name[] = "lxwin_qt_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    auto* x = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return x;
-  }();
-  return *a;
-}
 
 std::string shown(const std::string& pane) {
   std::string s;
@@ -85,10 +63,9 @@ std::string shown(const std::string& pane) {
 // once the program is idle (no search running). The last step should quit.
 class Session {
  public:
-  using Step = std::function<void(QtPlatform&)>;
+  using Step = qt_harness::Step;
 
-  int run(std::vector<Step> steps, std::function<void(QtPlatform&)> during_search = {},
-          int interval_ms = 15) {
+  int run(std::vector<Step> steps, const Step& during_search = {}, int interval_ms = 15) {
     app();
     // Each run starts as a first run unless a test keeps what the last one stored.
     if (!keep_settings) {
@@ -97,23 +74,7 @@ class Session {
       // These sessions look at the classic pane unless a test asks for the senses.
       if (!senses_at_once) settings.setValue(QString::fromLatin1(kSensesSetting), QStringLiteral("0"));
     }
-    LXResetState();
-    size_t next = 0;
-    QTimer timer;
-    timer.setInterval(interval_ms);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (platform.polling()) {
-        if (during_search) during_search(platform);
-        return;
-      }
-      if (platform.main_window() == nullptr || next >= steps.size()) return;
-      steps[next++](platform);
-    });
-    timer.start();
-    int code = WinMain(platform, 1, 0, "", 1);
-    timer.stop();
-    EXPECT_EQ(next, steps.size()) << "every step ran";
-    return code;
+    return qt_harness::run_steps(platform, std::move(steps), during_search, interval_ms);
   }
 
   QtPlatform platform;
@@ -142,8 +103,6 @@ void type_word(QtPlatform& p, const char* word) {
   QTest::keyClicks(field, QString::fromLatin1(word));
   QTest::keyClick(field, Qt::Key_Return);
 }
-
-void quit(QtPlatform& p) { p.action(IDM_QUIT)->trigger(); }
 
 class QtWindow : public ::testing::Test {
  protected:
