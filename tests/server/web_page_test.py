@@ -27,53 +27,14 @@ import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import SKIP, start_server  # noqa: E402
-import re  # noqa: E402
-import subprocess  # noqa: E402
+from web_support import browser, start_server  # noqa: E402  (exits 77 without selenium)
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.common.exceptions import StaleElementReferenceException
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.support.ui import Select, WebDriverWait
-except ImportError:
-    print("selenium is not installed; skipped")
-    sys.exit(SKIP)
-
-
-def browser(profile, javascript=True):
-    chromium = shutil.which("chromium")
-    driver_path = shutil.which("chromedriver")
-    if not chromium or not driver_path:
-        print("chromium or chromedriver is not installed; skipped")
-        sys.exit(SKIP)
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-default-apps",
-                 "--user-data-dir=" + profile, "--window-size=1000,900"):
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    if not javascript:
-        options.add_experimental_option("prefs", {"profile.managed_default_content_settings.javascript": 2})
-    return webdriver.Chrome(service=Service(driver_path), options=options)
-
-
-def start_two(program, db):
-    """A server of two databases, "lexora" and "second" (the same directory)."""
-    proc = subprocess.Popen([program, "serve", "--http", "127.0.0.1:0", "--db", "lexora=" + db,
-                             "--db", "second=" + db, "--threads", "2"],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    line = proc.stdout.readline()
-    m = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-    if not m:
-        proc.kill()
-        raise SystemExit("the server did not start: %r %s" % (line, proc.stderr.read()))
-    return proc, "http://127.0.0.1:%s" % m.group(1)
+WINDOW = "1000,900"
 
 
 class Modes:
@@ -146,7 +107,7 @@ def main():
     modes = None
     try:
         # --- the page of a server without the newer endpoints -------------------
-        driver = browser(profiles[0])
+        driver = browser(profiles[0], WINDOW)
         drivers.append(driver)
         wait = WebDriverWait(driver, 15, ignored_exceptions=[StaleElementReferenceException])
         active_id = lambda: driver.execute_script("return document.activeElement && document.activeElement.id")
@@ -235,7 +196,7 @@ def main():
             driver.save_screenshot(args.screenshot)
 
         # --- scripts off: the server's page alone ------------------------------
-        plain = browser(profiles[1], javascript=False)
+        plain = browser(profiles[1], WINDOW, javascript=False)
         drivers.append(plain)
         plain.get(base + "/?q=dog")
         assert plain.execute_script("return document.documentElement.dataset.enhanced") is None, "scripts ran"
@@ -254,10 +215,10 @@ def main():
         assert plain.find_element(By.CSS_SELECTOR, "p.didyoumean a.suggestion").text
 
         # --- a server with the newer endpoints ----------------------------------
-        two, two_base = start_two(args.program, args.db)
+        two, two_base = start_server(args.program, "lexora=" + args.db, "second=" + args.db)
         servers.append(two)
         modes = Modes(two_base)
-        rich = browser(profiles[2])
+        rich = browser(profiles[2], WINDOW)
         drivers.append(rich)
         wait = WebDriverWait(rich, 15, ignored_exceptions=[StaleElementReferenceException])
         rich.get(modes.base + "/?q=dog")

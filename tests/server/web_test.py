@@ -9,53 +9,18 @@ Exits 77 (skipped) when the browser or its driver is not installed.
 """
 import argparse
 import os
-import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.common.exceptions import StaleElementReferenceException
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support import expected_conditions as EC
-    from selenium.webdriver.support.ui import WebDriverWait
-except ImportError:
-    print("selenium is not installed; skipped")
-    sys.exit(SKIP)
-
-
-def start_server(program, db):
-    proc = subprocess.Popen([program, "serve", "--http", "127.0.0.1:0", "--db", db, "--threads", "2"],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    line = proc.stdout.readline()
-    m = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-    if not m:
-        proc.kill()
-        raise SystemExit("the server did not start: %r %s" % (line, proc.stderr.read()))
-    return proc, "http://127.0.0.1:%s" % m.group(1)
-
-
-def browser(profile):
-    chromium = shutil.which("chromium")
-    driver_path = shutil.which("chromedriver")
-    if not chromium or not driver_path:
-        print("chromium or chromedriver is not installed; skipped")
-        sys.exit(SKIP)
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--window-size=1000,760"):
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(driver_path), options=options)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_support import browser, start_server  # noqa: E402  (exits 77 without selenium)
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 
 def main():
@@ -69,7 +34,7 @@ def main():
     profile = tempfile.mkdtemp(prefix="lexora-web-test-")
     driver = None
     try:
-        driver = browser(profile)
+        driver = browser(profile, "1000,760")
         wait = WebDriverWait(driver, 15, ignored_exceptions=[StaleElementReferenceException])
 
         def showing(word):
