@@ -12,7 +12,6 @@ to a real server of two databases.
 
 Exits 77 (skipped) when the browser or its driver is not installed.
 """
-import argparse
 import json
 import os
 import shutil
@@ -27,7 +26,7 @@ import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_support import browser, start_server  # noqa: E402  (exits 77 without selenium)
+from web_support import arguments, browser, start_server  # noqa: E402  (exits 77 without selenium)
 from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -94,11 +93,7 @@ class Modes:
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("program")
-    ap.add_argument("db")
-    ap.add_argument("--screenshot")
-    args = ap.parse_args()
+    args = arguments()
 
     proc, base = start_server(args.program, args.db)
     servers = [proc]

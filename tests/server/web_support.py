@@ -2,6 +2,7 @@
 Chromium under WebDriver. Importing it exits 77 (skipped) when selenium is not
 installed; browser() does when Chromium or its driver is not.
 """
+import argparse
 import os
 import re
 import shutil
@@ -16,6 +17,15 @@ try:
 except ImportError:
     print("selenium is not installed; skipped")
     sys.exit(SKIP)
+
+
+def arguments():
+    """The command line of a web page test: LEXORA_PROGRAM DB_DIR [--screenshot PNG]."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("program")
+    ap.add_argument("db")
+    ap.add_argument("--screenshot")
+    return ap.parse_args()
 
 
 def start_server(program, *databases):

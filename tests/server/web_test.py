@@ -7,7 +7,6 @@ mean" link, and fit a phone-sized window.
 
 Exits 77 (skipped) when the browser or its driver is not installed.
 """
-import argparse
 import os
 import shutil
 import signal
@@ -16,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_support import browser, start_server  # noqa: E402  (exits 77 without selenium)
+from web_support import arguments, browser, start_server  # noqa: E402  (exits 77 without selenium)
 from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
@@ -24,11 +23,7 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("program")
-    ap.add_argument("db")
-    ap.add_argument("--screenshot")
-    args = ap.parse_args()
+    args = arguments()
 
     proc, base = start_server(args.program, args.db)
     profile = tempfile.mkdtemp(prefix="lexora-web-test-")
