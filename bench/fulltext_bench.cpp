@@ -13,48 +13,30 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "lexora/database.h"
 #include "lexora/fulltext.h"
+#include "synth_dir.h"
 
 int16_t stopsearch() { return 0; }
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kQueries = 500;
 
 struct Setup {
-  std::string dir;
-  std::string made;  // removed at exit
+  lexora::bench::SynthDir data{"fulltext"};
   std::vector<std::string> queries;
   std::string error;
-  ~Setup() {
-    std::error_code ec;
-    if (!made.empty()) fs::remove_all(made, ec);
-  }
 };
 
 Setup& Get() {
   static Setup s = [] {
     Setup s;
-    if (const char* db = std::getenv("LEXORA_BENCH_DB")) {
-      s.dir = db;
-    } else {
-      s.made = (fs::temp_directory_path() / ("lexora-fulltext-bench-" + std::to_string(getpid()))).string();
-      s.dir = s.made + "/db";
-      std::string cmd = std::string(LXDB_BINARY) + " synth '" + s.dir + "'";
-      if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
-      cmd += " >/dev/null";
-      if (std::system(cmd.c_str()) != 0) s.error = "lxdb synth failed";
-    }
-    if (!s.error.empty()) return s;
-    auto db = lexora::Database::Open(s.dir, &s.error);
+    auto db = s.data.Open(&s.error);
     if (!db) return s;
     // Glosses of random synsets: the hits of random words' searches.
     std::mt19937 rng(11);
@@ -84,7 +66,7 @@ void FullTextBuild(benchmark::State& state) {
   lexora::FullTextIndexInfo info;
   for (auto _ : state) {
     std::string error;
-    auto db = lexora::Database::Open(s.dir, &error);
+    auto db = s.data.Open(&error);
     info = lexora::FullTextIndexSize(*db);
     benchmark::DoNotOptimize(info);
   }
@@ -98,7 +80,7 @@ void FullTextQueries(benchmark::State& state) {
   Setup& s = Get();
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
   std::string error;
-  auto db = lexora::Database::Open(s.dir, &error);
+  auto db = s.data.Open(&error);
   lexora::FullTextIndexSize(*db);
   std::vector<double> times;
   std::size_t postings = 0, scored = 0;

@@ -11,11 +11,9 @@
 //   synsets, pruned and by scoring every synset (run with
 //   --benchmark_enable_random_interleaving=true to interleave them).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +21,7 @@
 
 #include "lexora/database.h"
 #include "lexora/similarity.h"
+#include "synth_dir.h"
 
 int16_t stopsearch() { return 0; }
 
@@ -32,36 +31,19 @@ namespace fs = std::filesystem;
 using lexora::Measure;
 
 struct Setup {
-  std::string dir;
-  std::string made;
+  lexora::bench::SynthDir data{"similarity"};
   std::unique_ptr<lexora::Database> db;
   const lexora::Taxonomy* nouns = nullptr;
   std::vector<int32_t> offsets;
   std::string error;
-  ~Setup() {
-    db.reset();
-    std::error_code ec;
-    if (!made.empty()) fs::remove_all(made, ec);
-  }
 };
 
 void Init(Setup& s) {
-    if (const char* db = std::getenv("LEXORA_BENCH_DB")) {
-      s.dir = db;
-    } else {
-      s.made = (fs::temp_directory_path() / ("lexora-similarity-bench-" + std::to_string(getpid()))).string();
-      s.dir = s.made + "/db";
-      std::string cmd = std::string(LXDB_BINARY) + " synth '" + s.dir + "'";
-      if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
-      cmd += " >/dev/null";
-      if (std::system(cmd.c_str()) != 0) s.error = "lxdb synth failed";
-    }
-    if (s.error.empty()) {
-      s.db = lexora::Database::Open(s.dir, &s.error);
-      if (s.db) s.nouns = lexora::Taxonomy::Of(*s.db, 1);
-      if (s.nouns == nullptr) s.error = "no noun taxonomy in " + s.dir;
-      else s.offsets.assign(s.nouns->offsets().begin(), s.nouns->offsets().end());
-    }
+  s.db = s.data.Open(&s.error);
+  if (s.db == nullptr) return;
+  s.nouns = lexora::Taxonomy::Of(*s.db, 1);
+  if (s.nouns == nullptr) s.error = "no noun taxonomy in " + s.data.path();
+  else s.offsets.assign(s.nouns->offsets().begin(), s.nouns->offsets().end());
 }
 
 Setup& Get() {
@@ -128,7 +110,7 @@ void FirstUse(benchmark::State& state) {
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
   for (auto _ : state) {
     std::string error;
-    auto db = lexora::Database::Open(s.dir, &error);
+    auto db = s.data.Open(&error);
     benchmark::DoNotOptimize(lexora::Taxonomy::Of(*db, 1));
   }
   state.counters["synsets"] = static_cast<double>(s.offsets.size());

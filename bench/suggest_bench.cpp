@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -26,41 +25,24 @@
 #include "../lib/session/osa.h"
 #include "lexora/database.h"
 #include "lexora/search.h"
+#include "synth_dir.h"
 
 int16_t stopsearch() { return 0; }
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Setup {
-  std::string dir;
-  std::string made;  // removed at exit
+  lexora::bench::SynthDir data{"suggest"};
   std::vector<std::string> lemmas;
   std::vector<std::string> queries;
   std::vector<std::string> prefixes;
   std::string error;
-  ~Setup() {
-    std::error_code ec;
-    if (!made.empty()) fs::remove_all(made, ec);
-  }
 };
 
 Setup& Get() {
   static Setup s = [] {
     Setup s;
-    if (const char* db = std::getenv("LEXORA_BENCH_DB")) {
-      s.dir = db;
-    } else {
-      s.made = (fs::temp_directory_path() / ("lexora-suggest-bench-" + std::to_string(getpid()))).string();
-      s.dir = s.made + "/db";
-      std::string cmd = std::string(LXDB_BINARY) + " synth '" + s.dir + "'";
-      if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;
-      cmd += " >/dev/null";
-      if (std::system(cmd.c_str()) != 0) s.error = "lxdb synth failed";
-    }
-    if (!s.error.empty()) return s;
-    auto db = lexora::Database::Open(s.dir, &s.error);
+    auto db = s.data.Open(&s.error);
     if (!db) return s;
     s.lemmas = db->Complete("", std::numeric_limits<std::size_t>::max());  // every lemma, shown
     std::mt19937 rng(7);
@@ -119,7 +101,7 @@ std::unique_ptr<lexora::Database> OpenOrSkip(benchmark::State& state) {
     return nullptr;
   }
   std::string error;
-  auto db = lexora::Database::Open(s.dir, &error);
+  auto db = s.data.Open(&error);
   if (!db) state.SkipWithError(error.c_str());
   return db;
 }
