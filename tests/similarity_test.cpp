@@ -449,19 +449,48 @@ TEST(MostSimilarTest, SameAsScoringEverySynset) {
 
 namespace {
 
+// A generated database of 3,000 synsets, made once for the tests of threads;
+// each test has a session of its own on it and the nouns' taxonomy of that.
+class TaxonomyThreadsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    RunResult r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "synth", Path(), "--seed", "5", "--synsets", "3000"});
+    if (r.status != 0) synth_error_ = new std::string("lxdb synth: " + r.err);
+  }
+  static void TearDownTestSuite() {
+    delete synth_error_;
+    synth_error_ = nullptr;
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Path() { return dir_->file("synth"); }
+
+  void SetUp() override {
+    ASSERT_EQ(synth_error_, nullptr) << *synth_error_;
+    std::string error;
+    db_ = Database::Open(Path(), &error);
+    ASSERT_NE(db_, nullptr) << error;
+    nouns_ = Taxonomy::Of(*db_, NOUN);
+    ASSERT_NE(nouns_, nullptr);
+  }
+
+  std::unique_ptr<Database> db_;
+  const Taxonomy* nouns_ = nullptr;
+
+ private:
+  static TempDir* dir_;
+  static std::string* synth_error_;
+};
+
+TempDir* TaxonomyThreadsTest::dir_ = nullptr;
+std::string* TaxonomyThreadsTest::synth_error_ = nullptr;
+
 // MostSimilar while another thread sets the flag: each answer is the one of
 // an unstopped call, or nothing and stopped, never a part of it.
-TEST(TaxonomyThreadsTest, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
-  TempDir dir;
-  const std::string out = dir.file("synth");
-  RunResult r = testing_support::run_program(
-      {testing_support::lxdb_binary(), "synth", out, "--seed", "5", "--synsets", "3000"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string error;
-  std::unique_ptr<Database> db = Database::Open(out, &error);
-  ASSERT_NE(db, nullptr) << error;
-  const Taxonomy* t = Taxonomy::Of(*db, NOUN);
-  ASSERT_NE(t, nullptr);
+TEST_F(TaxonomyThreadsTest, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
+  const Taxonomy* t = nouns_;
   const int32_t s = t->offsets()[t->offsets().size() / 2];
   for (Measure m : {Measure::kWup, Measure::kRes}) {  // bounds by distance; by the ancestor alone
     const std::vector<lexora::ScoredSynset> want = t->MostSimilar(s, m, 20);
@@ -485,19 +514,11 @@ TEST(TaxonomyThreadsTest, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
 
 // Threads that meet a session's taxonomy first all at once build it once and
 // all get the same answers as one thread alone.
-TEST(TaxonomyThreadsTest, FirstUseAndQueriesFromManyThreads) {
-  TempDir dir;
-  const std::string out = dir.file("synth");
-  RunResult r = testing_support::run_program(
-      {testing_support::lxdb_binary(), "synth", out, "--seed", "5", "--synsets", "3000"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string error;
-  std::unique_ptr<Database> alone = Database::Open(out, &error);
-  ASSERT_NE(alone, nullptr) << error;
-  const Taxonomy* reference = Taxonomy::Of(*alone, NOUN);
-  ASSERT_NE(reference, nullptr);
+TEST_F(TaxonomyThreadsTest, FirstUseAndQueriesFromManyThreads) {
+  const Taxonomy* reference = nouns_;
   const auto offsets = reference->offsets();
-  std::unique_ptr<Database> shared = Database::Open(out, &error);
+  std::string error;
+  std::unique_ptr<Database> shared = Database::Open(Path(), &error);
   ASSERT_NE(shared, nullptr) << error;
   constexpr int kThreads = 8;
   std::vector<int> mismatches(kThreads, 0);
