@@ -3,9 +3,7 @@
 // their first words on the links line, where choosing one looks it up.
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lexora/fulltext.h"
@@ -31,39 +29,15 @@ void DoFullTextSearch() {
   menustate.pane.clear();
   p.show_completions(WinData.r.searchw.w, {});
 
-  Handle button = WinData.r.button.w;
-  p.wait_cursor(true);
-  p.set_text(button, kStopText);
-  p.enable(button, true);
-  p.capture(button);
-  menustate.newsearch = 0;
-  stoppoll = StopPoll{};
-  lxstate.searching = true;
-
-  SearchJob* run = job.get();
-  Handle main = WinData.w;
-  job->thread = std::thread([run, &p, main, db = lxstate.db.get()] {
-    worker_stop = &run->stop;
-    if (lxstate.before_search) lxstate.before_search();
-    try {
-      std::vector<lexora::SearchHit> hits = lexora::FullTextSearch(*db, run->word);
-      LXWINstrcat(run->block, lexora::render::SearchText(hits).c_str());
-      for (const lexora::SearchHit& h : hits) {
-        if (h.synset.words.empty()) continue;
-        const std::string& w = h.synset.words.front().word;
-        if (std::find(run->words.begin(), run->words.end(), w) == run->words.end()) run->words.push_back(w);
-      }
-    } catch (const std::bad_alloc&) {
-      run->block.clear();
-      run->words.clear();
-      run->out_of_memory = true;
+  start_search(std::move(job), [db = lxstate.db.get()](SearchJob& run) {
+    std::vector<lexora::SearchHit> hits = lexora::FullTextSearch(*db, run.word);
+    LXWINstrcat(run.block, lexora::render::SearchText(hits).c_str());
+    for (const lexora::SearchHit& h : hits) {
+      if (h.synset.words.empty()) continue;
+      const std::string& w = h.synset.words.front().word;
+      if (std::find(run.words.begin(), run.words.end(), w) == run.words.end()) run.words.push_back(w);
     }
-    Message done;
-    done.hwnd = main;
-    done.kind = MessageKind::Done;
-    p.post_from_worker(done);
   });
-  lxstate.job = std::move(job);
 }
 
 }  // namespace lxwin

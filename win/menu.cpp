@@ -522,17 +522,6 @@ void DoLXMenuSearch(int menuid) {
   // The pane is emptied now and shown again when the search has ended.
   menustate.pane.clear();
 
-  Handle button = WinData.r.button.w;
-  p.wait_cursor(true);
-  p.set_text(button, kStopText);
-  p.enable(button, true);
-  p.capture(button);
-  menustate.newsearch = 0;
-  stoppoll = StopPoll{};
-  lxstate.searching = true;
-  // Shown, not kept: the status text of the search replaces it at its end.
-  p.set_text(WinData.infow, kSearchingText);
-
   if (menustate.hflag == 1) {
     const char* help = lexora::SearchHelp(pos, j);
     LXWINstrcat(job->block, help != nullptr ? help : "");
@@ -549,18 +538,37 @@ void DoLXMenuSearch(int menuid) {
     job->senses.push_back(0);
   }
 
+  start_search(std::move(job), [db = lxstate.db.get()](SearchJob& run) {
+    for (int n : run.senses)
+      dosearch(*db, run.word, run.block, run.pos, run.searchtype, n, run.options, &run.damaged);
+  });
+  // Shown, not kept: the status text of the search replaces it at its end.
+  p.set_text(WinData.infow, kSearchingText);
+}
+
+void start_search(std::unique_ptr<SearchJob> job, std::function<void(SearchJob&)> work) {
+  Platform& p = platform();
+  Handle button = WinData.r.button.w;
+  p.wait_cursor(true);
+  p.set_text(button, kStopText);
+  p.enable(button, true);
+  p.capture(button);
+  menustate.newsearch = 0;
+  stoppoll = StopPoll{};
+  lxstate.searching = true;
+
   // The search runs beside the message loop, which keeps the window alive
   // and takes Stop; the worker reports its end through the queue.
   SearchJob* run = job.get();
   Handle main = WinData.w;
-  job->thread = std::thread([run, &p, main, db = lxstate.db.get()] {
+  job->thread = std::thread([run, &p, main, work = std::move(work)] {
     worker_stop = &run->stop;
     if (lxstate.before_search) lxstate.before_search();
     try {
-      for (int n : run->senses)
-        dosearch(*db, run->word, run->block, run->pos, run->searchtype, n, run->options, &run->damaged);
+      work(*run);
     } catch (const std::bad_alloc&) {
       run->block.clear();
+      run->words.clear();
       run->out_of_memory = true;
     }
     Message done;

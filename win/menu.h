@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +140,12 @@ lexora::SearchOptions search_options();
 extern thread_local const std::atomic<bool>* worker_stop;
 // Writes the search word field as the program, not the user (no completions).
 void set_word_field(const std::string& text);
+// Hands `job` to a worker that runs `work` on it, the window showing a
+// search meanwhile (wait cursor, the button turned to Stop and holding the
+// mouse); the job's flag is the worker's stop, running out of memory empties
+// its output and marks it, and its end comes back as a Done message for
+// finish_search.
+void start_search(std::unique_ptr<SearchJob> job, std::function<void(SearchJob&)> work);
 // The search of a menu search ended on its worker: shows and logs it.
 void finish_search();
 // Stops the running search, if any, and waits for its worker.
