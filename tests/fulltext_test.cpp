@@ -58,6 +58,20 @@ const std::string& HandDict() {
   return path;
 }
 
+// A generated database of 3,000 synsets (seed 7), made once for the tests
+// that only read it.
+const std::string& SynthDict() {
+  static TempDir dir;
+  static std::string path = [] {
+    std::string out = dir.file("db");
+    RunResult r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "synth", out, "--synsets", "3000", "--seed", "7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return out;
+  }();
+  return path;
+}
+
 const Database& Hand() {
   static std::unique_ptr<Database> db = OpenOrFail(HandDict());
   return *db;
@@ -321,11 +335,7 @@ struct Plain {
 TEST(FullText, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
   // Searches run while another thread sets the flag: each is the answer of
   // an unstopped search, or nothing and stopped, never a part of the answer.
-  TempDir dir;
-  RunResult r = testing_support::run_program(
-      {testing_support::lxdb_binary(), "synth", dir.file("db"), "--synsets", "3000", "--seed", "7"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto db = OpenOrFail(dir.file("db"));
+  auto db = OpenOrFail(SynthDict());
   ASSERT_TRUE(db);
   // Common words scored document at a time, and a query long enough to be
   // scored term by term.
@@ -357,13 +367,9 @@ TEST(FullText, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
 }
 
 TEST(FullText, PrunedRankingIsThePlainRankingOfEverySynset) {
-  TempDir dir;
-  RunResult r = testing_support::run_program(
-      {testing_support::lxdb_binary(), "synth", dir.file("db"), "--synsets", "3000", "--seed", "7"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto db = OpenOrFail(dir.file("db"));
+  auto db = OpenOrFail(SynthDict());
   ASSERT_TRUE(db);
-  const Plain plain(*db, dir.file("db"));
+  const Plain plain(*db, SynthDict());
   // Queries of the synthetic glosses' own words, of common and rare words,
   // and one long enough to be scored term by term.
   std::vector<std::string> queries = {"the widest class", "a kind of", "used for and",
