@@ -24,15 +24,9 @@ namespace {
 using lexora::Database;
 using lexora::FullTextMatch;
 using lexora::FullTextMatches;
+using testing_support::open_session;
 using testing_support::RunResult;
 using testing_support::TempDir;
-
-std::unique_ptr<Database> OpenOrFail(const std::string& dir) {
-  std::string error;
-  auto db = Database::Open(dir, &error);
-  EXPECT_NE(db, nullptr) << error;
-  return db;
-}
 
 // Four synsets. Documents and their tokens:
 //   noun cur    "cur dog that barks"     4 tokens, terms cur dog that bark
@@ -73,7 +67,7 @@ const std::string& SynthDict() {
 }
 
 const Database& Hand() {
-  static std::unique_ptr<Database> db = OpenOrFail(HandDict());
+  static std::unique_ptr<Database> db = open_session(HandDict());
   return *db;
 }
 
@@ -159,7 +153,7 @@ TEST(FullText, LimitFilterAndQueriesThatFindNothing) {
 TEST(FullText, AStoppedSearchFindsNothingAndSaysSo) {
   // A fresh session: the stopped search is its first; the next one builds the
   // index and answers whole.
-  auto db = OpenOrFail(HandDict());
+  auto db = open_session(HandDict());
   const std::atomic<bool> stop{true};
   lexora::FullTextStats stats;
   EXPECT_TRUE(FullTextMatches(*db, "dog barks", 10, 0, &stats, &stop).empty());
@@ -179,7 +173,7 @@ TEST(FullText, AStoppedSearchFindsNothingAndSaysSo) {
 }
 
 TEST(FullText, ThreadsSearchWhileAnotherOpensTheDirectory) {
-  auto db = OpenOrFail(HandDict());
+  auto db = open_session(HandDict());
   ASSERT_TRUE(db);
   const std::vector<FullTextMatch> want = FullTextMatches(Hand(), "dog barks");
   auto same = [&](const std::vector<FullTextMatch>& got) {
@@ -221,7 +215,7 @@ TEST(FullText, DamagedAndCutDataFilesLoseOnlyTheirBadLines) {
   text[count] = 'z';
   text.resize(static_cast<std::size_t>(goose) + 12);
   std::ofstream(noun, std::ios::binary | std::ios::trunc) << text;
-  auto db = OpenOrFail(dir.file("db"));
+  auto db = open_session(dir.file("db"));
   ASSERT_TRUE(db);
   EXPECT_TRUE(FullTextMatches(*db, "geese").empty());
   std::vector<FullTextMatch> dogs = FullTextMatches(*db, "dog");
@@ -240,8 +234,8 @@ TEST(FullText, FileShrinkingUnderTheMappingEndsAtTheLastWholeLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string noun = dir.file("db/noun.dat");
   const std::string text = testing_support::read_file(noun);
-  auto before = OpenOrFail(dir.file("db"));
-  auto db = OpenOrFail(dir.file("db"));
+  auto before = open_session(dir.file("db"));
+  auto db = open_session(dir.file("db"));
   ASSERT_TRUE(before && db);
   const std::size_t all = lexora::FullTextIndexSize(*before).documents;
   const std::size_t cut = text.size() / 3 + 17;
@@ -335,7 +329,7 @@ struct Plain {
 TEST(FullText, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
   // Searches run while another thread sets the flag: each is the answer of
   // an unstopped search, or nothing and stopped, never a part of the answer.
-  auto db = OpenOrFail(SynthDict());
+  auto db = open_session(SynthDict());
   ASSERT_TRUE(db);
   // Common words scored document at a time, and a query long enough to be
   // scored term by term.
@@ -367,7 +361,7 @@ TEST(FullText, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
 }
 
 TEST(FullText, PrunedRankingIsThePlainRankingOfEverySynset) {
-  auto db = OpenOrFail(SynthDict());
+  auto db = open_session(SynthDict());
   ASSERT_TRUE(db);
   const Plain plain(*db, SynthDict());
   // Queries of the synthetic glosses' own words, of common and rare words,

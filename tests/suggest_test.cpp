@@ -21,18 +21,12 @@ namespace {
 
 using lexora::Database;
 using lexora::Suggestion;
+using testing_support::open_session;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-std::unique_ptr<Database> OpenOrFail(const std::string& dir) {
-  std::string error;
-  auto db = Database::Open(dir, &error);
-  EXPECT_NE(db, nullptr) << error;
-  return db;
-}
-
 const Database& sample() {
-  static std::unique_ptr<Database> db = OpenOrFail(testing_support::sample_dict());
+  static std::unique_ptr<Database> db = open_session(testing_support::sample_dict());
   return *db;
 }
 
@@ -157,7 +151,7 @@ TEST(Suggest, OrderDistanceThenLengthThenSensesThenBytes) {
 
 // Every answer equals a scan of all lemmas with the plain distance.
 TEST(Suggest, SameAsComparingWithEveryLemma) {
-  auto db = OpenOrFail(synth_dict());
+  auto db = open_session(synth_dict());
   ASSERT_NE(db, nullptr);
   auto all = AllLemmas(*db);
   std::vector<std::string> queries;
@@ -210,13 +204,13 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   ASSERT_GT(original.size(), 1000u);
   std::vector<std::string> queries;
   {
-    auto db = OpenOrFail(db_dir);
+    auto db = open_session(db_dir);
     std::size_t k = 0;
     for (const auto& [lemma, info] : AllLemmas(*db))
       if (k++ % 151 == 0) queries.push_back(lemma.size() > 3 ? lemma.substr(0, 2) + lemma.substr(3) : lemma + "e");
   }
   auto answers = [&] {
-    auto db = OpenOrFail(db_dir);
+    auto db = open_session(db_dir);
     std::vector<std::vector<std::string>> out;
     for (const std::string& q : queries) out.push_back(Lemmas(db->Suggest(q, 50)));
     return out;
@@ -245,7 +239,7 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   // its lemma bytes, altered here, are what Suggest then answers with.
   std::string last;
   {
-    auto db = OpenOrFail(db_dir);
+    auto db = open_session(db_dir);
     last = AllLemmas(*db).rbegin()->first;
   }
   const std::string copy = dir.file("copy");
@@ -256,7 +250,7 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   std::filesystem::remove(copy + "/" + lexora::kSuggestIndexFileName);
   dir.write("copy/" + std::string(lexora::kSuggestIndexFileName), altered);
   {
-    auto db = OpenOrFail(copy);
+    auto db = open_session(copy);
     std::string shouted = last;
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto got = Lemmas(db->Suggest(last + "q", 5));
@@ -265,7 +259,7 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
 
   // A noun left out of noun.idx after the file was made: the file is stale,
   // and the noun is suggested no more.
-  auto db = OpenOrFail(db_dir);
+  auto db = open_session(db_dir);
   std::string gone;
   for (const auto& [lemma, info] : AllLemmas(*db))
     if (info.pos == std::vector<int>{1} && lemma.size() > 5 && lemma.find(' ') == std::string::npos) gone = lemma;
@@ -278,7 +272,7 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   std::filesystem::remove(db_dir + "/noun.idx");
   dir.write("db/noun.idx", noun);
   auto suggested = [&] {
-    auto again = OpenOrFail(db_dir);
+    auto again = open_session(db_dir);
     return Lemmas(again->Suggest(gone + "q", 100));
   };
   auto now = suggested();
@@ -290,7 +284,7 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
 }
 
 TEST(Suggest, ThreadsShareOneTableBuiltOnFirstUse) {
-  auto db = OpenOrFail(synth_dict());
+  auto db = open_session(synth_dict());
   ASSERT_NE(db, nullptr);
   std::string word = AllLemmas(*db).begin()->first + "x";
   std::vector<std::vector<std::string>> results(8);
@@ -344,7 +338,7 @@ TEST(Complete, PrefixesAcrossPartsOfSpeechAndAtTheEndsOfTheFiles) {
 }
 
 TEST(Complete, SameAsAPlainScanOnASyntheticDatabase) {
-  auto db = OpenOrFail(synth_dict());
+  auto db = open_session(synth_dict());
   ASSERT_NE(db, nullptr);
   auto all = AllLemmas(*db);
   std::size_t k = 0;
@@ -362,7 +356,7 @@ TEST(Complete, SameAsAPlainScanOnASyntheticDatabase) {
 // not raise SIGBUS in Complete or Suggest: they answer from what is left, and
 // never with a lemma that was not in the files.
 TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
-  auto whole = OpenOrFail(synth_dict());
+  auto whole = open_session(synth_dict());
   ASSERT_NE(whole, nullptr);
   const auto all = AllLemmas(*whole);
   const auto noun_size = static_cast<off_t>(lexora::detail::DatabaseAccess::index_bytes(*whole, NOUN).size());
@@ -385,7 +379,7 @@ TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
     SCOPED_TRACE("noun.idx cut to " + std::to_string(cut));
     TempDir t;
     std::filesystem::copy(synth_dict(), t.file("db"));
-    auto db = OpenOrFail(t.file("db"));
+    auto db = open_session(t.file("db"));
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(::truncate(t.file("db/noun.idx").c_str(), cut), 0);
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -116,6 +118,13 @@ int16_t open_database(const std::string& dir) {
     return lxinit();
   }
   return re_lxinit();
+}
+
+std::unique_ptr<lexora::Database> open_session(const std::string& dir) {
+  std::string error;
+  std::unique_ptr<lexora::Database> db = lexora::Database::Open(dir, &error);
+  EXPECT_NE(db, nullptr) << error;
+  return db;
 }
 
 }  // namespace testing_support

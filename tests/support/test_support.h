@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lexora/database.h"
 #include "lexora/lexora.h"
 
 namespace testing_support {
@@ -64,6 +66,10 @@ std::string notice_1738();
 // Points LXSEARCHDIR at `dir` and (re)opens the database there; returns lxinit's
 // or re_lxinit's result.
 int16_t open_database(const std::string& dir);
+
+// A session on the database in `dir`; null, the test failed with the reason,
+// when it does not open.
+std::unique_ptr<lexora::Database> open_session(const std::string& dir);
 
 }  // namespace testing_support
 
