@@ -21,35 +21,19 @@
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
+#include "pane_support.h"
 #include "platform/headless/headless.h"
 #include "support/test_support.h"
 
 namespace lxwin {
 namespace {
 
+using pane_support::crlf;
+using pane_support::sample;
 using testing_support::TempDir;
 
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-const lexora::Database& sample() {
-  static std::unique_ptr<lexora::Database> db = [] {
-    std::string error;
-    return lexora::Database::Open(testing_support::sample_dict(), &error);
-  }();
-  return *db;
-}
-
 // The pane's text for `word` with senses at once: the define document.
-std::string senses(const std::string& word) {
-  return crlf(lexora::render::DefineText(sample().Describe(word)));
-}
+std::string senses(const std::string& word) { return pane_support::senses_pane(sample(), word); }
 
 class Desk : public ::testing::Test {
  protected:
@@ -398,9 +382,8 @@ class Accents : public Desk {
     setenv("LXSEARCHDIR", built_->file("db").c_str(), 1);
   }
   static std::string senses_here(const std::string& word) {
-    std::string error;
-    auto db = lexora::Database::Open(built_->file("db"), &error);
-    return crlf(lexora::render::DefineText(db->Describe(word)));
+    auto db = testing_support::open_session(built_->file("db"));
+    return pane_support::senses_pane(*db, word);
   }
   static TempDir* source_;
   static TempDir* built_;

@@ -17,6 +17,7 @@
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
+#include "pane_support.h"
 #include "platform/headless/headless.h"
 #include "similar.h"
 #include "support/test_support.h"
@@ -24,16 +25,8 @@
 namespace lxwin {
 namespace {
 
+using pane_support::crlf;
 using testing_support::TempDir;
-
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // What the pane should show for one search of `word`: the word, then each of
 // its base forms, computed straight from the library.
@@ -47,11 +40,7 @@ std::string expected_report(const char* word, int pos, int type, int sense) {
 
 // What the pane shows at once for `word`: the document `lexora define` writes.
 std::string expected_senses(const std::string& word) {
-  static std::unique_ptr<lexora::Database> db = [] {
-    std::string error;
-    return lexora::Database::Open(testing_support::sample_dict(), &error);
-  }();
-  return crlf(lexora::render::DefineText(db->Describe(word)));
+  return pane_support::senses_pane(pane_support::sample(), word);
 }
 
 uint32_t expected_mask(const char* word, int pos) {

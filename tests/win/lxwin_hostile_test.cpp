@@ -18,24 +18,17 @@
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
+#include "pane_support.h"
 #include "platform/headless/headless.h"
 #include "support/test_support.h"
 
 namespace lxwin {
 namespace {
 
+using pane_support::crlf;
 using testing_support::TempDir;
 
 const std::string kOrdered = "Synonyms / Hypernyms (Ordered by Frequency)";
-
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // The status line holds at most 255 characters.
 std::string status(const std::string& s) { return s.substr(0, 255); }
