@@ -166,6 +166,24 @@ struct Checker {
     if (r.error != 0) problem(file, 0, std::string("cannot read: ") + std::strerror(r.error));
   }
 
+  // Calls line(file, reader) for each line of the database file `name`, then
+  // reports a read that failed; false when the file could not be opened.
+  template <typename Fn>
+  bool each_line(const std::string& name, bool needed, Fn&& line) {
+    Reader rd = open(name, needed);
+    if (!rd) return false;
+    const std::string file = path(name);
+    while (rd->next()) line(file, *rd);
+    finish(file, *rd);
+    return true;
+  }
+
+  // The keys of a sorted file read so far.
+  struct KeyOrder {
+    std::string prev;
+    bool first = true;
+  };
+
   void data_file(int pos);
   void data_line(int pos, const std::string& file, const LineReader& r);
   void pointers();
@@ -176,7 +194,7 @@ struct Checker {
   void exc_file(int pos);
   void cousin_tops();
   void cousin_exc();
-  bool sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first);
+  bool sorted_key(const std::string& file, const LineReader& r, KeyOrder& order);
 };
 
 std::string off8(long v) {
@@ -186,21 +204,17 @@ std::string off8(long v) {
 }
 
 void Checker::data_file(int pos) {
-  std::string name = std::string(partnames[pos]) + ".dat";
-  std::string file = path(name);
-  Reader rd = open(name, true);
-  if (!rd) return;
-  LineReader& r = *rd;
+  const std::string name = std::string(partnames[pos]) + ".dat";
   bool header = true;
   bool names = false;
-  while (r.next()) {
+  const bool opened = each_line(name, true, [&](const std::string& file, const LineReader& r) {
     if (pos == NOUN && r.start < static_cast<long>(fmt::kNoticeBytes)) {
       if (r.start + static_cast<long>(r.length) > static_cast<long>(fmt::kNoticeBytes)) {
         problem(file, r.lineno, "the notice does not end at byte 1738 on a line boundary");
       } else if (r.line.empty() || r.line[0] != ' ') {
         problem(file, r.lineno, "notice line does not begin with a blank");
       }
-      continue;
+      return;
     }
     if (pos == NOUN && header) {
       names = true;
@@ -213,16 +227,16 @@ void Checker::data_file(int pos) {
         if (r.length > kMaxNameLine + 1) problem(file, r.lineno, "lexicographer file name line too long");
         if (++name_count > kMaxNames)
           problem(file, r.lineno, "more than " + std::to_string(kMaxNames) + " lexicographer file names");
-        continue;
+        return;
       }
     }
-    if (header && !r.line.empty() && r.line[0] == ' ') continue;  // notice
+    if (header && !r.line.empty() && r.line[0] == ' ') return;  // notice
     header = false;
     data_line(pos, file, r);
-  }
-  finish(file, r);
+  });
+  if (!opened) return;
   syn[static_cast<std::size_t>(pos)].index();
-  if (pos == NOUN && name_count == 0) problem(file, 0, "no lexicographer file names after the notice");
+  if (pos == NOUN && name_count == 0) problem(path(name), 0, "no lexicographer file names after the notice");
 }
 
 void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
@@ -378,38 +392,35 @@ void Checker::hypernym_cycles() {
 
 // Checks the order of a sorted file's keys; false for a notice line (one
 // beginning with a blank) at the head of the file, which has no key.
-bool Checker::sorted_key(const std::string& file, const LineReader& r, std::string& prev, bool& first) {
-  if (first && !r.line.empty() && r.line[0] == ' ') return false;
+bool Checker::sorted_key(const std::string& file, const LineReader& r, KeyOrder& order) {
+  if (order.first && !r.line.empty() && r.line[0] == ' ') return false;
   std::string key = r.line.substr(0, r.line.find(' '));
   if (key.size() > kMaxKey) problem(file, r.lineno, "key longer than " + std::to_string(kMaxKey) + " characters");
-  if (!first && !(prev < key))
-    problem(file, r.lineno, "'" + key + "' out of order (not after '" + prev + "')");
-  prev = key;
-  first = false;
+  if (!order.first && !(order.prev < key))
+    problem(file, r.lineno, "'" + key + "' out of order (not after '" + order.prev + "')");
+  order.prev = key;
+  order.first = false;
   return true;
 }
 
 void Checker::index_file(int pos) {
-  std::string name = std::string(partnames[pos]) + ".idx";
-  std::string file = path(name);
-  Reader rd = open(name, true);
-  if (!rd) return;
-  LineReader& r = *rd;
-  bool notice = true, first = true;
-  std::string prev;
-  while (r.next()) {
-    if (notice && !r.line.empty() && r.line[0] == ' ') continue;
+  const std::string name = std::string(partnames[pos]) + ".idx";
+  const std::string file = path(name);
+  bool notice = true;
+  KeyOrder order;
+  const bool opened = each_line(name, true, [&](const std::string&, const LineReader& r) {
+    if (notice && !r.line.empty() && r.line[0] == ' ') return;
     notice = false;
     if (!r.newline) problem(file, r.lineno, "last line without a newline");
     if (r.length > fmt::kIndexLineMax) {
       problem(file, r.lineno, "index line of " + std::to_string(r.length) + " bytes, longer than " +
                                   std::to_string(fmt::kIndexLineMax));
-      continue;
+      return;
     }
-    if (!sorted_key(file, r, prev, first)) continue;
+    if (!sorted_key(file, r, order)) return;
     index_line(pos, file, r);
-  }
-  finish(file, r);
+  });
+  if (!opened) return;
   IdxTable& it = idx[static_cast<std::size_t>(pos)];
   if (!it.sorted)
     std::stable_sort(it.recs.begin(), it.recs.end(), [](const IdxRec& a, const IdxRec& b) { return a.lemma < b.lemma; });
@@ -489,24 +500,19 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
 
 void Checker::sense_index() {
   const std::string name = "sense.idx";
-  const std::string file = path(name);
-  Reader rd = open(name, false);
-  if (!rd) return;
-  LineReader& r = *rd;
-  bool first = true;
-  std::string prev;
-  while (r.next()) {
-    long ln = r.lineno;
+  KeyOrder order;
+  const bool opened = each_line(name, false, [&](const std::string& file, const LineReader& r) {
+    const long ln = r.lineno;
     if (!r.newline) problem(file, ln, "last line without a newline");
     if (r.length > fmt::kIndexLineMax) {
       problem(file, ln, "line longer than " + std::to_string(fmt::kIndexLineMax) + " bytes");
-      continue;
+      return;
     }
-    if (!sorted_key(file, r, prev, first)) continue;
+    if (!sorted_key(file, r, order)) return;
     lexora::format::SenseIndexLine line;
     if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
       problem(file, ln, st.message());
-      continue;
+      return;
     }
     const std::string lemma(line.lemma);
     const std::string off_text = off8(static_cast<long>(line.offset));
@@ -533,7 +539,7 @@ void Checker::sense_index() {
     const int32_t at = tab.find(off);
     if (at < 0) {
       problem(file, ln, "offset " + off_text + " is not the start of a synset line in " + partnames[pos] + ".dat");
-      continue;
+      return;
     }
     const SynRec& s = tab.recs[static_cast<std::size_t>(at)];
     bool found = false;
@@ -566,8 +572,8 @@ void Checker::sense_index() {
                               (head_id < 0 ? "" : want) + "'");
       }
     }
-  }
-  finish(file, r);
+  });
+  if (!opened) return;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::vector<std::pair<long, std::string>> missing;
     const IdxTable& itab = idx[static_cast<std::size_t>(pos)];
@@ -581,68 +587,48 @@ void Checker::sense_index() {
 }
 
 void Checker::exc_file(int pos) {
-  std::string name = std::string(partnames[pos]) + ".exc";
-  std::string file = path(name);
-  Reader rd = open(name, true);
-  if (!rd) return;
-  LineReader& r = *rd;
-  bool first = true;
-  std::string prev;
-  while (r.next()) {
+  KeyOrder order;
+  each_line(std::string(partnames[pos]) + ".exc", true, [&](const std::string& file, const LineReader& r) {
     if (!r.newline) problem(file, r.lineno, "last line without a newline");
-    if (!sorted_key(file, r, prev, first)) continue;
+    if (!sorted_key(file, r, order)) return;
     lexora::format::ExceptionLine line;
     if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) problem(file, r.lineno, st.message());
-  }
-  finish(file, r);
+  });
 }
 
 void Checker::cousin_tops() {
-  const std::string name = "cousin.tps";
-  const std::string file = path(name);
-  Reader rd = open(name, true);
-  if (!rd) return;
-  LineReader& r = *rd;
   long pairs = 0;
-  while (r.next()) {
+  each_line("cousin.tps", true, [&](const std::string& file, const LineReader& r) {
     lexora::format::CousinTopsLine line;
     if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
       problem(file, r.lineno, st.message());
-      continue;
+      return;
     }
     for (int64_t o : {line.first, line.second})
       if (!syn[NOUN].has(static_cast<long>(o)))
         problem(file, r.lineno, "offset " + off8(static_cast<long>(o)) + " is not a noun synset");
     if (++pairs == static_cast<long>(fmt::kCousinTopsMax) + 1)
       problem(file, r.lineno, "more than " + std::to_string(fmt::kCousinTopsMax) + " pairs");
-  }
-  finish(file, r);
+  });
 }
 
 void Checker::cousin_exc() {
-  const std::string name = "cousin.exc";
-  const std::string file = path(name);
-  Reader rd = open(name, true);
-  if (!rd) return;
-  LineReader& r = *rd;
-  bool first = true;
-  std::string prev;
-  while (r.next()) {
-    long ln = r.lineno;
+  KeyOrder order;
+  each_line("cousin.exc", true, [&](const std::string& file, const LineReader& r) {
+    const long ln = r.lineno;
     if (!r.newline) problem(file, ln, "last line without a newline");
-    if (!sorted_key(file, r, prev, first)) continue;
+    if (!sorted_key(file, r, order)) return;
     lexora::format::CousinExcLine line;
     if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) {
       problem(file, ln, st.message());
-      continue;
+      return;
     }
     if (!syn[NOUN].has(static_cast<long>(line.key)))
       problem(file, ln, "offset " + off8(static_cast<long>(line.key)) + " is not a noun synset");
     for (int64_t o : line.others)
       if (!syn[NOUN].has(static_cast<long>(o)))
         problem(file, ln, "offset " + off8(static_cast<long>(o)) + " is not a noun synset");
-  }
-  finish(file, r);
+  });
 }
 
 }  // namespace
