@@ -371,6 +371,23 @@ class QtStop : public ::testing::Test {
     };
   }
 
+  // The steps of a long search, held at its start: the root typed and its
+  // full hyponym tree asked for; then `last`.
+  std::vector<Session::Step> held_search_then(Session::Step last) {
+    return {[this](QtPlatform& p) {
+              hold_searches();
+              type_word(p, root.c_str());
+            },
+            [](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); }, std::move(last)};
+  }
+  // What the window shows once the held search was stopped.
+  void expect_aborted(QtPlatform& p) const {
+    std::string pane = p.get_text(WinData.ed);
+    EXPECT_EQ(pane.rfind("Search Aborted...", 0), 0u) << pane.substr(0, 200);
+    EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Hyponyms of Noun " + root);
+    EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
+  }
+
   static TempDir* dict_;
   std::string root;
   std::atomic<bool> held{false};
@@ -385,20 +402,12 @@ TEST_F(QtStop, WindowResizesAndEscStopsDuringLongSearch) {
   bool escaped = false;
   int pane_width = 0;
   int code = s.run(
-      {[&](QtPlatform& p) {
-         hold_searches();
-         type_word(p, root.c_str());
-       },
-       [&](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); },
-       [&](QtPlatform& p) {
-         EXPECT_TRUE(escaped);
-         std::string pane = p.get_text(WinData.ed);
-         EXPECT_EQ(pane.rfind("Search Aborted...", 0), 0u) << pane.substr(0, 200);
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Hyponyms of Noun " + root);
-         EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
-         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-         quit(p);
-       }},
+      held_search_then([&](QtPlatform& p) {
+        EXPECT_TRUE(escaped);
+        expect_aborted(p);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        quit(p);
+      }),
       [&](QtPlatform& p) {
         if (!held) return;
         QMainWindow* mw = p.main_window();
@@ -458,23 +467,15 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
   bool released = false;
   bool typed_during = false;
   int code = s.run(
-      {[&](QtPlatform& p) {
-         hold_searches();
-         type_word(p, root.c_str());
-       },
-       [&](QtPlatform& p) { p.action(menu_id(NOUN, 6))->trigger(); },
-       [&](QtPlatform& p) {
-         EXPECT_TRUE(pressed);
-         std::string pane = p.get_text(WinData.ed);
-         EXPECT_EQ(pane.rfind("Search Aborted...", 0), 0u) << pane.substr(0, 200);
-         EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Hyponyms of Noun " + root);
-         // The key typed during the search reached the field at once; the
-         // button is disabled after a search even when the word was edited.
-         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), root + "q");
-         EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
-         quit(p);
-       }},
+      held_search_then([&](QtPlatform& p) {
+        EXPECT_TRUE(pressed);
+        expect_aborted(p);
+        // The key typed during the search reached the field at once; the
+        // button is disabled after a search even when the word was edited.
+        EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), root + "q");
+        EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+        quit(p);
+      }),
       [&](QtPlatform& p) {
         if (!held) return;
         auto* b = w<QPushButton>(p, ID_BUTTON);
