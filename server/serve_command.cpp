@@ -51,7 +51,7 @@ CLI::App* AddServeCommand(CLI::App& app, std::function<int()>* action,
         return ParseAddress(text) ? std::string() : "'" + text + "' is not an address ADDR:PORT";
       },
       "");
-  CLI::App* serve = app.add_subcommand("serve", "Serve the database over HTTP/JSON (with a web page) and DICT");
+  CLI::App* serve = app.add_subcommand("serve", kServeSummary);
   serve->fallthrough();  // the program's --db and friends
   serve->footer("Exit status: 0 stopped by SIGTERM or SIGINT, once the requests under way were answered;\n"
                 "2 usage error; " + std::to_string(failure_status) +

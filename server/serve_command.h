@@ -9,6 +9,9 @@
 
 namespace lexora::server {
 
+// What `serve` does, as the program's help lists it.
+inline constexpr char kServeSummary[] = "Serve the database over HTTP/JSON (with a web page) and DICT";
+
 // Adds `serve` to `app`. When it is chosen, `*action` becomes a function that
 // opens the database with `open_database` (null: it has said why), serves
 // until SIGTERM/SIGINT and returns 0, or `failure_status` when the database

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "lexora/database.h"
@@ -25,6 +26,7 @@ class Context {
   std::string db_option;        // --db, empty when not given
   std::string color = "auto";   // --color
   bool verbose = false;         // --verbose
+  char** argv = nullptr;        // the program's arguments, as main got them
   // The subcommand chosen, run once parsing has succeeded.
   std::function<int()> action;
 
@@ -77,8 +79,25 @@ bool InteractiveTerminal();
 // The interactive shell on the context's database; its exit status.
 int RunShell(Context& ctx);
 
-// Runs the program on the arguments of main; returns its exit status.
-int Main(int argc, char** argv);
+// A subcommand: its name and the function that adds it to the program.
+struct Subcommand {
+  const char* name;
+  void (*add)(CLI::App& app, Context& ctx);
+};
+
+// The first argument that is not an option of the program nor its value: the
+// subcommand the arguments name, "" when none.
+std::string NamedSubcommand(int argc, char** argv);
+
+// Runs the program on the arguments of main with `subcommands` (only the one
+// named is built, all when none is); `alone`, when not null, runs when no
+// subcommand was given at a terminal. Returns the exit status.
+int Main(int argc, char** argv, std::span<const Subcommand> subcommands, int (*alone)(Context& ctx));
+
+// The server program, which `serve` runs in place of this one with the same
+// arguments; returns only when it cannot be started (kExitFailure, said on
+// the error stream).
+int RunServerProgram(char** argv);
 
 }  // namespace lexora::cli
 

@@ -12,6 +12,8 @@ namespace lexora::cli {
 // How many suggestions the "Did you mean" line names.
 constexpr std::size_t kDidYouMean = 5;
 
+bool InteractiveTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
 std::string Context::DatabaseDirectory() const {
   if (!db_option.empty()) return db_option;
   return Database::DefaultDirectory();

@@ -1,15 +1,13 @@
-// lexora: definitions, suggestions, completions and relations of the Lexora
-// database for people and scripts.
+// The lexora program's parsing and dispatch, shared by the program and by
+// the server program its `serve` runs.
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "lexora/database.h"
-#include "serve_command.h"
 
 namespace lexora::cli {
 namespace {
@@ -49,10 +47,7 @@ std::string Describe(const CLI::App& app, const CLI::ParseError& e,
   return what;
 }
 
-struct Subcommand {
-  const char* name;
-  void (*add)(CLI::App& app, Context& ctx);
-};
+}  // namespace
 
 // The first argument that is not an option of the program nor its value: the
 // subcommand the arguments name, if any.
@@ -69,10 +64,9 @@ std::string NamedSubcommand(int argc, char** argv) {
   return "";
 }
 
-}  // namespace
-
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, std::span<const Subcommand> subcommands, int (*alone)(Context&)) {
   Context ctx;
+  ctx.argv = argv;
   CLI::App app{"Definitions, suggestions, completions and relations of the Lexora lexical database.",
                "lexora"};
   app.footer(
@@ -88,27 +82,11 @@ int Main(int argc, char** argv) {
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->type_name("WHEN");
 
-  const Subcommand subcommands[] = {
-      {"define", AddDefineCommand},
-      {"suggest", AddSuggestCommand},
-      {"complete", AddCompleteCommand},
-      {"relations", AddRelationsCommand},
-      {"search", AddSearchCommand},
-      {"similarity", AddSimilarityCommand},
-      {"similar", AddSimilarCommand},
-      {"match", AddMatchCommand},
-      {"shell", AddShellCommand},
-      {"serve",
-       [](CLI::App& a, Context& c) {
-         server::AddServeCommand(a, &c.action, [&c] { return c.OpenDatabase(Database::Mapping::kAtOpen); },
-                                 kExitFailure);
-       }},
-  };
   // Building every option of every subcommand is most of what the program
   // does before a lookup: only the one the arguments name is built, all of
   // them when they name none (for the program's help and its errors).
   const std::string named = NamedSubcommand(argc, argv);
-  const bool known = std::any_of(std::begin(subcommands), std::end(subcommands),
+  const bool known = std::any_of(subcommands.begin(), subcommands.end(),
                                  [&](const Subcommand& s) { return named == s.name; });
   for (const Subcommand& s : subcommands)
     if (!known || named == s.name) s.add(app, ctx);
@@ -131,7 +109,7 @@ int Main(int argc, char** argv) {
     return WriteOut(text) ? kExitOk : kExitFailure;
   }
   if (!ctx.action) {
-    if (InteractiveTerminal()) return RunShell(ctx);  // lexora alone, at a terminal
+    if (alone != nullptr && InteractiveTerminal()) return alone(ctx);
     return UsageError(app, "a subcommand is required");
   }
   int status = ctx.action();
@@ -143,5 +121,3 @@ int Main(int argc, char** argv) {
 }
 
 }  // namespace lexora::cli
-
-int main(int argc, char** argv) { return lexora::cli::Main(argc, argv); }

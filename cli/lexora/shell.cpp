@@ -402,8 +402,6 @@ int Shell::Run() {
 
 }  // namespace
 
-bool InteractiveTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
-
 int RunShell(Context& ctx) {
   const Database* db = ctx.OpenDatabase();
   if (db == nullptr) return kExitFailure;
