@@ -11,11 +11,19 @@ option(LEXORA_STATIC_RUNTIME "Link the C++ runtime statically into the command-l
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LEXORA_HAS_PACKED_RELOCS)
 
+# Sections no code of the program reaches (most of the static C++ runtime's
+# and the regular expression library's) are left out of the program: fewer
+# pages to fault in and fewer pointers to relocate at start.
+check_linker_flag(CXX "-Wl,--gc-sections" LEXORA_HAS_GC_SECTIONS)
+
 function(lexora_program target)
   if(LEXORA_STATIC_RUNTIME AND NOT LEXORA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   if(LEXORA_HAS_PACKED_RELOCS AND NOT LEXORA_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+  if(LEXORA_HAS_GC_SECTIONS AND NOT LEXORA_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
   endif()
 endfunction()

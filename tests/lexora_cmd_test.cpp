@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,41 @@ TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
   EXPECT_EQ(serve_help.status, 0);
   EXPECT_NE(serve_help.out.find("Exit status: 0 stopped by SIGTERM or SIGINT"), std::string::npos) << serve_help.out;
   EXPECT_EQ(serve_help.out.find("1 nothing found"), std::string::npos);
+}
+
+// `serve` runs the server program in lexora's place: beside it in a build
+// tree, at its installed place relative to it otherwise, and a clear failure
+// when it is in neither. The help still lists serve.
+TEST(LexoraServe, TheServerProgramBesideOrInstalledOrAClearFailure) {
+  namespace fs = std::filesystem;
+  RunResult help = Lexora({"--help"});
+  EXPECT_NE(help.out.find("\n  serve                       Serve the database over HTTP/JSON"), std::string::npos)
+      << help.out;
+
+  testing_support::TempDir dir;
+  const fs::path lexora = fs::path(dir.path()) / "bin" / "lexora";
+  fs::create_directories(lexora.parent_path());
+  fs::copy_file(LEXORA_BINARY, lexora);  // a copy: the program finds the server from its own place
+  const fs::path server = (lexora.parent_path() / LEXORA_BIN_TO_SERVER).lexically_normal();
+  const std::string db = std::string("LXSEARCHDIR=") + testing_support::sample_dict();
+
+  RunResult none = testing_support::run_program({lexora.string(), "serve", "--help"}, {db});
+  EXPECT_EQ(none.status, 3);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "lexora: cannot run the server program " + lexora.parent_path().string() + "/" +
+                          LEXORA_BIN_TO_SERVER + ": No such file or directory\n");
+  RunResult lookup = testing_support::run_program({lexora.string(), "define", "dog"}, {db});
+  EXPECT_EQ(lookup.status, 0) << lookup.err;
+  EXPECT_EQ(lookup.out, Lexora({"define", "dog"}).out);
+
+  fs::create_directories(server.parent_path());
+  fs::create_symlink(LEXORA_SERVER_BINARY, server);
+  RunResult installed = testing_support::run_program({lexora.string(), "--db", "/x", "serve", "--help"}, {db});
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(installed.out, Lexora({"serve", "--help"}).out);
+  RunResult bad = testing_support::run_program({lexora.string(), "serve", "--http", "nowhere"}, {db});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, Lexora({"serve", "--http", "nowhere"}).err);
 }
 
 TEST(LexoraOutput, ALostStandardOutputIsAFailure) {
