@@ -10,13 +10,17 @@
 
 #include "command.h"
 
-// The file name of the server program, and its path relative to the
-// directory of the installed lexora.
+// The file name of the server program, its path relative to the directory of
+// the installed lexora, and its configured place, for when the running
+// program's own place cannot be told.
 #ifndef LEXORA_SERVER_NAME
 #define LEXORA_SERVER_NAME "lexora-serve"
 #endif
 #ifndef LEXORA_BIN_TO_SERVER
 #define LEXORA_BIN_TO_SERVER "../libexec/lexora/" LEXORA_SERVER_NAME
+#endif
+#ifndef LEXORA_SERVER_PATH
+#define LEXORA_SERVER_PATH "/usr/local/libexec/lexora/" LEXORA_SERVER_NAME
 #endif
 
 namespace lexora::cli {
@@ -34,14 +38,13 @@ std::string ProgramDirectory() {
 }  // namespace
 
 int RunServerProgram(char** argv) {
-  const std::string dir = ProgramDirectory();
-  if (dir.empty()) {
-    std::fprintf(stderr, "lexora: cannot find the server program: %s\n", std::strerror(errno));
-    return kExitFailure;
-  }
   // Beside this program in a build tree; at its installed place otherwise.
-  std::string program = dir + "/" LEXORA_SERVER_NAME;
-  if (access(program.c_str(), X_OK) != 0) program = dir + "/" LEXORA_BIN_TO_SERVER;
+  const std::string dir = ProgramDirectory();
+  std::string program = LEXORA_SERVER_PATH;
+  if (!dir.empty()) {
+    program = dir + "/" LEXORA_SERVER_NAME;
+    if (access(program.c_str(), X_OK) != 0) program = dir + "/" LEXORA_BIN_TO_SERVER;
+  }
   execv(program.c_str(), argv);
   std::fprintf(stderr, "lexora: cannot run the server program %s: %s\n", program.c_str(),
                std::strerror(errno));
