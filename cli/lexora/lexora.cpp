@@ -18,8 +18,6 @@ void AddServeEntry(CLI::App& app, Context& ctx) {
   });
 }
 
-int Shell(Context& ctx) { return RunShell(ctx); }
-
 constexpr Subcommand kSubcommands[] = {
     {"define", AddDefineCommand},
     {"suggest", AddSuggestCommand},
@@ -39,5 +37,5 @@ constexpr Subcommand kSubcommands[] = {
 int main(int argc, char** argv) {
   using namespace lexora::cli;
   if (NamedSubcommand(argc, argv) == "serve") return RunServerProgram(argv);
-  return Main(argc, argv, kSubcommands, Shell);
+  return Main(argc, argv, kSubcommands, RunShell);
 }
