@@ -23,6 +23,8 @@ namespace {
 constexpr int64_t kMaxPatternMemory = int64_t{1} << 20;
 constexpr int kMaxPatternProgram = 5000;
 
+// The packaging reads these rows, one a line: the formatter leaves them be.
+// clang-format off
 const std::vector<MatchStrategyInfo> kStrategies = {
     {"exact", "The whole headword, case and accents aside"},
     {"prefix", "Headwords that begin with the query"},
@@ -35,6 +37,7 @@ const std::vector<MatchStrategyInfo> kStrategies = {
     {"first", "Headwords whose first word is the query"},
     {"last", "Headwords whose last word is the query"},
 };
+// clang-format on
 
 using Table = Database::LemmaTable;
 

@@ -11,6 +11,8 @@ namespace {
 
 // Relation names by pointer type number; "" where a type has no relation of
 // its own (the all-meronym and all-holonym searches, and every search type).
+// The packaging reads these rows, one a line: the formatter leaves them be.
+// clang-format off
 constexpr std::array<const char*, PTR_ATTRIBUTE + 1> kRelationNames = {
     "",                   // 0
     "antonym",            // PTR_ANTONYM
@@ -32,6 +34,7 @@ constexpr std::array<const char*, PTR_ATTRIBUTE + 1> kRelationNames = {
     "pertainym",          // PTR_PERTAINS
     "attribute",          // PTR_ATTRIBUTE
 };
+// clang-format on
 
 constexpr std::array<const char*, NUMPARTS + 1> kPosNames = {"", "noun", "verb", "adj", "adv"};
 

@@ -25,6 +25,8 @@ struct SearchOption {
 };
 
 // Searched first row first; the null row ends the table.
+// The packaging reads these rows, one a line: the formatter leaves them be.
+// clang-format off
 constexpr SearchOption optlist[] = {
     {"-synsa", PTR_SIMILAR, ADJ, 0, "Similarity"},
     {"-antsa", PTR_ANTONYM, ADJ, 1, "Antonyms"},
@@ -69,6 +71,7 @@ constexpr SearchOption optlist[] = {
     {"-grepr", SEARCH_GREP, ADV, 3, "Grep"},
     {nullptr, 0, 0, 0, nullptr},
 };
+// clang-format on
 
 struct SearchListEntry {
   const char* templ;  // one or two %c, each the part-of-speech letter
