@@ -48,6 +48,7 @@ class StopToken {
 };
 
 struct MatchResult;  // lexora/match.h
+class FoldedLemmaView;  // lexora/match.h
 
 // The suggestion index file of a database directory (Database::WriteSuggestIndex).
 extern const char* const kSuggestIndexFileName;
@@ -230,12 +231,11 @@ class Database {
   MatchResult Match(std::string_view strategy, std::string_view query, std::size_t limit,
                     const std::atomic<bool>* stop = nullptr) const;
 
-  struct Impl;
+  // Every lemma of the four index files once, by folded form (lexora/match.h);
+  // built on first use, shared by all threads, valid while this session lives.
+  FoldedLemmaView FoldedLemmas() const;
 
-  // Every lemma of the four index files, folded and ordered for the match
-  // strategies; built on first use and shared by all threads.
-  struct LemmaTable;
-  const LemmaTable& lemma_table() const;
+  struct Impl;
 
  private:
   friend struct detail::DatabaseAccess;  // the library's own modules, tests and benchmarks
@@ -257,8 +257,6 @@ class Database {
   const SuggestIndex& suggest_index() const;
   mutable std::once_flag suggest_once_;
   mutable std::unique_ptr<SuggestIndex, SuggestIndexDeleter> suggest_index_;
-  mutable std::once_flag lemma_once_;
-  mutable std::shared_ptr<const LemmaTable> lemma_table_;  // its own deleter, from where it is built
 };
 
 }  // namespace lexora

@@ -42,6 +42,29 @@ struct MatchResult {
   std::size_t total = 0;             // how many matched before the limit
 };
 
+namespace detail {
+struct FoldedTable;
+}  // namespace detail
+
+// Every lemma of a session once, in order of its folded form (lexora/fold.h),
+// then index order: what Database::FoldedLemmas returns. A view of the
+// session's table, cheap to copy, valid while the Database lives.
+class FoldedLemmaView {
+ public:
+  std::size_t size() const;
+  // The folded form of the i-th lemma (i < size()).
+  std::string_view folded(std::size_t i) const;
+  // The shown form (blanks for underscores) of the i-th lemma.
+  std::string_view shown(std::size_t i) const;
+  // The first place whose folded form is not below `key`, or size().
+  std::size_t lower_bound(std::string_view key) const;
+
+ private:
+  friend class Database;
+  explicit FoldedLemmaView(const detail::FoldedTable* table) : table_(table) {}
+  const detail::FoldedTable* table_;
+};
+
 // The American Soundex code (a letter and three digits) of the letters of
 // Fold(word); "" when it has no letter a-z.
 std::string Soundex(std::string_view word);

@@ -8,6 +8,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -322,6 +323,17 @@ void leave_guard(GuardFrame* frame) { t_guard = frame->prev; }
 bool guarded_copy(void* dst, const char* src, std::size_t n) {
   if (n == 0) return true;
   return guarded_read([&] { std::memcpy(dst, src, n); });
+}
+
+std::size_t guarded_copy_readable(void* dst, const char* src, std::size_t n) {
+  if (guarded_copy(dst, src, n)) return n;
+  std::size_t kept = 0;
+  while (kept < n) {
+    const std::size_t piece = std::min(kFaultCopyPiece, n - kept);
+    if (!guarded_copy(static_cast<char*>(dst) + kept, src + kept, piece)) break;
+    kept += piece;
+  }
+  return kept;
 }
 
 // --- LineReader ---------------------------------------------------------------------

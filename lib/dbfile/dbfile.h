@@ -229,6 +229,15 @@ bool guarded_read(Fn&& fn) {
 // (and `dst` partly written) when the mapping faulted.
 bool guarded_copy(void* dst, const char* src, std::size_t n);
 
+// Bytes guarded_copy_readable copies at a time once a copy has faulted: a page.
+inline constexpr std::size_t kFaultCopyPiece = 4096;
+
+// Copies `n` bytes of a mapping at `src` to `dst` like guarded_copy; when the
+// mapping faults (its file shrank), copies again a page at a time and returns
+// how many leading bytes were copied before the first page that faults, so
+// only the unreadable tail is lost. `n` when nothing faulted.
+std::size_t guarded_copy_readable(void* dst, const char* src, std::size_t n);
+
 // Reads a stream a line at a time, from its current position, within a byte
 // budget: a file of any size or content costs at most that many reads.
 class LineReader {

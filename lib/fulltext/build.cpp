@@ -29,8 +29,6 @@ namespace {
 
 // Bytes of a data file copied out of its mapping at a time.
 constexpr std::size_t kCopyChunk = std::size_t{256} << 10;
-// What is copied at a time once a chunk has faulted: a page.
-constexpr std::size_t kFaultPiece = 4096;
 // Room for the largest table before it doubles: at most half its slots used.
 constexpr std::size_t kFirstSlots = 1024;
 
@@ -116,14 +114,9 @@ class Builder {
       const std::size_t n = std::min(kCopyChunk, file.size() - at);
       const std::size_t old = text.size();
       text.resize(old + n);
-      if (!guarded_copy(text.data() + old, file.data() + at, n)) {
-        // The file shrank: keep the pages of the chunk that are still there.
-        std::size_t kept = 0;
-        while (kept < n) {
-          const std::size_t piece = std::min(kFaultPiece, n - kept);
-          if (!guarded_copy(text.data() + old + kept, file.data() + at + kept, piece)) break;
-          kept += piece;
-        }
+      const std::size_t kept = guarded_copy_readable(text.data() + old, file.data() + at, n);
+      if (kept < n) {
+        // The file shrank: the pages of the chunk that are still there are kept.
         text.resize(old + kept);
         cut = true;
         TakeLines(pos, text, text_at);

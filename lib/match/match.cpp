@@ -39,7 +39,8 @@ const std::vector<MatchStrategyInfo> kStrategies = {
 };
 // clang-format on
 
-using Table = Database::LemmaTable;
+using Table = detail::FoldedTable;
+using detail::PackSoundex;
 
 bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 using Order = std::vector<uint32_t>::const_iterator;
@@ -248,7 +249,7 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
     result.error = "the query is longer than " + std::to_string(kMaxMatchQuery) + " bytes";
     return result;
   }
-  const Table& t = lemma_table();
+  const Table& t = detail::SessionFolded(*this);
   const std::string key = Fold(ShownLemma(query));
   std::vector<uint32_t> found;
   if (strategy == "exact") {
@@ -270,7 +271,7 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
   } else if (strategy == "soundex") {
     const uint32_t code = PackSoundex(Soundex(key));
     if (code != 0) {
-      auto code_of = [&](uint32_t i) { return t.lemmas[i].soundex; };
+      auto code_of = [&](uint32_t i) { return t.soundex[i]; };
       Order first = std::partition_point(t.by_soundex.begin(), t.by_soundex.end(),
                                          [&](uint32_t i) { return code_of(i) < code; });
       Order last = std::partition_point(first, t.by_soundex.end(), [&](uint32_t i) { return code_of(i) == code; });

@@ -21,6 +21,7 @@ namespace detail {
 
 class SortedMemo;
 class SortedHash;
+struct LemmaList;
 
 // A sorted file of a session and, once it has been searched often, the memo
 // of its first bisection levels, then the table of its keys (each made by one
@@ -129,6 +130,12 @@ struct Database::Impl {
   mutable std::once_flag taxonomy_once[2];
   mutable std::shared_ptr<const void> taxonomy[2];
   mutable std::atomic<const void*> taxonomy_built[2] = {nullptr, nullptr};
+  // Every lemma of the index files (session/lemmas.h), and the match
+  // module's folded table over them, made on first use.
+  mutable std::once_flag lemmas_once;
+  mutable std::shared_ptr<const detail::LemmaList> lemmas;
+  mutable std::once_flag folded_once;
+  mutable std::shared_ptr<const void> folded;
 };
 
 }  // namespace lexora

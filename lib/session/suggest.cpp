@@ -1,16 +1,14 @@
 // Suggest: lemmas near a misspelt word.
 //
-// The lemmas of the four index files are merged once into one sorted table
-// (blanks for underscores) and a trie over it, its nodes stored level by level
-// so that the upper levels, which every query visits, sit close together and
-// the children of a node are one run. A query walks the trie depth first,
-// computing one band of edit-distance rows per node, shared by every lemma
-// below it; a subtree whose lemmas can no longer come within the distance
-// allowed (given their lengths) is not entered. The index files are copied
-// out of their mappings a chunk at a time under the SIGBUS guard, so a file
-// that shrinks while the table is built ends its lemmas at its last whole line.
+// A trie over the session's lemmas (session/lemmas.h, blanks for
+// underscores), its nodes stored level by level so that the upper levels,
+// which every query visits, sit close together and the children of a node
+// are one run. A query walks the trie depth first, computing one band of
+// edit-distance rows per node, shared by every lemma below it; a subtree
+// whose lemmas can no longer come within the distance allowed (given their
+// lengths) is not entered. The walk visits every child of a node, so their
+// order is that of the lemmas the trie is made from, whatever it is.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +28,7 @@
 #include "lexora/types.h"
 #include "session/access.h"
 #include "session/database_impl.h"
+#include "session/lemmas.h"
 #include "session/osa.h"
 
 namespace lexora {
@@ -42,13 +41,12 @@ constexpr int kShortDistance = 1;
 constexpr int kLongDistance = 2;
 // Lemmas longer than this (none in a sound database) are left out of the trie.
 constexpr std::size_t kMaxTrieDepth = 255;
-// Bytes of an index file copied out of its mapping at a time.
-constexpr std::size_t kCopyChunk = std::size_t{64} << 10;
 
 }  // namespace
 
-// What a query reads: views of the table built in this process, or of the
-// suggestion index file `lxdb build` leaves beside the index files.
+// What a query reads: views of the session's lemmas and a trie built in this
+// process, or of the suggestion index file `lxdb build` leaves beside the
+// index files.
 struct Database::SuggestIndex {
   // A trie node; the fields a walk reads together sit together.
   struct Node {
@@ -60,7 +58,7 @@ struct Database::SuggestIndex {
     int32_t lemma;         // the lemma ending here, or -1
   };
 
-  std::string_view bytes;             // every lemma, back to back
+  std::string_view bytes;             // every lemma, back to back, in index order
   const uint32_t* start = nullptr;    // lemma i is bytes[start[i], start[i + 1])
   const uint8_t* pos_mask = nullptr;  // bit p: part of speech p holds it
   const int32_t* senses = nullptr;    // senses across those parts of speech
@@ -73,11 +71,8 @@ struct Database::SuggestIndex {
   uint32_t root_children = 0;
   bool mapped = false;  // the views are of `file`, read under the fault guard
 
-  // The storage of a table built here.
-  std::string own_bytes;
-  std::vector<uint32_t> own_start;
-  std::vector<uint8_t> own_pos_mask;
-  std::vector<int32_t> own_senses;
+  // The storage of a table built here: the session's lemmas and its own trie.
+  std::shared_ptr<const detail::LemmaList> lemmas;
   std::vector<Node> own_nodes;
   MappedFile file;  // the mapped index file
 
@@ -86,7 +81,6 @@ struct Database::SuggestIndex {
   mutable std::unique_ptr<SuggestIndex> fallback;
 
   void BuildTrie();
-  void ViewOwned();
 
   std::size_t size() const { return count; }
   std::string_view lemma_at(std::size_t i) const {
@@ -97,63 +91,6 @@ struct Database::SuggestIndex {
 void Database::SuggestIndexDeleter::operator()(SuggestIndex* index) const { delete index; }
 
 const char* const kSuggestIndexFileName = "suggest.trie";
-
-namespace {
-
-struct RawLemma {
-  std::string lemma;
-  int pos;
-  int senses;
-};
-
-// Appends the lemmas of some whole lines of an index file. Lines that start
-// with a blank (the notice at the head of the file) or carry no lemma are
-// passed over.
-void CollectLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
-  std::size_t at = 0;
-  while (at < file.size()) {
-    std::size_t end = file.find('\n', at);
-    if (end == std::string_view::npos) end = file.size();
-    std::string_view line = file.substr(at, end - at);
-    at = end + 1;
-    if (line.empty() || line[0] == ' ') continue;
-    std::size_t blank = line.find(' ');
-    std::string_view lemma = line.substr(0, blank);
-    if (lemma.find('\0') != std::string_view::npos) continue;  // zeros, not a lemma
-    int senses = 0;
-    if (blank != std::string_view::npos) {
-      // lemma, part-of-speech letter, sense count
-      std::size_t second = line.find(' ', blank + 1);
-      if (second != std::string_view::npos) {
-        std::string_view rest = line.substr(second + 1);
-        auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), senses);
-        if (ec != std::errc() || senses < 0) senses = 0;
-      }
-    }
-    out->push_back({ShownLemma(lemma), pos, senses});
-  }
-}
-
-// Appends the lemmas of one mapped index file, copying it out a chunk at a
-// time. When the mapping faults (the file shrank) the line it cut is dropped
-// with the rest of the file.
-void CollectFileLemmas(std::string_view file, int pos, std::vector<RawLemma>* out) {
-  std::string text;  // the lines copied and not yet collected
-  for (std::size_t at = 0; at < file.size();) {
-    const std::size_t n = std::min(kCopyChunk, file.size() - at);
-    const std::size_t old = text.size();
-    text.resize(old + n);
-    if (!guarded_copy(text.data() + old, file.data() + at, n)) return;
-    at += n;
-    const std::size_t nl = text.rfind('\n');
-    if (nl == std::string::npos) continue;
-    CollectLemmas(std::string_view(text).substr(0, nl + 1), pos, out);
-    text.erase(0, nl + 1);
-  }
-  CollectLemmas(text, pos, out);  // a last line without a newline
-}
-
-}  // namespace
 
 void Database::SuggestIndex::BuildTrie() {
   // First in depth-first order, which the sorted lemmas give directly: a node's
@@ -173,8 +110,8 @@ void Database::SuggestIndex::BuildTrie() {
       open.pop_back();
     }
   };
-  for (std::size_t i = 0; i + 1 < own_start.size(); ++i) {
-    std::string_view lemma = std::string_view(own_bytes).substr(own_start[i], own_start[i + 1] - own_start[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view lemma = lemma_at(i);
     if (lemma.empty() || lemma.size() > kMaxTrieDepth) continue;
     std::size_t common = 0;
     while (common < open.size() && common < lemma.size() && lemma[common] == previous[common]) ++common;
@@ -208,17 +145,6 @@ void Database::SuggestIndex::BuildTrie() {
     for (uint32_t c = u + 1; c < p.end; c = pre[c].end) order.push_back(c);
   }
   own_nodes.push_back({0, 0, 0, 0, static_cast<uint32_t>(order.size()), -1});
-}
-
-void Database::SuggestIndex::ViewOwned() {
-  bytes = own_bytes;
-  start = own_start.data();
-  pos_mask = own_pos_mask.data();
-  senses = own_senses.data();
-  count = own_pos_mask.size();
-  nodes = own_nodes.data();
-  node_count = own_nodes.size();
-  mapped = false;
 }
 
 namespace {
@@ -341,27 +267,19 @@ std::unique_ptr<Database::SuggestIndex> MapSuggestFile(const Database& db) {
   return index;
 }
 
+// A table of the session's lemmas with a trie built here.
 std::unique_ptr<Database::SuggestIndex> BuildSuggestIndex(const Database& db) {
-  std::vector<RawLemma> raw;
-  for (int pos = 1; pos <= NUMPARTS; ++pos) CollectFileLemmas(detail::DatabaseAccess::index_bytes(db, pos), pos, &raw);
-  std::sort(raw.begin(), raw.end(), [](const RawLemma& a, const RawLemma& b) { return a.lemma < b.lemma; });
   auto index = std::make_unique<Database::SuggestIndex>();
-  index->own_start.push_back(0);
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (i > 0 && raw[i].lemma == raw[i - 1].lemma) {
-      index->own_pos_mask.back() |= static_cast<uint8_t>(1u << raw[i].pos);
-      index->own_senses.back() += raw[i].senses;
-      continue;
-    }
-    if (index->own_bytes.size() + raw[i].lemma.size() > UINT32_MAX) break;  // offsets are 32 bits
-    index->own_bytes += raw[i].lemma;
-    index->own_start.push_back(static_cast<uint32_t>(index->own_bytes.size()));
-    index->own_pos_mask.push_back(static_cast<uint8_t>(1u << raw[i].pos));
-    index->own_senses.push_back(raw[i].senses);
-  }
-  index->own_bytes.shrink_to_fit();
+  const detail::LemmaList& lemmas = detail::SessionLemmas(db);
+  index->lemmas = detail::DatabaseAccess::impl(db).lemmas;
+  index->bytes = lemmas.shown;
+  index->start = lemmas.start.data();
+  index->pos_mask = lemmas.pos_mask.data();
+  index->senses = lemmas.senses.data();
+  index->count = lemmas.size();
   index->BuildTrie();
-  index->ViewOwned();
+  index->nodes = index->own_nodes.data();
+  index->node_count = index->own_nodes.size();
   return index;
 }
 
@@ -543,15 +461,17 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
   });
   std::vector<std::size_t> order(hits.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // A lemma lost to a fault of the mapping takes no place.
+  order.erase(std::remove_if(order.begin(), order.end(), [&](std::size_t i) { return lemmas[i].empty(); }),
+              order.end());
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (hits[a].distance != hits[b].distance) return hits[a].distance < hits[b].distance;
     if (gaps[a] != gaps[b]) return gaps[a] < gaps[b];
     if (senses[a] != senses[b]) return senses[a] > senses[b];
-    return hits[a].lemma < hits[b].lemma;  // the table is in bytewise order
+    return lemmas[a] < lemmas[b];  // each lemma is in the table once
   });
   if (order.size() > limit) order.resize(limit);
   for (std::size_t i : order) {
-    if (lemmas[i].empty()) continue;  // lost to a fault of the mapping
     Suggestion s;
     s.lemma = std::move(lemmas[i]);
     s.distance = hits[i].distance;
