@@ -2,7 +2,6 @@
 #include "folded.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "lexora/fold.h"
 #include "text.h"
@@ -17,6 +16,18 @@ std::u32string chars_of(std::string_view s) {
   return out;
 }
 
+// Whether a lemma is offered: one starting with a blank or a control
+// character is no word a person types.
+bool offered(std::string_view lemma) { return !lemma.empty() && static_cast<unsigned char>(lemma[0]) > ' '; }
+
+// Bytes that do not continue a UTF-8 sequence: no more than the characters
+// shown_chars finds.
+std::size_t lead_bytes(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return n;
+}
+
 std::string shown_form(std::string_view word) {
   std::string s(word);
   std::replace(s.begin(), s.end(), '_', ' ');
@@ -25,34 +36,24 @@ std::string shown_form(std::string_view word) {
 
 }  // namespace
 
-FoldedLemmas::FoldedLemmas(const lexora::Database& db) {
-  for (std::string& lemma : db.Complete("", std::numeric_limits<std::size_t>::max())) {
-    if (lemma.empty() || static_cast<unsigned char>(lemma[0]) <= ' ') continue;
-    std::string folded = lexora::Fold(lemma);
-    std::size_t chars = shown_chars(folded).size();
-    keys_.push_back({std::move(folded), std::move(lemma), chars});
-  }
-  std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
-    return a.folded != b.folded ? a.folded < b.folded : a.lemma < b.lemma;
-  });
+FoldedLemmas::FoldedLemmas(const lexora::Database& db) : table_(db.FoldedLemmas()) {
+  for (std::size_t i = 0; i < table_.size(); ++i) size_ += offered(table_.shown(i));
 }
 
 std::vector<std::string> FoldedLemmas::same(std::string_view word) const {
   std::string folded = lexora::Fold(shown_form(word));
   std::vector<std::string> out;
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), folded,
-                             [](const Key& k, const std::string& f) { return k.folded < f; });
-  for (; it != keys_.end() && it->folded == folded; ++it) out.push_back(it->lemma);
+  for (std::size_t i = table_.lower_bound(folded); i < table_.size() && table_.folded(i) == folded; ++i)
+    if (offered(table_.shown(i))) out.emplace_back(table_.shown(i));
   return out;
 }
 
 std::vector<std::string> FoldedLemmas::beginning(std::string_view prefix, std::size_t limit) const {
   std::string folded = lexora::Fold(shown_form(prefix));
   std::vector<std::string> out;
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), folded,
-                             [](const Key& k, const std::string& f) { return k.folded < f; });
-  for (; it != keys_.end() && out.size() < limit && it->folded.compare(0, folded.size(), folded) == 0; ++it)
-    out.push_back(it->lemma);
+  for (std::size_t i = table_.lower_bound(folded);
+       i < table_.size() && out.size() < limit && table_.folded(i).starts_with(folded); ++i)
+    if (offered(table_.shown(i))) out.emplace_back(table_.shown(i));
   return out;
 }
 
@@ -62,24 +63,28 @@ std::vector<std::string> FoldedLemmas::near(std::string_view word, std::size_t l
   std::size_t most = query.size() <= kShortWord ? kShortDistance : kLongDistance;
   struct Hit {
     std::size_t distance;
-    const Key* key;
+    std::size_t at;
   };
   std::vector<Hit> hits;
   std::u32string key;
-  for (const Key& k : keys_) {
-    // Lengths alone rule most lemmas out.
-    if (k.chars + most < query.size() || k.chars > query.size() + most) continue;
-    if (k.folded == folded) continue;  // the word itself is no suggestion
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    const std::string_view f = table_.folded(i);
+    // Lengths alone rule most lemmas out: a form has at least as many
+    // characters as lead bytes and at most as many as bytes.
+    if (f.size() + most < query.size() || lead_bytes(f) > query.size() + most) continue;
+    if (f == folded) continue;  // the word itself is no suggestion
+    if (!offered(table_.shown(i))) continue;
     key.clear();
-    for (const ShownChar& c : shown_chars(k.folded)) key += c.code;
+    for (const ShownChar& c : shown_chars(f)) key += c.code;
     std::size_t d = char_distance(query, key, most);
-    if (d <= most) hits.push_back({d, &k});
+    if (d <= most) hits.push_back({d, i});
   }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
   std::vector<std::string> out;
   for (const Hit& h : hits) {
     if (out.size() == limit) break;
-    if (std::find(out.begin(), out.end(), h.key->lemma) == out.end()) out.push_back(h.key->lemma);
+    const std::string_view lemma = table_.shown(h.at);
+    if (std::find(out.begin(), out.end(), lemma) == out.end()) out.emplace_back(lemma);
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lexora/database.h"
+#include "lexora/match.h"
 
 namespace lxwin {
 
@@ -19,7 +20,9 @@ inline constexpr std::size_t kShortWord = 4;
 inline constexpr std::size_t kShortDistance = 1;
 inline constexpr std::size_t kLongDistance = 2;
 
-// Every lemma of a session by its folded form. Built once, then only read.
+// Every lemma of a session by its folded form: the session's own table
+// (Database::FoldedLemmas), but the lemmas whose shown form starts with a
+// blank or a control character. Only read; valid while the session lives.
 class FoldedLemmas {
  public:
   explicit FoldedLemmas(const lexora::Database& db);
@@ -30,15 +33,11 @@ class FoldedLemmas {
   std::vector<std::string> beginning(std::string_view prefix, std::size_t limit) const;
   // Lemmas whose folded form is near that of `word`, nearest first.
   std::vector<std::string> near(std::string_view word, std::size_t limit) const;
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
-  struct Key {
-    std::string folded;
-    std::string lemma;
-    std::size_t chars = 0;  // characters of `folded`, for ruling out lengths at once
-  };
-  std::vector<Key> keys_;  // by folded form, then lemma
+  lexora::FoldedLemmaView table_;  // by folded form, then index order
+  std::size_t size_ = 0;           // the lemmas offered
 };
 
 // Optimal-string-alignment distance of two texts in characters (a byte that
