@@ -14,6 +14,7 @@
 
 #include "../lib/session/osa.h"
 #include "lexora/database.h"
+#include "lexora/match.h"
 #include "session/access.h"
 #include "support/test_support.h"
 
@@ -405,6 +406,55 @@ TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
     for (const std::string& lemma : Lemmas(db->Suggest(all.begin()->first + "x", 1000)))
       EXPECT_EQ(all.count(lemma), 1u) << lemma;
   }
+}
+
+// A fault in the middle of an index file (cut short under a session that
+// has it mapped) loses only what the file no longer backs: the lemmas read
+// for Match and Suggest are those of every whole line before the cut, even
+// in the stretch of the file copied with the cut.
+TEST(SessionLemmas, FileShrinkingUnderTheMappingLosesOnlyItsUnreadableTail) {
+  TempDir t;
+  std::filesystem::copy(synth_dict(), t.file("db"));
+  std::filesystem::remove(t.file("db/") + lexora::kSuggestIndexFileName);
+  const std::string noun = testing_support::read_file(t.file("db/noun.idx"));
+  const std::size_t cut = 65536 + 20000 + 3;  // inside the second 64 KiB the lemmas are copied by
+  ASSERT_GT(noun.size(), std::size_t{2} * 65536);  // pages of that stretch lie past the cut
+  auto db = open_session(t.file("db"));
+  ASSERT_NE(db, nullptr);
+  const auto all = AllLemmas(*db);  // maps the index files while they are whole
+  ASSERT_EQ(::truncate(t.file("db/noun.idx").c_str(), static_cast<off_t>(cut)), 0);
+
+  std::set<std::string> want;  // shown forms
+  for (const auto& [lemma, info] : all)
+    if (info.pos.front() != NOUN || info.pos.size() > 1) want.insert(lemma);
+  std::string last_whole, cut_line;
+  for (std::size_t at = 0; at < noun.size();) {
+    const std::size_t end = noun.find('\n', at);
+    std::string lemma = noun.substr(at, noun.find(' ', at) - at);
+    std::replace(lemma.begin(), lemma.end(), '_', ' ');
+    if (noun[at] != ' ' && end < cut) {
+      want.insert(lemma);
+      last_whole = lemma;
+    } else if (noun[at] != ' ') {
+      cut_line = lemma;
+      break;
+    }
+    at = end + 1;
+  }
+  ASSERT_GT(last_whole.size(), 4u);
+
+  const lexora::MatchResult every = db->Match("prefix", "", all.size() + 1);
+  EXPECT_EQ(std::set<std::string>(every.matches.begin(), every.matches.end()), want);
+  EXPECT_EQ(every.matches.size(), want.size());
+  if (all.at(cut_line).pos == std::vector<int>{NOUN}) {
+    EXPECT_TRUE(db->Match("exact", cut_line, 10).matches.empty()) << cut_line;
+  }
+
+  std::string misspelt = last_whole;
+  std::swap(misspelt[1], misspelt[2]);
+  const std::vector<std::string> near = Lemmas(db->Suggest(misspelt, 1000));
+  EXPECT_NE(std::find(near.begin(), near.end(), last_whole), near.end()) << misspelt;
+  for (const std::string& lemma : near) EXPECT_EQ(want.count(lemma), 1u) << lemma;
 }
 
 }  // namespace
