@@ -8,7 +8,8 @@
 // SuggestEveryLemma: the same queries answered by computing the distance to
 //   every lemma, the method Suggest must beat.
 // SuggestTableBuild: building the lemma table on first use, and the heap it
-//   keeps (bytes allocated and still held after the build).
+//   keeps (bytes allocated and still held after the build); 0 when the
+//   database has a current suggestion index file, which is mapped instead.
 // CompleteQueries: prefixes of 1 to 6 letters of random lemmas, p50/p99/max.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -131,17 +132,23 @@ void SuggestEveryLemma(benchmark::State& state) {
 }
 BENCHMARK(SuggestEveryLemma)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Bytes the heap holds, large blocks (mapped on their own) included.
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void SuggestTableBuild(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto db = OpenOrSkip(state);
     if (!db) return;
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = HeapInUse();
     state.ResumeTiming();
     db->Suggest("warm");
     state.PauseTiming();
-    state.counters["table_MB"] = static_cast<double>(mallinfo2().uordblks - before) / (1 << 20);
+    state.counters["table_MB"] = static_cast<double>(HeapInUse() - before) / (1 << 20);
     db.reset();
     state.ResumeTiming();
   }

@@ -210,8 +210,8 @@ class Database {
   std::vector<Suggestion> Suggest(std::string_view word, std::size_t limit = 10) const;
 
   // Writes the suggestion index file (kSuggestIndexFileName) into this
-  // session's directory, made from its index files as they are now; false
-  // with *error set when it cannot be written. The file is optional: Suggest
+  // session's directory, made from its index files as the session reads
+  // them; false with *error set when it cannot be written. The file is optional: Suggest
   // maps it when it is whole and its index files are unchanged, and otherwise
   // builds the same table in memory on first use.
   bool WriteSuggestIndex(std::string* error) const;

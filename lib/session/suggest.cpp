@@ -152,9 +152,10 @@ namespace {
 // --- the suggestion index file ---------------------------------------------
 // A header, then the table's arrays as they lie in memory, each at a multiple
 // of 8 bytes: starts, part-of-speech masks, sense counts, trie nodes, lemma
-// bytes. The header names the identity (size, inode, modification time) of
-// each index file it was made from; a file whose index files are not those
-// any more, or whose sizes do not add up, is not used.
+// bytes. The lemmas are in index order, though neither the walk nor the
+// ranking depends on their order. The header names the identity (size and
+// fingerprint) of each index file it was made from; a file whose index files
+// are not those any more, or whose sizes do not add up, is not used.
 constexpr char kSuggestMagic[8] = {'L', 'X', 'S', 'U', 'G', 'G', 'S', '\n'};
 constexpr uint32_t kSuggestVersion = 2;
 constexpr uint32_t kByteOrderMark = 0x01020304;
