@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -186,6 +187,64 @@ TEST(Match, ThreadsShareOneTableBuiltOnFirstUse) {
   for (auto& t : threads) t.join();
   for (std::size_t i = 0; i < results.size(); ++i)
     EXPECT_EQ(results[i], std::vector<std::string>{"dog"}) << i;  // a swap; the same sound
+}
+
+// The folded view: every lemma once, by folded form, lemmas that fold alike
+// in index order, and lower_bound finding the first at or past a key.
+TEST(FoldedLemmas, EveryLemmaOnceByFoldedFormThenIndexOrder) {
+  const lexora::FoldedLemmaView view = fixture().FoldedLemmas();
+  ASSERT_EQ(view.size(), fixture().Match("prefix", "", 1000).total);
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    EXPECT_EQ(view.folded(i), lexora::Fold(view.shown(i))) << view.shown(i);
+    if (i > 0) {
+      EXPECT_LE(view.folded(i - 1), view.folded(i)) << i;
+    }
+    shown.emplace_back(view.shown(i));
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end());
+
+  const std::size_t cafe = view.lower_bound("cafe");
+  ASSERT_LT(cafe + 1, view.size());
+  EXPECT_EQ(std::vector<std::string>({std::string(view.shown(cafe)), std::string(view.shown(cafe + 1))}),
+            Matches("exact", "CAFÉ"));
+  EXPECT_EQ(view.folded(view.lower_bound("caf")), "cafe");
+  EXPECT_EQ(view.lower_bound("\xff"), view.size());
+  EXPECT_EQ(view.lower_bound(""), 0u);
+}
+
+// Match, Suggest and the folded view reached first from several threads at
+// once share the lemmas read once, and answer as one thread would.
+TEST(Match, FirstUsesFromEveryQueryShareTheLemmas) {
+  TempDir dir;
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"noun.animal", "dog.n.01: dog\n    gloss: a pet\ngod.n.01: god\n    gloss: a being\n"},
+           {"verb.motion", "dig.v.01: dig\n    gloss: to turn the ground\n"}})
+    dir.write("src/" + name, text);
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "build", dir.file("src"), dir.file("db")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::filesystem::remove(dir.file("db/") + lexora::kSuggestIndexFileName);  // the trie built here too
+  std::string error;
+  auto db = Database::Open(dir.file("db"), &error);
+  ASSERT_NE(db, nullptr) << error;
+  std::vector<std::vector<std::string>> results(9);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] {
+      if (i % 3 == 0) {
+        results[i] = db->Match("lev", "dgo", 10).matches;
+      } else if (i % 3 == 1) {
+        for (const lexora::Suggestion& s : db->Suggest("dgo", 10)) results[i].push_back(s.lemma);
+      } else {
+        const lexora::FoldedLemmaView view = db->FoldedLemmas();
+        for (std::size_t k = 0; k < view.size(); ++k) results[i].emplace_back(view.shown(k));
+      }
+    });
+  for (auto& t : threads) t.join();
+  const std::vector<std::string> want[] = {{"dog"}, {"dog"}, {"dig", "dog", "god"}};
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], want[i % 3]) << i;
 }
 
 }  // namespace
