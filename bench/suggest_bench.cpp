@@ -10,6 +10,8 @@
 // SuggestTableBuild: building the lemma table on first use, and the heap it
 //   keeps (bytes allocated and still held after the build); 0 when the
 //   database has a current suggestion index file, which is mapped instead.
+// MatchAndSuggestTablesBuild: the same for a session's first Match and
+//   first Suggest together.
 // CompleteQueries: prefixes of 1 to 6 letters of random lemmas, p50/p99/max.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -25,6 +27,7 @@
 
 #include "../lib/session/osa.h"
 #include "lexora/database.h"
+#include "lexora/match.h"
 #include "lexora/search.h"
 #include "synth_dir.h"
 
@@ -154,6 +157,25 @@ void SuggestTableBuild(benchmark::State& state) {
   }
 }
 BENCHMARK(SuggestTableBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tables of a session that both matches and suggests, built on first use.
+void MatchAndSuggestTablesBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = OpenOrSkip(state);
+    if (!db) return;
+    malloc_trim(0);
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(db->Match("lev", "warm", 10));
+    db->Suggest("warm");
+    state.PauseTiming();
+    state.counters["tables_MB"] = static_cast<double>(HeapInUse() - before) / (1 << 20);
+    db.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(MatchAndSuggestTablesBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void CompleteQueries(benchmark::State& state) {
   auto db = OpenOrSkip(state);
