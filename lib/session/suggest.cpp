@@ -6,8 +6,9 @@
 // are one run. A query walks the trie depth first, computing one band of
 // edit-distance rows per node, shared by every lemma below it; a subtree
 // whose lemmas can no longer come within the distance allowed (given their
-// lengths) is not entered. The walk visits every child of a node, so their
-// order is that of the lemmas the trie is made from, whatever it is.
+// lengths) is not entered. The lemmas are in index order, where an
+// underscore (shown as a blank) sorts after other punctuation, so siblings
+// are too: the walk visits every child of a node and needs no order of them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
