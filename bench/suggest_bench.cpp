@@ -12,6 +12,7 @@
 //   database has a current suggestion index file, which is mapped instead.
 // MatchAndSuggestTablesBuild: the same for a session's first Match and
 //   first Suggest together.
+// MatchQueries: Match lev, and re with a literal prefix, on the same words.
 // CompleteQueries: prefixes of 1 to 6 letters of random lemmas, p50/p99/max.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -118,6 +119,22 @@ void SuggestQueries(benchmark::State& state) {
   state.counters["lemmas"] = static_cast<double>(Get().lemmas.size());
 }
 BENCHMARK(SuggestQueries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Match lev and re with a literal prefix (`^abc.*x$`), the table built before
+// the timing: the misspelt words of SuggestQueries, and patterns from them.
+void MatchQueries(benchmark::State& state, const char* strategy) {
+  auto db = OpenOrSkip(state);
+  if (!db) return;
+  db->Match(strategy, "warm", 1);
+  std::vector<std::string> queries = Get().queries;
+  if (std::string_view(strategy) == "re")
+    for (std::string& q : queries) q = "^" + q.substr(0, 3) + ".*" + q.back() + "$";
+  Latencies(state, queries, [&](const std::string& q) {
+    benchmark::DoNotOptimize(db->Match(strategy, q, lexora::kDefaultMatchLimit));
+  });
+}
+BENCHMARK_CAPTURE(MatchQueries, lev, "lev")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(MatchQueries, re_prefix, "re")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SuggestEveryLemma(benchmark::State& state) {
   Setup& s = Get();
