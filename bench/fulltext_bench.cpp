@@ -8,11 +8,14 @@
 //   five consecutive words of random glosses, as people describe a meaning),
 //   timing each; p50 and p99 in microseconds, and what the pruning saved: the
 //   share of the query terms' postings never scored.
+// FullTextQuery: one query of the set a iteration (the synsets read too),
+//   from 1 and 4 threads on one session.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +109,22 @@ void FullTextQueries(benchmark::State& state) {
   state.counters["never_scored"] = postings == 0 ? 0 : 1.0 - static_cast<double>(scored) / postings;
 }
 BENCHMARK(FullTextQueries)->Unit(benchmark::kMillisecond);
+
+void FullTextQuery(benchmark::State& state) {
+  Setup& s = Get();
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  static const std::unique_ptr<lexora::Database> db = [&s] {
+    std::string error;
+    auto opened = s.data.Open(&error);
+    if (opened) lexora::FullTextIndexSize(*opened);  // the index is built before the timing
+    return opened;
+  }();
+  if (!db || s.queries.empty()) return state.SkipWithError("no session");
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 97;
+  for (auto _ : state) benchmark::DoNotOptimize(lexora::FullTextSearch(*db, s.queries[i++ % s.queries.size()]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FullTextQuery)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 

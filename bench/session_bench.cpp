@@ -1,6 +1,8 @@
-// Database sessions: the whole lx command in-process on one session from 1, 2,
-// 4 and 8 threads, and an index lookup (session and classic) beside a plain
-// bisection over a mapping of the same index.
+// Database sessions: the whole lx command, Describe and a prefix match
+// in-process on one session from 1 and 4 threads (the lx command from 2 and 8
+// too), beside the same from threads each on a session of its own, and an
+// index lookup (session and classic) beside a plain bisection over a mapping
+// of the same index.
 //
 // The database is made by `lxdb synth DIR --seed 1` in a temporary directory,
 // or taken from LEXORA_BENCH_DB.
@@ -23,6 +25,7 @@
 #include "lexora/database.h"
 #include "../lib/session/access.h"
 #include "lexora/lexora.h"
+#include "lexora/match.h"
 #include "../lib/binsearch_view.h"
 #include "index_lemmas.h"
 
@@ -76,28 +79,49 @@ bool ready(benchmark::State& state) {
   return false;
 }
 
-void RunLxSynsn(benchmark::State& state) {
+// One query of a word per iteration, each thread from its own place in the
+// shuffled words, on the fixture's session or (`own`) on a session of the
+// thread's own, opened and warmed before the timing: the anchor of what
+// nothing shared between the threads costs.
+template <typename Query>
+void EachWord(benchmark::State& state, bool own, Query query) {
   if (!ready(state)) return;
   Fixture& f = fixture();
-  size_t i = static_cast<size_t>(state.thread_index()) * 997;
-  for (auto _ : state) {
-    lexora::LxOutput out = f.db->RunLx({f.words[i++ % f.words.size()], "-synsn"});
-    benchmark::DoNotOptimize(out.out.data());
+  std::unique_ptr<lexora::Database> mine;
+  if (own) {
+    std::string error;
+    mine = lexora::Database::Open(f.dir, &error);
+    if (!mine) return state.SkipWithError(error.c_str());
+    for (const std::string& w : f.words) query(*mine, w);  // the tables of a searched file
   }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(RunLxSynsn)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
-
-// Describe of one word (every part of speech, base forms, every sense) from
-// 1 and 4 threads on one session.
-void DescribeWord(benchmark::State& state) {
-  if (!ready(state)) return;
-  Fixture& f = fixture();
+  const lexora::Database& db = own ? *mine : *f.db;
   size_t i = static_cast<size_t>(state.thread_index()) * 997;
-  for (auto _ : state) benchmark::DoNotOptimize(f.db->Describe(f.words[i++ % f.words.size()]));
+  for (auto _ : state) query(db, f.words[i++ % f.words.size()]);
   state.SetItemsProcessed(state.iterations());
 }
+
+void RunLx(const lexora::Database& db, const std::string& word) {
+  lexora::LxOutput out = db.RunLx({word, "-synsn"});
+  benchmark::DoNotOptimize(out.out.data());
+}
+// Every part of speech, base forms, every sense.
+void Describe(const lexora::Database& db, const std::string& word) {
+  benchmark::DoNotOptimize(db.Describe(word));
+}
+void MatchPrefix(const lexora::Database& db, const std::string& word) {
+  benchmark::DoNotOptimize(db.Match("prefix", std::string_view(word).substr(0, 3), 20));
+}
+
+void RunLxSynsn(benchmark::State& state) { EachWord(state, false, RunLx); }
+void RunLxSynsnOwnSession(benchmark::State& state) { EachWord(state, true, RunLx); }
+void DescribeWord(benchmark::State& state) { EachWord(state, false, Describe); }
+void DescribeWordOwnSession(benchmark::State& state) { EachWord(state, true, Describe); }
+void MatchPrefixWord(benchmark::State& state) { EachWord(state, false, MatchPrefix); }
+BENCHMARK(RunLxSynsn)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(RunLxSynsnOwnSession)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(DescribeWord)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(DescribeWordOwnSession)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(MatchPrefixWord)->Threads(1)->Threads(4)->UseRealTime();
 
 // The parts of that command: the search of the word, and its base forms.
 void SearchSynsn(benchmark::State& state) {

@@ -3,13 +3,14 @@
 // named by LEXORA_BENCH_DB. Nouns throughout.
 //
 // PairMeasure/M: one measure of a random pair of synsets after first use
-//   (items/s = pairs/s); with ->Threads(8) the same from eight threads.
+//   (items/s = pairs/s); wup from 1, 4 and 8 threads too.
 // PairCompareAnchor: the physical floor the measure is held against:
 //   intersecting two sorted lists of ten numbers.
 // FirstUse: opening a session and building the noun tables.
 // MostSimilar/M and MostSimilarScan/M: the ten nearest synsets of random
 //   synsets, pruned and by scoring every synset (run with
-//   --benchmark_enable_random_interleaving=true to interleave them).
+//   --benchmark_enable_random_interleaving=true to interleave them);
+//   MostSimilar/2 (wup) from 1 and 4 threads too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void PairMeasure(benchmark::State& state) {
   state.SetLabel(lexora::MeasureName(m));
 }
 BENCHMARK(PairMeasure)->DenseRange(0, 5)->UseRealTime();
-BENCHMARK(PairMeasure)->Arg(2)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(PairMeasure)->Arg(2)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 void PairCompareAnchor(benchmark::State& state) {
   std::mt19937 rng(3);
@@ -117,25 +118,37 @@ void FirstUse(benchmark::State& state) {
 }
 BENCHMARK(FirstUse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One batch of queries, pruned or by scan.
-void MostSimilarBatch(benchmark::State& state, bool scan) {
+// One batch of queries, pruned or by scan, on the shared session or (`own`)
+// on a session of the thread's own, opened before the timing.
+void MostSimilarBatch(benchmark::State& state, bool scan, bool own = false) {
   Setup& s = Get();
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  std::unique_ptr<lexora::Database> mine;
+  const lexora::Taxonomy* nouns = s.nouns;
+  if (own) {
+    std::string error;
+    mine = s.data.Open(&error);
+    nouns = mine ? lexora::Taxonomy::Of(*mine, 1) : nullptr;
+    if (nouns == nullptr) return state.SkipWithError("no session");
+  }
   const auto m = static_cast<Measure>(state.range(0));
-  std::mt19937 rng(11);
+  std::mt19937 rng(11);  // every thread the same queries, so that a call costs the same
   std::vector<int32_t> queries(64);
   for (auto& q : queries) q = s.offsets[rng() % s.offsets.size()];
-  s.nouns->MostSimilar(queries[0], m, 10);  // the descendants' tables
-  std::size_t i = 0;
+  nouns->MostSimilar(queries[0], m, 10);  // the descendants' tables
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 16;
   for (auto _ : state) {
     const int32_t q = queries[i++ % queries.size()];
-    benchmark::DoNotOptimize(scan ? s.nouns->MostSimilarByScan(q, m, 10) : s.nouns->MostSimilar(q, m, 10));
+    benchmark::DoNotOptimize(scan ? nouns->MostSimilarByScan(q, m, 10) : nouns->MostSimilar(q, m, 10));
   }
   state.SetLabel(lexora::MeasureName(m));
 }
 void MostSimilar(benchmark::State& state) { MostSimilarBatch(state, false); }
 void MostSimilarScan(benchmark::State& state) { MostSimilarBatch(state, true); }
+void MostSimilarOwnSession(benchmark::State& state) { MostSimilarBatch(state, false, true); }
 BENCHMARK(MostSimilar)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MostSimilar)->Arg(2)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MostSimilarOwnSession)->Arg(2)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MostSimilarScan)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,6 +14,8 @@
 //   first Suggest together.
 // MatchQueries: Match lev, and re with a literal prefix, on the same words.
 // CompleteQueries: prefixes of 1 to 6 letters of random lemmas, p50/p99/max.
+// SuggestWord, CompleteWord: one query of those sets a iteration, from 1 and
+//   4 threads on one session.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,6 +203,40 @@ void CompleteQueries(benchmark::State& state) {
   Latencies(state, Get().prefixes, [&](const std::string& p) { benchmark::DoNotOptimize(db->Complete(p)); });
 }
 BENCHMARK(CompleteQueries)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The session the threaded benchmarks share, its table built.
+const lexora::Database* SharedSession() {
+  static const std::unique_ptr<lexora::Database> db = [] {
+    std::unique_ptr<lexora::Database> opened;
+    if (!Get().error.empty()) return opened;
+    std::string error;
+    opened = Get().data.Open(&error);
+    if (opened) opened->Suggest("warm");
+    return opened;
+  }();
+  return db.get();
+}
+
+template <typename Fn>
+void EachInput(benchmark::State& state, const std::vector<std::string>& inputs, Fn fn) {
+  const lexora::Database* db = SharedSession();
+  if (db == nullptr || inputs.empty()) return state.SkipWithError("no session");
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 97;
+  for (auto _ : state) fn(*db, inputs[i++ % inputs.size()]);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void SuggestWord(benchmark::State& state) {
+  EachInput(state, Get().queries,
+            [](const lexora::Database& db, const std::string& q) { benchmark::DoNotOptimize(db.Suggest(q)); });
+}
+BENCHMARK(SuggestWord)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void CompleteWord(benchmark::State& state) {
+  EachInput(state, Get().prefixes,
+            [](const lexora::Database& db, const std::string& p) { benchmark::DoNotOptimize(db.Complete(p)); });
+}
+BENCHMARK(CompleteWord)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 

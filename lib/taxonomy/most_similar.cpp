@@ -86,6 +86,48 @@ std::vector<ScoredSynset> Scan(const Tables& t, uint32_t s, Measure m, std::size
 }
 
 
+// The synsets one MostSimilar call has scored. The marks live on in the
+// thread from call to call, and a call clears only those it set: a call
+// scores a few dozen synsets, where making and clearing a table of every
+// synset per call cost more than the walk (and took the allocator's
+// large-block path). MostSimilar calls nothing that could call it again on
+// the same thread, so one set of marks a thread serves every call.
+class ScoredMarks {
+ public:
+  explicit ScoredMarks(std::size_t n) : s_(Scratch()) {
+    if (s_.bits.size() < n) s_.bits.resize(n, false);
+  }
+  ~ScoredMarks() {
+    for (uint32_t y : s_.set) s_.bits[y] = false;
+    s_.set.clear();
+    if (s_.set.capacity() > kListKept) s_.set = std::vector<uint32_t>();
+  }
+  ScoredMarks(const ScoredMarks&) = delete;
+  ScoredMarks& operator=(const ScoredMarks&) = delete;
+
+  // Marks `y`; false when it was marked already.
+  bool Mark(uint32_t y) {
+    if (s_.bits[y]) return false;
+    s_.set.push_back(y);  // first: a failed allocation leaves no mark behind
+    s_.bits[y] = true;
+    return true;
+  }
+
+ private:
+  // Room for the list of marks a thread keeps between calls; a walk that
+  // needed more gives its room back.
+  static constexpr std::size_t kListKept = 4096;
+  struct State {
+    std::vector<bool> bits;     // a mark per synset of the largest taxonomy seen
+    std::vector<uint32_t> set;  // the marks the running call set
+  };
+  static State& Scratch() {
+    thread_local State state;
+    return state;
+  }
+  State& s_;
+};
+
 struct Stream {
   const Reach* at;
   const Reach* end;
@@ -196,8 +238,8 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
   push({all.data(), all.data() + all.size(), -1, t.depth[s], 0.0});
 
   TopList top(limit);
-  std::vector<bool> seen(t.n, false);
-  seen[s] = true;
+  ScoredMarks seen(t.n);
+  seen.Mark(s);
   std::size_t scored = 0;
   std::size_t until_poll = kSimilarStopPollEvery;
   while (!heap.empty()) {
@@ -214,8 +256,7 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
     const uint32_t y = st.at->node;
     ++st.at;
     push(st);
-    if (seen[y]) continue;
-    seen[y] = true;
+    if (!seen.Mark(y)) continue;
     if (++scored > t.n / 2) return Scan(t, s, m, limit, stop, stopped);
     top.Offer(t.Score(s, y, m), y);
   }
