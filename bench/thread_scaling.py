@@ -32,7 +32,7 @@ import time
 BENCHMARKS = [
     ('session_bench', 'RunLxSynsn|RunLxSynsnOwnSession|DescribeWord|DescribeWordOwnSession|MatchPrefixWord'),
     ('fulltext_bench', 'FullTextQuery'),
-    ('similarity_bench', 'PairMeasure/2|MostSimilar/2'),
+    ('similarity_bench', 'PairMeasure/2|MostSimilar/2|MostSimilarOwnSession/2'),
     ('suggest_bench', 'SuggestWord|CompleteWord'),
 ]
 UNDISTURBED = 0.97
