@@ -33,9 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Corpus {
-  std::string dir;                 // the database directory the files are in
-  FILE* index = nullptr;           // the index, a stream of the program's own
-  FILE* index_stream = nullptr;    // the same file through an unmappable stream
+  std::string dir;               // the database directory the files are in
+  FILE* index = nullptr;         // the index, a stream of the program's own
+  FILE* index_stream = nullptr;  // the same file through an unmappable stream
   FILE* data = nullptr;
   std::vector<std::string> words;    // present, shuffled
   std::vector<std::string> missing;  // absent, shuffled
@@ -93,7 +93,8 @@ FILE* unmappable_stream(const std::string& path) {
 }
 
 std::string temp_dir(const char* tag) {
-  std::string t = (fs::temp_directory_path() / (std::string("lexora-bench-") + tag + "-XXXXXX")).string();
+  std::string t =
+      (fs::temp_directory_path() / (std::string("lexora-bench-") + tag + "-XXXXXX")).string();
   if (mkdtemp(t.data()) == nullptr) return {};
   return t;
 }
@@ -165,15 +166,16 @@ Corpus make_generated() {
     index += w + " n ";
     int senses = small(rng);
     index += std::to_string(senses) + " 2 @ ~ " + std::to_string(senses);
-    for (int i = 0; i < senses; ++i) index += " " + std::to_string(c.offsets[rng() % c.offsets.size()]);
+    for (int i = 0; i < senses; ++i)
+      index += " " + std::to_string(c.offsets[rng() % c.offsets.size()]);
     index += "\n";
   }
   std::ofstream(dir + "/noun.idx", std::ios::binary) << index;
   std::ofstream(dir + "/noun.dat", std::ios::binary) << data;
   // The other files start-up opens, empty.
-  for (const char* f : {"verb.dat", "adj.dat", "adv.dat", "verb.idx", "adj.idx", "adv.idx",
-                        "sense.idx", "cousin.tps", "cousin.exc", "noun.exc", "verb.exc", "adj.exc",
-                        "adv.exc"})
+  for (const char* f :
+       {"verb.dat", "adj.dat", "adv.dat", "verb.idx", "adj.idx", "adv.idx", "sense.idx",
+        "cousin.tps", "cousin.exc", "noun.exc", "verb.exc", "adj.exc", "adv.exc"})
     std::ofstream(dir + "/" + f, std::ios::binary);
   c.dir = dir;
   c.words.assign(words.begin(), words.end());
@@ -227,8 +229,8 @@ Corpus make_synth() {
   }
   c.index_lines = static_cast<long>(c.words.size());
   if (c.words.size() < 1000) {
-    c.error = "lxdb synth gave no production-size index (" +
-              std::to_string(c.words.size()) + " lines)";
+    c.error =
+        "lxdb synth gave no production-size index (" + std::to_string(c.words.size()) + " lines)";
     return c;
   }
   c.offsets.assign(offsets.begin(), offsets.end());

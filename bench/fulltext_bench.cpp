@@ -121,7 +121,8 @@ void FullTextQuery(benchmark::State& state) {
   }();
   if (!db || s.queries.empty()) return state.SkipWithError("no session");
   std::size_t i = static_cast<std::size_t>(state.thread_index()) * 97;
-  for (auto _ : state) benchmark::DoNotOptimize(lexora::FullTextSearch(*db, s.queries[i++ % s.queries.size()]));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lexora::FullTextSearch(*db, s.queries[i++ % s.queries.size()]));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(FullTextQuery)->Threads(1)->Threads(4)->UseRealTime();

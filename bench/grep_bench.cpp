@@ -48,8 +48,8 @@ std::string make_temp_dir() {
 
 // Syllables for lemmas that look like words, some joined by '_' or '-'.
 void generate_index(const std::string& path) {
-  static const char* const syl[] = {"ka", "lo", "mi", "dog", "ter", "an", "zu", "ple", "or",
-                                    "vin", "sha", "ed", "ro", "qui", "bel", "nu", "ast", "fe"};
+  static const char* const syl[] = {"ka",  "lo",  "mi", "dog", "ter", "an",  "zu", "ple", "or",
+                                    "vin", "sha", "ed", "ro",  "qui", "bel", "nu", "ast", "fe"};
   std::mt19937 rng(7);
   std::vector<std::string> lemmas;
   for (int i = 0; i < 120000; ++i) {
@@ -75,8 +75,10 @@ Corpus make_corpus() {
   } else {
     std::string dir = make_temp_dir();
     std::string cmd = std::string(LXDB_BINARY) + " synth " + dir + "/db --seed 1 >/dev/null 2>&1";
-    if (!dir.empty() && std::system(cmd.c_str()) == 0) c.dir = dir + "/db";
-    else if (!dir.empty()) generate_index(c.index = dir + "/noun.idx");
+    if (!dir.empty() && std::system(cmd.c_str()) == 0)
+      c.dir = dir + "/db";
+    else if (!dir.empty())
+      generate_index(c.index = dir + "/noun.idx");
   }
   if (!c.dir.empty()) {
     c.index = c.dir + "/noun.idx";
@@ -181,9 +183,12 @@ BENCHMARK_CAPTURE(DoGrep, long_plain, std::string("nusnorlokba"))->Unit(benchmar
 BENCHMARK_CAPTURE(DoGrep, anchored, std::string("^bra"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DoGrep, alternation, std::string("kour|tun"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DoGrep, gaps, std::string("th.*ch.*lba"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DoGrep, stars_x, std::string(".*.*.*.*.*.*.*.*.*.*.*.*x"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DoGrep, stars_e, std::string(".*.*.*.*.*.*.*.*.*.*.*.*e"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DoGrep, stars_any, std::string("(.*.*.*.*.*.*.*.*.*.*.*.*)q"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, stars_x, std::string(".*.*.*.*.*.*.*.*.*.*.*.*x"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, stars_e, std::string(".*.*.*.*.*.*.*.*.*.*.*.*e"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DoGrep, stars_any, std::string("(.*.*.*.*.*.*.*.*.*.*.*.*)q"))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GrepSearch, kou, std::string("kou"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GrepSearch, lil, std::string("lil"))->Unit(benchmark::kMillisecond);
 

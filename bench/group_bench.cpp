@@ -151,9 +151,8 @@ void SynthGroupedMostPolysemous(benchmark::State& state) {
   state.SetLabel(d.polysemous + ", " + std::to_string(d.polysemy) + " senses");
   state.counters["senses"] = d.polysemy;
   state.counters["report_bytes"] = static_cast<double>(bytes);
-  state.counters["per_pair"] =
-      benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate |
-                                    benchmark::Counter::kInvert);
+  state.counters["per_pair"] = benchmark::Counter(
+      pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void SynthLXSnsToStr(benchmark::State& state) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lexora/database.h"
 #include "../lib/session/access.h"
+#include "lexora/database.h"
 
 namespace lexora::bench {
 

@@ -35,7 +35,15 @@ int16_t stopsearch() { return 0; }
 namespace {
 
 enum class Kind {
-  kRunLx, kSession, kClassic, kDescribe, kFullText, kSimilarity, kMostSimilar, kMatch, kSuggest,
+  kRunLx,
+  kSession,
+  kClassic,
+  kDescribe,
+  kFullText,
+  kSimilarity,
+  kMostSimilar,
+  kMatch,
+  kSuggest,
   kComplete
 };
 
@@ -46,11 +54,16 @@ struct Mode {
 };
 
 constexpr Mode kModes[] = {
-    {"runlx", Kind::kRunLx, 4000},         {"session", Kind::kSession, 4000},
-    {"classic", Kind::kClassic, 4000},     {"describe", Kind::kDescribe, 4000},
-    {"fulltext", Kind::kFullText, 1000},   {"similarity", Kind::kSimilarity, 4000},
-    {"mostsimilar", Kind::kMostSimilar, 1000}, {"match", Kind::kMatch, 1000},
-    {"suggest", Kind::kSuggest, 200},      {"complete", Kind::kComplete, 1000},
+    {"runlx", Kind::kRunLx, 4000},
+    {"session", Kind::kSession, 4000},
+    {"classic", Kind::kClassic, 4000},
+    {"describe", Kind::kDescribe, 4000},
+    {"fulltext", Kind::kFullText, 1000},
+    {"similarity", Kind::kSimilarity, 4000},
+    {"mostsimilar", Kind::kMostSimilar, 1000},
+    {"match", Kind::kMatch, 1000},
+    {"suggest", Kind::kSuggest, 200},
+    {"complete", Kind::kComplete, 1000},
 };
 
 // What the queries of one word read besides the word: the word's first noun
@@ -67,28 +80,37 @@ size_t search_once(Kind kind, const lexora::Database& db, const lexora::Taxonomy
                    const Query& q) {
   const std::string& word = q.word;
   switch (kind) {
-    case Kind::kRunLx: return db.RunLx({word, "-synsn"}).out.size();
-    case Kind::kSession: return db.Lookup(word, NOUN).has_value() ? 1 : 0;
+    case Kind::kRunLx:
+      return db.RunLx({word, "-synsn"}).out.size();
+    case Kind::kSession:
+      return db.Lookup(word, NOUN).has_value() ? 1 : 0;
     case Kind::kClassic: {
       IndexPtr idx = index_lookup(word.c_str(), NOUN);
       free_index(idx);
       return idx != nullptr ? 1 : 0;
     }
-    case Kind::kDescribe: return db.Describe(word).size();
-    case Kind::kFullText: return lexora::FullTextSearch(db, q.text).size();
+    case Kind::kDescribe:
+      return db.Describe(word).size();
+    case Kind::kFullText:
+      return lexora::FullTextSearch(db, q.text).size();
     case Kind::kSimilarity:
-      return lexora::Similarity(db, NOUN, q.synset, NOUN, q.other, lexora::Measure::kWup).has_value();
+      return lexora::Similarity(db, NOUN, q.synset, NOUN, q.other, lexora::Measure::kWup)
+          .has_value();
     case Kind::kMostSimilar:
       return nouns != nullptr ? nouns->MostSimilar(q.synset, lexora::Measure::kWup, 10).size() : 0;
-    case Kind::kMatch: return db.Match("prefix", word.substr(0, 3), 20).matches.size();
-    case Kind::kSuggest: return db.Suggest(word.substr(0, word.size() - 1)).size();
-    case Kind::kComplete: return db.Complete(word.substr(0, 3)).size();
+    case Kind::kMatch:
+      return db.Match("prefix", word.substr(0, 3), 20).matches.size();
+    case Kind::kSuggest:
+      return db.Suggest(word.substr(0, word.size() - 1)).size();
+    case Kind::kComplete:
+      return db.Complete(word.substr(0, 3)).size();
   }
   return 0;
 }
 
 [[gnu::noinline]] size_t counted_pass(Kind kind, const lexora::Database& db,
-                                      const lexora::Taxonomy* nouns, const std::vector<Query>& queries) {
+                                      const lexora::Taxonomy* nouns,
+                                      const std::vector<Query>& queries) {
   size_t found = 0;
   for (const Query& q : queries) found += search_once(kind, db, nouns, q);
   return found;
@@ -125,7 +147,8 @@ int main(int argc, char** argv) {
   std::vector<Query> queries(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
     queries[i].word = words[i];
-    if (auto e = db->Lookup(words[i], NOUN); e && !e->offsets.empty()) queries[i].synset = e->offsets[0];
+    if (auto e = db->Lookup(words[i], NOUN); e && !e->offsets.empty())
+      queries[i].synset = e->offsets[0];
   }
   for (size_t i = 0; i < queries.size(); ++i) {
     Query& q = queries[i];

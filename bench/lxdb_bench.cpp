@@ -38,7 +38,8 @@ void BM_SynthProduction(benchmark::State& state) {
     }
   }
   std::error_code ec;
-  state.counters["noun_idx_MB"] = static_cast<double>(fs::file_size(fs::path(out) / "noun.idx", ec)) / 1e6;
+  state.counters["noun_idx_MB"] =
+      static_cast<double>(fs::file_size(fs::path(out) / "noun.idx", ec)) / 1e6;
 }
 BENCHMARK(BM_SynthProduction)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 

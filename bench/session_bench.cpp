@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "lexora/database.h"
+#include "../lib/binsearch_view.h"
 #include "../lib/session/access.h"
+#include "index_lemmas.h"
+#include "lexora/database.h"
 #include "lexora/lexora.h"
 #include "lexora/match.h"
-#include "../lib/binsearch_view.h"
-#include "index_lemmas.h"
 
 int16_t stopsearch() { return 0; }
 
@@ -44,7 +44,8 @@ struct Fixture {
     if (const char* env = std::getenv("LEXORA_BENCH_DB")) {
       dir = env;
     } else {
-      temp = std::filesystem::temp_directory_path() / ("lexora-session-bench-" + std::to_string(getpid()));
+      temp = std::filesystem::temp_directory_path() /
+             ("lexora-session-bench-" + std::to_string(getpid()));
       dir = temp + "/db";
       std::filesystem::create_directories(temp);
       std::string cmd = std::string(LXDB_BINARY) + " synth " + dir + " --seed 1 >/dev/null";
@@ -128,7 +129,8 @@ void SearchSynsn(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(f.db->Search(f.words[i++ % f.words.size()], NOUN, PTR_HYPERNYM));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(f.db->Search(f.words[i++ % f.words.size()], NOUN, PTR_HYPERNYM));
 }
 BENCHMARK(SearchSynsn);
 
@@ -136,7 +138,9 @@ void ClassicFindtheinfoSynsn(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(findtheinfo(f.words[i++ % f.words.size()].c_str(), NOUN, PTR_HYPERNYM, 0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        findtheinfo(f.words[i++ % f.words.size()].c_str(), NOUN, PTR_HYPERNYM, 0));
 }
 BENCHMARK(ClassicFindtheinfoSynsn);
 
@@ -144,7 +148,8 @@ void BaseFormsNoun(benchmark::State& state) {
   if (!ready(state)) return;
   Fixture& f = fixture();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(f.db->BaseForms(f.words[i++ % f.words.size()], NOUN));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(f.db->BaseForms(f.words[i++ % f.words.size()], NOUN));
 }
 BENCHMARK(BaseFormsNoun);
 
@@ -155,7 +160,8 @@ void ReadSynsetRecord(benchmark::State& state) {
   for (size_t k = 0; k < 2048 && k < f.words.size(); ++k)
     if (auto e = f.db->Lookup(f.words[k], NOUN)) offsets.push_back(e->offsets[0]);
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(f.db->ReadSynset(NOUN, offsets[i++ % offsets.size()]));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(f.db->ReadSynset(NOUN, offsets[i++ % offsets.size()]));
 }
 BENCHMARK(ReadSynsetRecord);
 
@@ -179,8 +185,10 @@ std::string_view plain_bisect(std::string_view bytes, std::string_view key) {
     std::string_view k = bytes.substr(start, end - start);
     int c = k.compare(key);
     if (c == 0) return bytes.substr(start, bytes.find('\n', start) - start);
-    if (c < 0) lo = mid + 1;
-    else hi = mid;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return {};
 }
@@ -190,7 +198,8 @@ void PlainBisection(benchmark::State& state) {
   Fixture& f = fixture();
   std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(plain_bisect(bytes, f.words[i++ % f.words.size()]).data());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(plain_bisect(bytes, f.words[i++ % f.words.size()]).data());
 }
 BENCHMARK(PlainBisection);
 
@@ -201,7 +210,8 @@ void LibraryBisection(benchmark::State& state) {
   std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(*f.db, NOUN);
   size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()]).data());
+    benchmark::DoNotOptimize(
+        lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()]).data());
 }
 BENCHMARK(LibraryBisection);
 
@@ -234,9 +244,9 @@ void LibraryHashLookup(benchmark::State& state) {
   state.counters["table_MB"] = static_cast<double>(hash->memory()) / (1 << 20);
   size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()], memo.get(), hash.get())
-            .data());
+    benchmark::DoNotOptimize(lexora::detail::find_sorted_line(bytes, f.words[i++ % f.words.size()],
+                                                              memo.get(), hash.get())
+                                 .data());
 }
 BENCHMARK(LibraryHashLookup);
 
@@ -276,7 +286,8 @@ void ClassicLookupOverBisection(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (size_t k = 0; k < kBatch; ++k)
       benchmark::DoNotOptimize(plain_bisect(bytes, f.words[(at + k) % n]).data());
-    plain_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    plain_ns +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   };
   auto classic_batch = [&] {
     const auto t0 = std::chrono::steady_clock::now();
@@ -285,9 +296,11 @@ void ClassicLookupOverBisection(benchmark::State& state) {
       benchmark::DoNotOptimize(idx);
       free_index(idx);
     }
-    classic_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    classic_ns +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   };
-  bool plain_first = true;  // the order alternates, so that neither always runs on the other's cache
+  bool plain_first =
+      true;  // the order alternates, so that neither always runs on the other's cache
   for (auto _ : state) {
     if (plain_first) {
       plain_batch();

@@ -43,8 +43,10 @@ void Init(Setup& s) {
   s.db = s.data.Open(&s.error);
   if (s.db == nullptr) return;
   s.nouns = lexora::Taxonomy::Of(*s.db, 1);
-  if (s.nouns == nullptr) s.error = "no noun taxonomy in " + s.data.path();
-  else s.offsets.assign(s.nouns->offsets().begin(), s.nouns->offsets().end());
+  if (s.nouns == nullptr)
+    s.error = "no noun taxonomy in " + s.data.path();
+  else
+    s.offsets.assign(s.nouns->offsets().begin(), s.nouns->offsets().end());
 }
 
 Setup& Get() {
@@ -60,7 +62,8 @@ std::vector<std::pair<int32_t, int32_t>> RandomPairs(unsigned seed) {
   Setup& s = Get();
   std::mt19937 rng(seed);
   std::vector<std::pair<int32_t, int32_t>> pairs(kPairs);
-  for (auto& p : pairs) p = {s.offsets[rng() % s.offsets.size()], s.offsets[rng() % s.offsets.size()]};
+  for (auto& p : pairs)
+    p = {s.offsets[rng() % s.offsets.size()], s.offsets[rng() % s.offsets.size()]};
   return pairs;
 }
 
@@ -96,9 +99,12 @@ void PairCompareAnchor(benchmark::State& state) {
     ++i;
     auto p = a.begin(), q = b.begin();
     while (p != a.end() && q != b.end()) {
-      if (*p < *q) ++p;
-      else if (*q < *p) ++q;
-      else ++common, ++p, ++q;
+      if (*p < *q)
+        ++p;
+      else if (*q < *p)
+        ++q;
+      else
+        ++common, ++p, ++q;
     }
   }
   benchmark::DoNotOptimize(common);
@@ -139,7 +145,8 @@ void MostSimilarBatch(benchmark::State& state, bool scan, bool own = false) {
   std::size_t i = static_cast<std::size_t>(state.thread_index()) * 16;
   for (auto _ : state) {
     const int32_t q = queries[i++ % queries.size()];
-    benchmark::DoNotOptimize(scan ? nouns->MostSimilarByScan(q, m, 10) : nouns->MostSimilar(q, m, 10));
+    benchmark::DoNotOptimize(scan ? nouns->MostSimilarByScan(q, m, 10)
+                                  : nouns->MostSimilar(q, m, 10));
   }
   state.SetLabel(lexora::MeasureName(m));
 }
@@ -147,8 +154,18 @@ void MostSimilar(benchmark::State& state) { MostSimilarBatch(state, false); }
 void MostSimilarScan(benchmark::State& state) { MostSimilarBatch(state, true); }
 void MostSimilarOwnSession(benchmark::State& state) { MostSimilarBatch(state, false, true); }
 BENCHMARK(MostSimilar)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MostSimilar)->Arg(2)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(MostSimilarOwnSession)->Arg(2)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MostSimilar)
+    ->Arg(2)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(MostSimilarOwnSession)
+    ->Arg(2)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(MostSimilarScan)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -65,10 +65,18 @@ Setup& Get() {
       for (int e = 0; e < edits; ++e) {
         std::size_t at = rng() % q.size();
         switch (rng() % 4) {
-          case 0: q.erase(at, 1); break;
-          case 1: q.insert(at, 1, letters[rng() % 26]); break;
-          case 2: q[at] = letters[rng() % 26]; break;
-          default: if (at + 1 < q.size()) std::swap(q[at], q[at + 1]); break;
+          case 0:
+            q.erase(at, 1);
+            break;
+          case 1:
+            q.insert(at, 1, letters[rng() % 26]);
+            break;
+          case 2:
+            q[at] = letters[rng() % 26];
+            break;
+          default:
+            if (at + 1 < q.size()) std::swap(q[at], q[at + 1]);
+            break;
         }
       }
       if (q.size() >= 3 && q.size() <= 15) s.queries.push_back(q);
@@ -118,7 +126,8 @@ void SuggestQueries(benchmark::State& state) {
   auto db = OpenOrSkip(state);
   if (!db) return;
   db->Suggest("warm");  // the table is built before the timing
-  Latencies(state, Get().queries, [&](const std::string& q) { benchmark::DoNotOptimize(db->Suggest(q)); });
+  Latencies(state, Get().queries,
+            [&](const std::string& q) { benchmark::DoNotOptimize(db->Suggest(q)); });
   state.counters["lemmas"] = static_cast<double>(Get().lemmas.size());
 }
 BENCHMARK(SuggestQueries)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -145,7 +154,8 @@ void SuggestEveryLemma(benchmark::State& state) {
     state.SkipWithError(s.error.c_str());
     return;
   }
-  std::vector<std::string> some(s.queries.begin(), s.queries.begin() + std::min<std::size_t>(100, s.queries.size()));
+  std::vector<std::string> some(s.queries.begin(),
+                                s.queries.begin() + std::min<std::size_t>(100, s.queries.size()));
   Latencies(state, some, [&](const std::string& q) {
     const int max = q.size() <= 4 ? 1 : 2;
     int hits = 0;
@@ -200,7 +210,8 @@ BENCHMARK(MatchAndSuggestTablesBuild)->Unit(benchmark::kMillisecond)->Iterations
 void CompleteQueries(benchmark::State& state) {
   auto db = OpenOrSkip(state);
   if (!db) return;
-  Latencies(state, Get().prefixes, [&](const std::string& p) { benchmark::DoNotOptimize(db->Complete(p)); });
+  Latencies(state, Get().prefixes,
+            [&](const std::string& p) { benchmark::DoNotOptimize(db->Complete(p)); });
 }
 BENCHMARK(CompleteQueries)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -227,14 +238,16 @@ void EachInput(benchmark::State& state, const std::vector<std::string>& inputs, 
 }
 
 void SuggestWord(benchmark::State& state) {
-  EachInput(state, Get().queries,
-            [](const lexora::Database& db, const std::string& q) { benchmark::DoNotOptimize(db.Suggest(q)); });
+  EachInput(state, Get().queries, [](const lexora::Database& db, const std::string& q) {
+    benchmark::DoNotOptimize(db.Suggest(q));
+  });
 }
 BENCHMARK(SuggestWord)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void CompleteWord(benchmark::State& state) {
-  EachInput(state, Get().prefixes,
-            [](const lexora::Database& db, const std::string& p) { benchmark::DoNotOptimize(db.Complete(p)); });
+  EachInput(state, Get().prefixes, [](const lexora::Database& db, const std::string& p) {
+    benchmark::DoNotOptimize(db.Complete(p));
+  });
 }
 BENCHMARK(CompleteWord)->Threads(1)->Threads(4)->UseRealTime();
 

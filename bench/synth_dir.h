@@ -25,7 +25,9 @@ class SynthDir {
       path_ = db;
       return;
     }
-    made_ = (std::filesystem::temp_directory_path() / ("lexora-" + tag + "-bench-" + std::to_string(getpid()))).string();
+    made_ = (std::filesystem::temp_directory_path() /
+             ("lexora-" + tag + "-bench-" + std::to_string(getpid())))
+                .string();
     path_ = made_ + "/db";
     std::string cmd = std::string(LXDB_BINARY) + " synth '" + path_ + "'";
     if (const char* n = std::getenv("LEXORA_BENCH_SYNSETS")) cmd += std::string(" --synsets ") + n;

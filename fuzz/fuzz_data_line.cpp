@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t offset : {size_t{0}, text.size() / 2, text.size() + 10}) {
     if (SynsetPtr s = read_synset(pos, static_cast<long>(offset), "dog")) {
       for (int i = 0; i < s->wcount; ++i) (void)s->words[i][0];
-      for (int i = 0; i < s->ptrcount; ++i) (void)(s->ptrtyp[i] + s->ppos[i] + s->pto[i] + s->pfrm[i]);
+      for (int i = 0; i < s->ptrcount; ++i)
+        (void)(s->ptrtyp[i] + s->ppos[i] + s->pto[i] + s->pfrm[i]);
       for (int i = 0; i < s->fcount; ++i) (void)(s->frmid[i] + s->frmto[i]);
       free_synset(s);
     }

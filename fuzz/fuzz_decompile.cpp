@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool force = (data[0] & 0x80) != 0;
   auto& lines = copy.lines[static_cast<std::size_t>(pos)];
   std::size_t first_synset = 0;
-  while (first_synset < lines.size() && (lines[first_synset].empty() || lines[first_synset][0] != '0')) ++first_synset;
+  while (first_synset < lines.size() &&
+         (lines[first_synset].empty() || lines[first_synset][0] != '0'))
+    ++first_synset;
   if (first_synset == lines.size()) return 0;
   const std::size_t which = first_synset + data[1] % (lines.size() - first_synset);
   std::string line(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -33,8 +33,8 @@ std::string Latin1Reading(const std::string& bytes) {
     // Keep what decodes as UTF-8 (a strict decoder decides), else one byte.
     std::size_t len = 0;
     for (std::size_t n = 1; n <= 4 && i + n <= bytes.size(); ++n) {
-      if (nlohmann::json::accept("\"" + bytes.substr(i, n) + "\"") &&
-          bytes[i] != '"' && bytes[i] != '\\' && static_cast<unsigned char>(bytes[i]) >= 0x20) {
+      if (nlohmann::json::accept("\"" + bytes.substr(i, n) + "\"") && bytes[i] != '"' &&
+          bytes[i] != '\\' && static_cast<unsigned char>(bytes[i]) >= 0x20) {
         len = n;
         break;
       }

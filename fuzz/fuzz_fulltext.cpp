@@ -5,8 +5,8 @@
 //   odd:  the rest is the noun data file of a database otherwise the
 //         sample's; building its index and searching it must not fault, and
 //         every hit must be a noun line that starts at its offset.
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,11 +38,13 @@ const lexora::Database& Sample() {
 struct ScratchDir {
   std::string path;
   ScratchDir() {
-    path = (fs::temp_directory_path() / ("lexora-fuzz-fulltext-" + std::to_string(getpid()))).string();
+    path =
+        (fs::temp_directory_path() / ("lexora-fuzz-fulltext-" + std::to_string(getpid()))).string();
     fs::create_directories(path);
     for (const auto& f : fs::directory_iterator(LEXORA_SAMPLE_DICT)) {
       if (f.path().filename() != "noun.dat")
-        fs::copy_file(f.path(), fs::path(path) / f.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(f.path(), fs::path(path) / f.path().filename(),
+                      fs::copy_options::overwrite_existing);
     }
   }
   ~ScratchDir() {
@@ -63,8 +65,9 @@ void CheckOrder(const std::vector<lexora::FullTextMatch>& hits, std::size_t limi
     if (i == 0) continue;
     const auto& a = hits[i - 1];
     const auto& b = hits[i];
-    const bool ordered = a.score > b.score ||
-                         (a.score == b.score && (a.pos < b.pos || (a.pos == b.pos && a.offset < b.offset)));
+    const bool ordered =
+        a.score > b.score ||
+        (a.score == b.score && (a.pos < b.pos || (a.pos == b.pos && a.offset < b.offset)));
     if (!ordered) std::abort();
   }
 }
@@ -82,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckOrder(hits, limit);
     for (const auto& h : hits)
       if (pos != 0 && h.pos != pos) std::abort();
-    if (!nlohmann::json::accept(lexora::render::SearchJson(rest, lexora::FullTextSearch(db, rest, limit, pos))))
+    if (!nlohmann::json::accept(
+            lexora::render::SearchJson(rest, lexora::FullTextSearch(db, rest, limit, pos))))
       std::abort();
     return 0;
   }
@@ -92,12 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto db = lexora::Database::Open(Scratch(), &error);
   if (!db) return 0;
   // Query the words of the file itself, so that its documents are found.
-  std::vector<lexora::FullTextMatch> hits = lexora::FullTextMatches(*db, rest.substr(0, 200), limit, pos);
+  std::vector<lexora::FullTextMatch> hits =
+      lexora::FullTextMatches(*db, rest.substr(0, 200), limit, pos);
   CheckOrder(hits, limit);
   for (const auto& h : hits) {
     if (h.pos != 1) continue;
     const auto at = static_cast<std::size_t>(h.offset);
-    if (at >= rest.size() || (at > 0 && rest[at - 1] != '\n') || rest[at] < '0' || rest[at] > '9') std::abort();
+    if (at >= rest.size() || (at > 0 && rest[at - 1] != '\n') || rest[at] < '0' || rest[at] > '9')
+      std::abort();
   }
   lexora::FullTextSearch(*db, "a the of", limit, 0);
   return 0;

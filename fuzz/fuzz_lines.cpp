@@ -31,7 +31,8 @@ void text_round_trip(std::string_view text) {
   if (!line.DecodeFrom(text).ok()) return;
   std::string again;
   line.EncodeTo(&again);
-  if (again.size() != text.size() + 1 || again.compare(0, text.size(), text) != 0 || again.back() != '\n')
+  if (again.size() != text.size() + 1 || again.compare(0, text.size(), text) != 0 ||
+      again.back() != '\n')
     fail("Encode(Decode(line)) differs from the line", std::string(text));
   Line back;
   if (!back.DecodeFrom(std::string_view(again).substr(0, text.size())).ok() || !(back == line))
@@ -58,11 +59,13 @@ struct Texts {
 };
 
 std::string word_text(FuzzedDataProvider& in, bool lower) {
-  static const char kUpper[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'.-/&\xc3\xa9";
+  static const char kUpper[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'.-/&\xc3\xa9";
   const std::size_t alphabet = lower ? 26 + 0 : sizeof kUpper - 1;
   std::string s;
   const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(1, 12);
-  for (std::size_t i = 0; i < n; ++i) s.push_back(kUpper[in.ConsumeIntegralInRange<std::size_t>(0, alphabet - 1)]);
+  for (std::size_t i = 0; i < n; ++i)
+    s.push_back(kUpper[in.ConsumeIntegralInRange<std::size_t>(0, alphabet - 1)]);
   return s;
 }
 
@@ -75,7 +78,9 @@ std::string gloss_text(FuzzedDataProvider& in) {
   return s;
 }
 
-int64_t offset(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange<int64_t>(0, fmt::kOffsetMax); }
+int64_t offset(FuzzedDataProvider& in) {
+  return in.ConsumeIntegralInRange<int64_t>(0, fmt::kOffsetMax);
+}
 
 fmt::DataLine data_line(FuzzedDataProvider& in, Texts& texts) {
   static const char kLetters[] = "nvasr";
@@ -92,7 +97,12 @@ fmt::DataLine data_line(FuzzedDataProvider& in, Texts& texts) {
     w.lexid = in.ConsumeIntegralInRange<int>(0, fmt::kLexIdMax);
     d.words.push_back(w);
   }
-  if (d.letter == 's') d.pointers.push_back({PTR_SIMILAR, (d.offset + 1 + in.ConsumeIntegralInRange<int64_t>(0, fmt::kOffsetMax - 1)) % (fmt::kOffsetMax + 1), 'a', 0, 0});
+  if (d.letter == 's')
+    d.pointers.push_back(
+        {PTR_SIMILAR,
+         (d.offset + 1 + in.ConsumeIntegralInRange<int64_t>(0, fmt::kOffsetMax - 1)) %
+             (fmt::kOffsetMax + 1),
+         'a', 0, 0});
   const int pcount = in.ConsumeIntegralInRange<int>(0, 8);
   for (int i = 0; i < pcount; ++i) {
     fmt::DataLine::Pointer p;
@@ -112,7 +122,8 @@ fmt::DataLine data_line(FuzzedDataProvider& in, Texts& texts) {
   if (d.letter == 'v') {
     const int fcount = in.ConsumeIntegralInRange<int>(0, 4);
     for (int i = 0; i < fcount; ++i)
-      d.frames.push_back({in.ConsumeIntegralInRange<int>(1, fmt::kFrameMax), in.ConsumeIntegralInRange<int>(0, wcount)});
+      d.frames.push_back({in.ConsumeIntegralInRange<int>(1, fmt::kFrameMax),
+                          in.ConsumeIntegralInRange<int>(0, wcount)});
   }
   d.gloss = texts.add(gloss_text(in));
   return d;
@@ -127,7 +138,8 @@ fmt::IndexLine index_line(FuzzedDataProvider& in, Texts& texts) {
   l.sense_count = in.ConsumeIntegralInRange<int>(0, fmt::kIndexCountMax);
   for (int t = 1; t < MAXSEARCH; ++t) {
     const bool stored = fmt::StoredPointerType(ptrtyp[t]) == t && fmt::PointerAllowedFrom(t, pos);
-    if ((stored || (t == SEARCH_FRAMES && pos == VERB)) && in.ConsumeBool()) l.pointer_types.push_back(t);
+    if ((stored || (t == SEARCH_FRAMES && pos == VERB)) && in.ConsumeBool())
+      l.pointer_types.push_back(t);
   }
   const int n = in.ConsumeIntegralInRange<int>(1, 6);
   for (int i = 0; i < n; ++i) {
@@ -164,21 +176,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     text = text.substr(0, text.find('\n'));
     switch (kind) {
-      case 0: text_round_trip<fmt::DataLine>(text); break;
-      case 1: text_round_trip<fmt::IndexLine>(text); break;
-      case 2: text_round_trip<fmt::SenseIndexLine>(text); break;
-      case 3: text_round_trip<fmt::ExceptionLine>(text); break;
-      case 4: text_round_trip<fmt::CousinTopsLine>(text); break;
-      default: text_round_trip<fmt::CousinExcLine>(text); break;
+      case 0:
+        text_round_trip<fmt::DataLine>(text);
+        break;
+      case 1:
+        text_round_trip<fmt::IndexLine>(text);
+        break;
+      case 2:
+        text_round_trip<fmt::SenseIndexLine>(text);
+        break;
+      case 3:
+        text_round_trip<fmt::ExceptionLine>(text);
+        break;
+      case 4:
+        text_round_trip<fmt::CousinTopsLine>(text);
+        break;
+      default:
+        text_round_trip<fmt::CousinExcLine>(text);
+        break;
     }
     return 0;
   }
   FuzzedDataProvider in(data + 1, size - 1);
   Texts texts;
   switch (kind) {
-    case 0: value_round_trip(data_line(in, texts)); break;
-    case 1: value_round_trip(index_line(in, texts)); break;
-    case 2: value_round_trip(sense_line(in, texts)); break;
+    case 0:
+      value_round_trip(data_line(in, texts));
+      break;
+    case 1:
+      value_round_trip(index_line(in, texts));
+      break;
+    case 2:
+      value_round_trip(sense_line(in, texts));
+      break;
     case 3: {
       fmt::ExceptionLine l;
       l.inflected = texts.add(word_text(in, true));

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char* base = morphstr(word.c_str(), pos); base != nullptr; base = morphstr(nullptr, pos))
       if (++forms > 1000) __builtin_trap();  // an iteration must end
   }
-  if (morphword(word.c_str(), NOUN) != nullptr) {}
+  if (morphword(word.c_str(), NOUN) != nullptr) {
+  }
   return 0;
 }

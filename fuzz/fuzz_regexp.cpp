@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool held = p.literals.empty();
     for (const std::string& l : p.literals) held = held || span.find(l) != std::string::npos;
     if (!held) std::abort();
-    if (p.first_known && (span.empty() || !p.first[static_cast<unsigned char>(span[0])])) std::abort();
+    if (p.first_known && (span.empty() || !p.first[static_cast<unsigned char>(span[0])]))
+      std::abort();
   }
   std::free(prog);
   return 0;

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static lexora::server::Metrics metrics;
   static const lexora::server::Router router(*db, metrics);
 
-  static const std::unique_ptr<lexora::server::Catalog> catalog = lexora::server::Catalog::Borrow(*db, false);
+  static const std::unique_ptr<lexora::server::Catalog> catalog =
+      lexora::server::Catalog::Borrow(*db, false);
   static const lexora::server::Router conventions(*catalog, metrics, [] {
     lexora::server::HttpOptions o;
     o.cors_origin = "https://example.org";
@@ -44,11 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t at = 0;
   for (std::string_view& field : fields) {
     std::size_t nl = text.find('\n', at);
-    field = text.substr(std::min(at, text.size()), nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    field = text.substr(std::min(at, text.size()),
+                        nl == std::string_view::npos ? std::string_view::npos : nl - at);
     at = nl == std::string_view::npos ? text.size() : nl + 1;
   }
-  lexora::server::Reply reply =
-      conventions.Handle(lexora::server::Request{"GET", fields[0], {fields[1], fields[2], fields[1]}});
+  lexora::server::Reply reply = conventions.Handle(
+      lexora::server::Request{"GET", fields[0], {fields[1], fields[2], fields[1]}});
   if (reply.status == 304 && !reply.body.empty()) __builtin_trap();
 
   lexora::server::DictProtocol dict(*db, lemmas, "fuzz", "<1@fuzz>");

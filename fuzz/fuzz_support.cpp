@@ -34,8 +34,8 @@ void put(const std::string& path, const std::string& bytes) {
 // lives on past the static destructors, which run before the removal).
 const std::string& small_database() {
   static const std::string* dir = [] {
-    auto* made = new std::string(
-        (std::filesystem::temp_directory_path() / "lxfuzz.XXXXXX").string());
+    auto* made =
+        new std::string((std::filesystem::temp_directory_path() / "lxfuzz.XXXXXX").string());
     if (mkdtemp(made->data()) == nullptr) std::abort();
     std::atexit([] { std::filesystem::remove_all(small_database()); });
     return made;
@@ -47,9 +47,9 @@ const std::string& small_database() {
 
 void open_database_with(const std::string& name, const std::string& bytes) {
   const std::string& dir = small_database();
-  for (const char* f : {"noun.dat", "verb.dat", "adj.dat", "adv.dat", "noun.idx", "verb.idx",
-                        "adj.idx", "adv.idx", "sense.idx", "cousin.tps", "cousin.exc", "noun.exc",
-                        "verb.exc", "adj.exc", "adv.exc"})
+  for (const char* f :
+       {"noun.dat", "verb.dat", "adj.dat", "adv.dat", "noun.idx", "verb.idx", "adj.idx", "adv.idx",
+        "sense.idx", "cousin.tps", "cousin.exc", "noun.exc", "verb.exc", "adj.exc", "adv.exc"})
     put(dir + "/" + f, "");
   put(dir + "/" + name, bytes);
   open_sample_database();

@@ -24,14 +24,15 @@ using lxwin::HeadlessPlatform;
 
 bool is_grep(int id) {
   int p = lxwin::menu_pos(id);
-  return p >= lexora::kNoun && p <= lexora::kAdv && lxwin::menu_entry(id) == lxwin::menu_entries(p) - 1;
+  return p >= lexora::kNoun && p <= lexora::kAdv &&
+         lxwin::menu_entry(id) == lxwin::menu_entries(p) - 1;
 }
 
 const std::vector<int>& commands() {
   static const std::vector<int> ids = [] {
-    std::vector<int> v = {lxwin::IDM_HELP,  lxwin::IDM_GLOSS, lxwin::IDM_LOG,
+    std::vector<int> v = {lxwin::IDM_HELP,    lxwin::IDM_GLOSS, lxwin::IDM_LOG,
                           lxwin::IDM_LICENSE, lxwin::IDM_CLEAR, lxwin::IDM_PASTE,
-                          lxwin::IDM_COPY,  lxwin::IDM_ABOUT, lxwin::ID_BUTTON};
+                          lxwin::IDM_COPY,    lxwin::IDM_ABOUT, lxwin::ID_BUTTON};
     for (int p = lexora::kNoun; p <= lexora::kAdv; ++p)
       for (int j = 0; j < lxwin::menu_entries(p); ++j)
         if (!is_grep(lxwin::menu_id(p, j))) v.push_back(lxwin::menu_id(p, j));

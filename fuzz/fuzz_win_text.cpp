@@ -66,7 +66,10 @@ size_t utf8_length(const std::string& s, size_t i) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   if (c < 0x80) return 1;
-  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+             : c >= 0xE0 && c <= 0xEF ? 3
+             : c >= 0xF0 && c <= 0xF4 ? 4
+                                      : 0;
   if (n == 0 || i + n > s.size()) return 0;
   // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
   unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
@@ -86,7 +89,8 @@ void paste(const std::string& text) {
          std::isspace(static_cast<unsigned char>(text[start])))
     ++start;
   size_t stop = text.find_first_of(std::string("\r\n\0", 3), start);
-  std::string first = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+  std::string first =
+      text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
   // Kept whole up to 255 bytes; past that, the longest run of whole characters
   // (bytes that are not UTF-8 count one each) that fits in 255.
   std::string want = first;

@@ -5,25 +5,28 @@ const char* const partnames[6] = {"", "noun", "verb", "adj", "adv", nullptr};
 const char partchars[7] = " nvara";
 
 const char* const ptrtyp[28] = {
-    "",   "!",  "@",  "~",  "*", "&", "#m", "#s", "#p", "%m", "%s", "%p", "%", "#",
-    ">",  "<",  "^",  "\\", "=", "",  "",   "+",  "",   "",   "",   "",   "",  nullptr,
+    "",  "!", "@", "~",  "*", "&", "#m", "#s", "#p", "%m", "%s", "%p", "%", "#",
+    ">", "<", "^", "\\", "=", "",  "",   "+",  "",   "",   "",   "",   "",  nullptr,
 };
 
 const char* const adjclass[4] = {"", "(p)", "(a)", "(ip)"};
 
 const char* const lexfiles[45] = {
-    "adj.all",          "adj.pert",         "adv.all",           "noun.Tops",
-    "noun.act",         "noun.animal",      "noun.artifact",     "noun.attribute",
-    "noun.body",        "noun.cognition",   "noun.communication", "noun.event",
-    "noun.feeling",     "noun.food",        "noun.group",        "noun.location",
-    "noun.motive",      "noun.object",      "noun.person",       "noun.phenomenon",
-    "noun.plant",       "noun.possession",  "noun.process",      "noun.quantity",
-    "noun.relation",    "noun.shape",       "noun.state",        "noun.substance",
-    "noun.time",        "verb.body",        "verb.change",       "verb.cognition",
-    "verb.communication", "verb.competition", "verb.consumption", "verb.contact",
-    "verb.creation",    "verb.emotion",     "verb.motion",       "verb.perception",
-    "verb.possession",  "verb.social",      "verb.stative",      "verb.weather",
-    "adj.ppl",
+    "adj.all",          "adj.pert",           "adv.all",
+    "noun.Tops",        "noun.act",           "noun.animal",
+    "noun.artifact",    "noun.attribute",     "noun.body",
+    "noun.cognition",   "noun.communication", "noun.event",
+    "noun.feeling",     "noun.food",          "noun.group",
+    "noun.location",    "noun.motive",        "noun.object",
+    "noun.person",      "noun.phenomenon",    "noun.plant",
+    "noun.possession",  "noun.process",       "noun.quantity",
+    "noun.relation",    "noun.shape",         "noun.state",
+    "noun.substance",   "noun.time",          "verb.body",
+    "verb.change",      "verb.cognition",     "verb.communication",
+    "verb.competition", "verb.consumption",   "verb.contact",
+    "verb.creation",    "verb.emotion",       "verb.motion",
+    "verb.perception",  "verb.possession",    "verb.social",
+    "verb.stative",     "verb.weather",       "adj.ppl",
 };
 
 const char* const frametext[37] = {

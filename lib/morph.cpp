@@ -23,14 +23,14 @@ namespace {
 // Ending rules: detach sufx[i], append addr[i]. offsets/cnts pick each part
 // of speech's slice; adverbs have none.
 constexpr const char* sufx[18] = {
-    "s",  "ses", "xes", "zes", "ches", "shes",                 // noun
+    "s",  "ses", "xes", "zes", "ches", "shes",                // noun
     "s",  "ies", "es",  "es",  "ed",   "ed",   "ing", "ing",  // verb
-    "er", "est", "er",  "est",                                 // adjective
+    "er", "est", "er",  "est",                                // adjective
 };
 constexpr const char* addr[18] = {
-    "", "s", "x", "z", "ch", "sh",          // noun
-    "", "y", "e", "",  "e",  "",  "e", "",  // verb
-    "", "",  "e", "e",                      // adjective
+    "", "s", "x", "z", "ch", "sh",           // noun
+    "", "y", "e", "",  "e",  "",   "e", "",  // verb
+    "", "",  "e", "e",                       // adjective
 };
 constexpr int offsets[5] = {0, 0, 6, 14, 0};
 constexpr int cnts[5] = {0, 6, 8, 4, 0};
@@ -40,9 +40,9 @@ struct Preposition {
   int16_t strlen;
 };
 constexpr Preposition prepositions[15] = {
-    {"to", 2},   {"at", 2},   {"of", 2},   {"on", 2},   {"off", 3},
-    {"in", 2},   {"out", 3},  {"up", 2},   {"down", 4}, {"from", 4},
-    {"with", 4}, {"into", 4}, {"for", 3},  {"about", 5}, {"between", 7},
+    {"to", 2},   {"at", 2},   {"of", 2},  {"on", 2},    {"off", 3},
+    {"in", 2},   {"out", 3},  {"up", 2},  {"down", 4},  {"from", 4},
+    {"with", 4}, {"into", 4}, {"for", 3}, {"about", 5}, {"between", 7},
 };
 
 std::string limited(std::string_view s) {
@@ -172,7 +172,8 @@ char* morphprep(Ctx& c, const char* s) {
     return nullptr;
   };
 
-  if (const char* exc_word = exc_lookup(c, word.c_str(), VERB); exc_word != nullptr && word != exc_word) {
+  if (const char* exc_word = exc_lookup(c, word.c_str(), VERB);
+      exc_word != nullptr && word != exc_word) {
     if (char* r = accept(exc_word)) return r;
   }
   for (int rule = offsets[VERB]; rule < offsets[VERB] + cnts[VERB]; ++rule) {

@@ -52,12 +52,14 @@ std::optional<std::string> VersionOf(int dirfd) {
   std::vector<File> files;
   while (dirent* e = ::readdir(d)) {
     struct stat st {};
-    if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    files.push_back({e->d_name, static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-                     st.st_mtim.tv_nsec});
+    if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    files.push_back({e->d_name, static_cast<long long>(st.st_size),
+                     static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec});
   }
   ::closedir(d);
-  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.name < b.name; });
+  std::sort(files.begin(), files.end(),
+            [](const File& a, const File& b) { return a.name < b.name; });
   uint64_t h = 14695981039346656037ull;
   auto mix = [&h](const void* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -78,7 +80,8 @@ std::optional<std::string> VersionOf(int dirfd) {
 
 // Opens and checks one version of `dir`. Null with *error when it cannot be
 // opened or its index and data cannot be read.
-VersionRef OpenVersion(const std::string& name, const std::string& dir, bool with_lemmas, std::string* error) {
+VersionRef OpenVersion(const std::string& name, const std::string& dir, bool with_lemmas,
+                       std::string* error) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -105,7 +108,8 @@ VersionRef OpenVersion(const std::string& name, const std::string& dir, bool wit
     std::vector<std::string> first = db->Complete("", 1);
     std::vector<Entry> entries;
     if (!first.empty()) entries = db->Describe(first.front());
-    if (entries.empty() || entries.front().senses.empty() || entries.front().senses.front().words.empty()) {
+    if (entries.empty() || entries.front().senses.empty() ||
+        entries.front().senses.front().words.empty()) {
       *error = "its index or data cannot be read";
       return nullptr;
     }
@@ -189,8 +193,8 @@ Catalog::~Catalog() {
   }
 }
 
-std::unique_ptr<Catalog> Catalog::Open(const std::vector<NamedDirectory>& named_dirs, bool with_lemmas,
-                                       std::string* error) {
+std::unique_ptr<Catalog> Catalog::Open(const std::vector<NamedDirectory>& named_dirs,
+                                       bool with_lemmas, std::string* error) {
   if (named_dirs.empty()) {
     *error = "no database to serve";
     return nullptr;
@@ -278,8 +282,10 @@ std::size_t Catalog::Refresh() {
     VersionRef fresh = OpenVersion(slot->name, slot->directory, with_lemmas_, &why);
     if (!fresh) {
       slot->refused = now;
-      std::fprintf(stderr, "lexora: database %s: refused the new version in '%s' (%s); still serving version %s\n",
-                   slot->name.c_str(), slot->directory.c_str(), why.c_str(), old->version.c_str());
+      std::fprintf(
+          stderr,
+          "lexora: database %s: refused the new version in '%s' (%s); still serving version %s\n",
+          slot->name.c_str(), slot->directory.c_str(), why.c_str(), old->version.c_str());
       continue;
     }
     slot->refused.reset();

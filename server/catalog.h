@@ -26,7 +26,8 @@ namespace lexora::server {
 inline constexpr const char* kDefaultDatabaseName = "lexora";  // a bare --db DIR
 inline constexpr std::size_t kMaxDatabases = 32;               // --db given at most this often
 inline constexpr std::size_t kMaxDatabaseNameBytes = 64;
-inline constexpr std::chrono::milliseconds kRepublishPoll{500};  // how often directories are looked at
+inline constexpr std::chrono::milliseconds kRepublishPoll{
+    500};  // how often directories are looked at
 
 // One version of one served database: its session and what is made from it
 // before it is served.
@@ -36,7 +37,7 @@ struct DatabaseVersion {
   std::string version;  // 16 hex digits from the files' names, sizes and times
   std::shared_ptr<const Database> db;
   std::shared_ptr<const LemmaIndex> lemmas;  // null unless the catalog was asked for them
-  dev_t dev = 0;  // the directory's identity when opened
+  dev_t dev = 0;                             // the directory's identity when opened
   ino_t ino = 0;
 };
 using VersionRef = std::shared_ptr<const DatabaseVersion>;
@@ -55,8 +56,8 @@ class Catalog {
   // Opens every directory (names unique, at most kMaxDatabases). Null with
   // *error naming the database that failed. `with_lemmas`: make each version's
   // lemma list (DICT MATCH) before it is served.
-  static std::unique_ptr<Catalog> Open(const std::vector<NamedDirectory>& named_dirs, bool with_lemmas,
-                                       std::string* error);
+  static std::unique_ptr<Catalog> Open(const std::vector<NamedDirectory>& named_dirs,
+                                       bool with_lemmas, std::string* error);
   // One session the caller keeps alive, served as `name`; Refresh leaves it.
   static std::unique_ptr<Catalog> Borrow(const Database& db, bool with_lemmas,
                                          std::string name = kDefaultDatabaseName,

@@ -75,7 +75,8 @@ uint64_t Fnv(uint64_t h, std::string_view s) {
 class GzipStream {
  public:
   GzipStream() {
-    ok_ = deflateInit2(&z_, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+    ok_ = deflateInit2(&z_, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel,
+                       Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~GzipStream() {
     if (ok_) deflateEnd(&z_);
@@ -138,9 +139,12 @@ Coding ChooseCoding(std::string_view header) {
 
 const char* CodingName(Coding coding) {
   switch (coding) {
-    case Coding::kGzip: return "gzip";
-    case Coding::kBrotli: return "br";
-    case Coding::kIdentity: break;
+    case Coding::kGzip:
+      return "gzip";
+    case Coding::kBrotli:
+      return "br";
+    case Coding::kIdentity:
+      break;
   }
   return "";
 }
@@ -177,7 +181,8 @@ std::optional<std::string> Compress(std::string_view body, Coding coding) {
 
 std::string EntityTag(std::string_view version, std::string_view target, Coding coding) {
   char text[64];
-  std::snprintf(text, sizeof text, "\"%.*s-%016llx%s%s\"", static_cast<int>(version.size()), version.data(),
+  std::snprintf(text, sizeof text, "\"%.*s-%016llx%s%s\"", static_cast<int>(version.size()),
+                version.data(),
                 static_cast<unsigned long long>(Fnv(14695981039346656037ull, target)),
                 coding == Coding::kIdentity ? "" : "-", CodingName(coding));
   return text;

@@ -20,7 +20,8 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-constexpr const char* kInvalidDatabase = "550 Invalid database, use \"SHOW DB\" for list of databases\r\n";
+constexpr const char* kInvalidDatabase =
+    "550 Invalid database, use \"SHOW DB\" for list of databases\r\n";
 
 // The description SHOW DB gives a database: the one of the sample for the
 // database named lexora, the same with the name for the others.
@@ -55,7 +56,8 @@ constexpr const char* kHelp =
     "HELP                         -- display this help information\n"
     "QUIT                         -- terminate connection\n"
     "\n";
-constexpr const char* kHelpOneDatabase = "The database is \"lexora\"; \"*\" and \"!\" name it too.\n";
+constexpr const char* kHelpOneDatabase =
+    "The database is \"lexora\"; \"*\" and \"!\" name it too.\n";
 constexpr const char* kHelpDatabases =
     "SHOW DB lists the databases; \"*\" names all of them, \"!\" the first that has an answer.\n";
 
@@ -84,7 +86,8 @@ bool DictTokens(std::string_view line, std::vector<std::string>* words) {
       }
       if (!closed) return false;
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '"' && line[i] != '\'') {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '"' &&
+             line[i] != '\'') {
         word.push_back(line[i++]);
       }
     }
@@ -98,7 +101,8 @@ std::string DotStuffed(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
-    std::string_view line = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    std::string_view line =
+        text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
     at = nl == std::string_view::npos ? text.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() == '.') out.push_back('.');
@@ -111,7 +115,10 @@ std::string DotStuffed(std::string_view text) {
 
 DictProtocol::DictProtocol(const Catalog& catalog, std::string host, std::string msg_id,
                            std::size_t max_matches)
-    : catalog_(catalog), host_(std::move(host)), msg_id_(std::move(msg_id)), max_matches_(max_matches) {}
+    : catalog_(catalog),
+      host_(std::move(host)),
+      msg_id_(std::move(msg_id)),
+      max_matches_(max_matches) {}
 
 DictProtocol::DictProtocol(const Database& db, const LemmaIndex& lemmas, std::string host,
                            std::string msg_id, std::size_t max_matches)
@@ -137,7 +144,8 @@ std::string DictProtocol::Banner() const {
 
 std::string DictProtocol::Text(std::string_view text) const {
   std::string out;
-  if (mime_) out = "Content-type: text/plain; charset=utf-8\r\nContent-transfer-encoding: 8bit\r\n\r\n";
+  if (mime_)
+    out = "Content-type: text/plain; charset=utf-8\r\nContent-transfer-encoding: 8bit\r\n\r\n";
   out += DotStuffed(text);
   return out;
 }
@@ -160,7 +168,8 @@ std::string DictProtocol::Handle(std::string_view line, bool* quit, const std::a
   }
   if (command == "HELP") {
     bool one = catalog_.size() == 1 && catalog_.NameAt(0) == kDictDatabase;
-    return "113 help text follows\r\n" + Text(std::string(kHelp) + (one ? kHelpOneDatabase : kHelpDatabases)) + kOk;
+    return "113 help text follows\r\n" +
+           Text(std::string(kHelp) + (one ? kHelpOneDatabase : kHelpDatabases)) + kOk;
   }
   if (command == "OPTION") {
     if (words.size() == 2 && Upper(words[1]) == "MIME") {
@@ -199,14 +208,17 @@ std::string DictProtocol::Define(const std::vector<std::string>& words) {
   return "150 " + std::to_string(found) + " definitions retrieved\r\n" + texts + kOk;
 }
 
-std::string DictProtocol::Match(const std::vector<std::string>& words, const std::atomic<bool>* stop) {
+std::string DictProtocol::Match(const std::vector<std::string>& words,
+                                const std::atomic<bool>* stop) {
   if (words.size() != 4) return "501 Syntax error, illegal parameters\r\n";
   std::vector<VersionRef> versions = Named(words[1]);
   if (versions.empty()) return kInvalidDatabase;
   const StrategyInfo* strategy = StrategyByName(words[2]);
-  if (strategy == nullptr) return "551 Invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n";
+  if (strategy == nullptr)
+    return "551 Invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n";
   const std::string& word = words[3];
-  if (word.size() > 255) return "501 Syntax error, illegal parameters (the word is longer than 255 bytes)\r\n";
+  if (word.size() > 255)
+    return "501 Syntax error, illegal parameters (the word is longer than 255 bytes)\r\n";
   std::string list;
   std::size_t listed = 0, total = 0;  // across the databases named; the cap holds for the reply
   for (const VersionRef& v : versions) {
@@ -239,24 +251,29 @@ std::string DictProtocol::Show(const std::vector<std::string>& words) {
   if ((what == "STRAT" || what == "STRATEGIES") && words.size() == 2) {
     std::string list;
     for (const StrategyInfo& s : Strategies()) list += s.name + " " + Quoted(s.description) + "\n";
-    return "111 " + std::to_string(Strategies().size()) + " strategies present\r\n" + Text(list) + kOk;
+    return "111 " + std::to_string(Strategies().size()) + " strategies present\r\n" + Text(list) +
+           kOk;
   }
   if (what == "INFO" && words.size() == 3) {
     // "*" and "!" are no database of their own: the first one answers for them.
     std::vector<VersionRef> versions = Named(words[2]);
     if (versions.empty()) return kInvalidDatabase;
     const DatabaseVersion& v = *versions.front();
-    std::string info = Description(v.name) + "\n\n" +
-                       "Nouns, verbs, adjectives and adverbs grouped into synonym sets, each with a gloss,\n"
-                       "linked by typed relations (hypernym, antonym, part of, ...).\n" +
-                       std::to_string(v.lemmas != nullptr ? v.lemmas->headwords() : v.db->Match("prefix", "", 0).total) +
-                       " headwords.\n";
+    std::string info =
+        Description(v.name) + "\n\n" +
+        "Nouns, verbs, adjectives and adverbs grouped into synonym sets, each with a gloss,\n"
+        "linked by typed relations (hypernym, antonym, part of, ...).\n" +
+        std::to_string(v.lemmas != nullptr ? v.lemmas->headwords()
+                                           : v.db->Match("prefix", "", 0).total) +
+        " headwords.\n";
     return "112 database information follows\r\n" + Text(info) + kOk;
   }
   if (what == "SERVER" && words.size() == 2) {
     std::string names;
-    for (std::size_t i = 0; i < catalog_.size(); ++i) names += (i == 0 ? "" : ", ") + catalog_.NameAt(i);
-    std::string info = "lexora 1.5 on " + host_ + "\nDatabase" + (catalog_.size() == 1 ? "" : "s") + ": " + names + "\n";
+    for (std::size_t i = 0; i < catalog_.size(); ++i)
+      names += (i == 0 ? "" : ", ") + catalog_.NameAt(i);
+    std::string info = "lexora 1.5 on " + host_ + "\nDatabase" + (catalog_.size() == 1 ? "" : "s") +
+                       ": " + names + "\n";
     return "114 server information follows\r\n" + Text(info) + kOk;
   }
   return "501 Syntax error, illegal parameters\r\n";

@@ -28,13 +28,16 @@ std::vector<StrategyInfo> MakeStrategies() {
   std::vector<StrategyInfo> all;
   for (const MatchStrategyInfo& s : MatchStrategies()) {
     std::string name(s.name);
-    all.push_back({name, std::string(s.description),
-                   [name](const Database& db, std::string_view query, std::size_t limit,
-                          const std::atomic<bool>* stop) { return db.Match(name, query, limit, stop); }});
+    all.push_back(
+        {name, std::string(s.description),
+         [name](const Database& db, std::string_view query, std::size_t limit,
+                const std::atomic<bool>* stop) { return db.Match(name, query, limit, stop); }});
   }
   // Strategies of the server's own, after the library's.
-  all.push_back({"gloss", "Search glosses and words for the meaning given: first word of each of the 10 best synsets",
-                 GlossMatches});
+  all.push_back(
+      {"gloss",
+       "Search glosses and words for the meaning given: first word of each of the 10 best synsets",
+       GlossMatches});
   return all;
 }
 
@@ -48,13 +51,14 @@ const std::vector<StrategyInfo>& Strategies() {
 const StrategyInfo* StrategyByName(std::string_view name) {
   if (name == ".") name = "lev";  // what a client asks for a misspelling
   const auto& all = Strategies();
-  auto it = std::find_if(all.begin(), all.end(), [&](const StrategyInfo& s) { return s.name == name; });
+  auto it =
+      std::find_if(all.begin(), all.end(), [&](const StrategyInfo& s) { return s.name == name; });
   return it == all.end() ? nullptr : &*it;
 }
 
 LemmaIndex::LemmaIndex(const Database& db) : db_(db) {
   headwords_ = db.Match("prefix", "", 0).total;  // builds the match table
-  db.Suggest("a", 1);                             // maps or builds the suggestion table
+  db.Suggest("a", 1);                            // maps or builds the suggestion table
 }
 
 }  // namespace lexora::server

@@ -15,8 +15,22 @@ namespace lexora::server {
 
 // What a request asked for, as counted.
 enum class Endpoint : std::size_t {
-  kDefine, kSuggest, kComplete, kMatch, kLx, kSynsets, kSearch, kSimilarity, kSimilar, kPage, kHealthz,
-  kMetrics, kDatabases, kOpenApi, kOther, kCount
+  kDefine,
+  kSuggest,
+  kComplete,
+  kMatch,
+  kLx,
+  kSynsets,
+  kSearch,
+  kSimilarity,
+  kSimilar,
+  kPage,
+  kHealthz,
+  kMetrics,
+  kDatabases,
+  kOpenApi,
+  kOther,
+  kCount
 };
 const char* EndpointLabel(Endpoint e);
 
@@ -35,8 +49,8 @@ class Metrics {
   // Counts one answer in shard `shard` (an event loop's own; any number is
   // valid, numbers past kShards share), of database slot `database` (1 + its
   // index in the names given to SetDatabases, 0 for none).
-  void Count(std::size_t shard, Endpoint endpoint, unsigned status, std::chrono::nanoseconds latency,
-             std::size_t database = 0);
+  void Count(std::size_t shard, Endpoint endpoint, unsigned status,
+             std::chrono::nanoseconds latency, std::size_t database = 0);
   // The names of the database slots 1, 2, ... (before the first Count; at
   // most kDatabaseSlots - 1).
   void SetDatabases(std::vector<std::string> names) { databases_ = std::move(names); }
@@ -48,7 +62,8 @@ class Metrics {
   void ConnectionRefused() { refused_.fetch_add(1, std::memory_order_relaxed); }
   // Labels of the reasons costly work is stopped for, by StopReason number
   // (work_pool.h); the first is never counted.
-  static constexpr std::array<const char*, 4> kStopReasons = {"none", "time_limit", "client_gone", "shutdown"};
+  static constexpr std::array<const char*, 4> kStopReasons = {"none", "time_limit", "client_gone",
+                                                              "shutdown"};
   void CountStoppedWork(std::size_t reason) {
     stopped_[reason % kStopReasons.size()].fetch_add(1, std::memory_order_relaxed);
   }
@@ -65,7 +80,8 @@ class Metrics {
   struct alignas(64) Shard {
     std::array<std::array<std::array<std::atomic<uint64_t>, kStatuses.size()>,
                           static_cast<std::size_t>(Endpoint::kCount)>,
-               kDatabaseSlots> requests{};
+               kDatabaseSlots>
+        requests{};
     std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};  // last: +Inf
     std::atomic<uint64_t> latency_ns{0};
     std::atomic<uint64_t> dict_commands{0};

@@ -69,8 +69,8 @@ std::string UrlEncode(std::string_view s) {
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
     bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
-                 c == '(' || c == ')';
+                 c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' ||
+                 c == '\'' || c == '(' || c == ')';
     if (plain) {
       out += ch;
     } else {
@@ -129,7 +129,8 @@ void RelationList(const Database& db, const SynsetInfo& s, const Links& links, s
   for (const PointerInfo& p : s.pointers) {
     std::optional<SynsetInfo> target = db.SynsetAt(p.pos, p.offset);
     if (!target || target->words.empty()) continue;
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == p.relation; });
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& g) { return g.first == p.relation; });
     if (group == groups.end()) {
       groups.emplace_back(p.relation, std::vector<Target>{});
       group = groups.end() - 1;
@@ -147,13 +148,14 @@ void RelationList(const Database& db, const SynsetInfo& s, const Links& links, s
     }
   }
   if (groups.empty()) return;
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const auto& a, const auto& b) { return RelationRank(a.first) < RelationRank(b.first); });
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    return RelationRank(a.first) < RelationRank(b.first);
+  });
   *out += "<dl class=\"rel\">";
   for (const auto& [relation, targets] : groups) {
     *out += "<dt data-relation=\"" + HtmlEscape(relation) + "\"><span class=\"relname\" title=\"" +
-            HtmlEscape(TechnicalRelationName(relation)) + "\">" + HtmlEscape(PlainRelationName(relation)) +
-            "</span></dt><dd>";
+            HtmlEscape(TechnicalRelationName(relation)) + "\">" +
+            HtmlEscape(PlainRelationName(relation)) + "</span></dt><dd>";
     for (std::size_t i = 0; i < targets.size(); ++i) {
       if (i > 0) *out += "<span class=\"sep\">, </span>";
       const Target& t = targets[i];
@@ -165,13 +167,14 @@ void RelationList(const Database& db, const SynsetInfo& s, const Links& links, s
   *out += "</dl>";
 }
 
-void SenseItem(const Database& db, const SynsetInfo& s, const std::string& lemma, int sense, int mark,
-               const Links& links, std::string* out) {
+void SenseItem(const Database& db, const SynsetInfo& s, const std::string& lemma, int sense,
+               int mark, const Links& links, std::string* out) {
   std::string pos = PosName(s.pos);
-  *out += "<li class=\"sense\" id=\"" + pos + "-" + std::to_string(s.offset) + "\" data-pos=\"" + pos +
-          "\" data-offset=\"" + std::to_string(s.offset) + "\"";
+  *out += "<li class=\"sense\" id=\"" + pos + "-" + std::to_string(s.offset) + "\" data-pos=\"" +
+          pos + "\" data-offset=\"" + std::to_string(s.offset) + "\"";
   if (sense > 0)
-    *out += " data-lemma=\"" + HtmlEscape(lemma) + "\" data-sense=\"" + std::to_string(sense) + "\"";
+    *out +=
+        " data-lemma=\"" + HtmlEscape(lemma) + "\" data-sense=\"" + std::to_string(sense) + "\"";
   *out += ">";
   if (s.words.empty()) {
     *out += "<p class=\"gloss damaged\">This sense could not be read from the database.</p></li>";
@@ -183,12 +186,14 @@ void SenseItem(const Database& db, const SynsetInfo& s, const std::string& lemma
   *out += "</li>";
 }
 
-std::string EntryHtml(const Database& db, const std::string& query, const Links& links, int* status) {
+std::string EntryHtml(const Database& db, const std::string& query, const Links& links,
+                      int* status) {
   std::vector<Entry> entries = db.Describe(query);
   std::string out;
   if (entries.empty()) {
     *status = 200;
-    out += "<div class=\"notfound\"><p>No entry for \xE2\x80\x9C" + HtmlEscape(query) + "\xE2\x80\x9D.</p>";
+    out += "<div class=\"notfound\"><p>No entry for \xE2\x80\x9C" + HtmlEscape(query) +
+           "\xE2\x80\x9D.</p>";
     std::vector<Suggestion> suggestions = db.Suggest(query, kSuggestions);
     if (!suggestions.empty()) {
       out += "<p class=\"didyoumean\">Did you mean: ";
@@ -245,9 +250,9 @@ std::string SynsetHtml(const Database& db, int pos, int32_t offset, int word, co
   }
   if (word < 1 || static_cast<std::size_t>(word) > s->words.size()) word = 1;
   *shown_word = s->words[static_cast<std::size_t>(word) - 1].word;
-  std::string out = "<section class=\"pos synset\" data-pos=\"" + std::string(PosName(pos)) + "\"><h2>" +
-                    PosTitle(pos) + "</h2><h3 class=\"lemma\">" + HtmlEscape(*shown_word) +
-                    "</h3><ol class=\"senses single\">";
+  std::string out = "<section class=\"pos synset\" data-pos=\"" + std::string(PosName(pos)) +
+                    "\"><h2>" + PosTitle(pos) + "</h2><h3 class=\"lemma\">" +
+                    HtmlEscape(*shown_word) + "</h3><ol class=\"senses single\">";
   SenseItem(db, *s, *shown_word, 0, word, links, &out);
   out += "</ol><p class=\"allsenses\">";
   Anchor(links.Word(*shown_word), "word", "Every sense of " + *shown_word, &out);
@@ -269,12 +274,23 @@ std::string HtmlEscape(std::string_view text) {
   out.reserve(utf8.size());
   for (char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -294,7 +310,8 @@ std::string TechnicalRelationName(std::string_view relation) {
 
 Reply PageReply(const Database& db, const Target& t) {
   const std::string* db_name = t.Get("db");
-  if (db_name != nullptr && (db_name->empty() || db_name->size() > kMaxWordBytes)) db_name = nullptr;
+  if (db_name != nullptr && (db_name->empty() || db_name->size() > kMaxWordBytes))
+    db_name = nullptr;
   Links links(db_name);
   std::string results;
   std::string title = "Lexora";
@@ -321,7 +338,9 @@ Reply PageReply(const Database& db, const Target& t) {
     }
     if (pos == 0 || offset < 0) {
       status = 400;
-      results = "<div class=\"notfound\"><p>A sense is named by pos (noun, verb, adj or adv) and offset.</p></div>";
+      results =
+          "<div class=\"notfound\"><p>A sense is named by pos (noun, verb, adj or adv) and "
+          "offset.</p></div>";
     } else {
       results = SynsetHtml(db, pos, offset, word, links, &query, &status);
       if (!query.empty()) title = query + " \xE2\x80\x94 Lexora";
@@ -344,7 +363,9 @@ Reply PageReply(const Database& db, const Target& t) {
   Fill(&r.body, kTitleMark, HtmlEscape(title));
   Fill(&r.body, kQueryMark, HtmlEscape(query));
   Fill(&r.body, kDbMark,
-       db_name != nullptr ? "<input type=\"hidden\" name=\"db\" value=\"" + HtmlEscape(*db_name) + "\">" : "");
+       db_name != nullptr
+           ? "<input type=\"hidden\" name=\"db\" value=\"" + HtmlEscape(*db_name) + "\">"
+           : "");
   Fill(&r.body, kResultsMark, results);
   r.headers.emplace_back("Content-Security-Policy", kPolicy);
   r.endpoint = Endpoint::kPage;

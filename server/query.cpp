@@ -87,7 +87,8 @@ std::optional<Target> ParseTarget(std::string_view target) {
     if (pair.empty()) continue;
     std::size_t eq = pair.find('=');
     auto key = PercentDecode(pair.substr(0, eq), true);
-    auto value = PercentDecode(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1), true);
+    auto value = PercentDecode(
+        eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1), true);
     if (!key || !value) return std::nullopt;
     out.params.emplace_back(std::move(*key), std::move(*value));
   }

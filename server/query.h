@@ -11,7 +11,7 @@
 namespace lexora::server {
 
 struct Target {
-  std::string path;                                        // decoded
+  std::string path;                                         // decoded
   std::vector<std::pair<std::string, std::string>> params;  // decoded, in order
 
   // The first value of `name`, or nothing.

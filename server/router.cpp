@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lemmas.h"
 #include "lexora/entry.h"
 #include "lexora/fulltext.h"
 #include "lexora/render.h"
-#include "lemmas.h"
 #include "page.h"
 #include "query.h"
 #include "similarity_routes.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kJson = "application/json";
 constexpr const char* kText = "text/plain; charset=utf-8";
-
 
 // A required word-like parameter: present, not empty, at most kMaxWordBytes.
 // On failure fills *error.
@@ -53,7 +52,8 @@ std::optional<std::size_t> Limit(const Target& t, Endpoint endpoint, std::option
 }
 
 // The paths whose requests run on the server's workers (Router::Costly).
-constexpr std::string_view kCostlyPaths[] = {"/v1/lx", kCostlySearchPath, "/v1/similar", "/v1/match"};
+constexpr std::string_view kCostlyPaths[] = {"/v1/lx", kCostlySearchPath, "/v1/similar",
+                                             "/v1/match"};
 
 }  // namespace
 
@@ -102,7 +102,8 @@ Router::Router(const Database& db, const Metrics& metrics)
 
 Router::~Router() = default;
 
-Reply Router::Handle(std::string_view method, std::string_view target, const std::atomic<bool>* stop) const {
+Reply Router::Handle(std::string_view method, std::string_view target,
+                     const std::atomic<bool>* stop) const {
   return Handle(Request{method, target, {}}, stop);
 }
 
@@ -124,13 +125,15 @@ Reply Router::Handle(const Request& req, const std::atomic<bool>* stop) const {
     r = ErrorReply(400, "malformed request target");
   } else {
     const std::string* name = target->Get("db");
-    std::size_t index = catalog_.IndexOf(name == nullptr ? std::string_view() : std::string_view(*name));
+    std::size_t index =
+        catalog_.IndexOf(name == nullptr ? std::string_view() : std::string_view(*name));
     if (index < catalog_.size()) version = catalog_.At(index);
     std::optional<Reply> answer;
     try {
       if (version) answer = Query(*target, *version->db, stop);
     } catch (const std::bad_alloc&) {
-      answer = ErrorReply(503, "out of memory");  // the session could not serve it: this request fails alone
+      answer = ErrorReply(
+          503, "out of memory");  // the session could not serve it: this request fails alone
     }
     if (answer) {
       r = std::move(*answer);
@@ -139,7 +142,8 @@ Reply Router::Handle(const Request& req, const std::atomic<bool>* stop) const {
       r = Other(*target);
       // Not a path of its own: a database's, of a database that is not served.
       if (!version && r.status == 404 && r.endpoint == Endpoint::kOther) {
-        r = ErrorReply(404, "no such database: " + (name ? AsUtf8(*name) : std::string()), r.endpoint);
+        r = ErrorReply(404, "no such database: " + (name ? AsUtf8(*name) : std::string()),
+                       r.endpoint);
       }
       version = nullptr;
     }
@@ -152,8 +156,9 @@ void Router::Conventions(const Request& req, const DatabaseVersion* version, Rep
   Reply& r = *reply;
   const std::string allow_origin = CorsOrigin(options_, req.headers.origin);
   bool vary_coding = false, vary_origin = false;
-  const bool cacheable = (version && (r.status == 200 || (r.status == 404 && r.endpoint == Endpoint::kDefine))) ||
-                         (r.status == 200 && (r.endpoint == Endpoint::kPage || r.endpoint == Endpoint::kOpenApi));
+  const bool cacheable =
+      (version && (r.status == 200 || (r.status == 404 && r.endpoint == Endpoint::kDefine))) ||
+      (r.status == 200 && (r.endpoint == Endpoint::kPage || r.endpoint == Endpoint::kOpenApi));
   Coding coding = Coding::kIdentity;
   if (options_.compress && (r.status == 200 || r.status == 404)) {
     vary_coding = true;
@@ -197,7 +202,8 @@ void Router::Conventions(const Request& req, const DatabaseVersion* version, Rep
   }
 }
 
-std::optional<Reply> Router::Query(const Target& t, const Database& db, const std::atomic<bool>* stop) const {
+std::optional<Reply> Router::Query(const Target& t, const Database& db,
+                                   const std::atomic<bool>* stop) const {
   std::optional<Reply> error;
 
   if (t.path == "/v1/define") {
@@ -209,7 +215,8 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db, const st
       if (pos == 0) return ErrorReply(400, "pos must be noun, verb, adj or adv", Endpoint::kDefine);
     }
     std::vector<Entry> entries = db.Describe(*word, pos);
-    if (!entries.empty()) return JsonReply(200, render::DefineJson(*word, entries), Endpoint::kDefine);
+    if (!entries.empty())
+      return JsonReply(200, render::DefineJson(*word, entries), Endpoint::kDefine);
     std::vector<Suggestion> suggestions = db.Suggest(*word, kDefaultLimit);
     return JsonReply(404, render::DefineJson(*word, entries, &suggestions), Endpoint::kDefine);
   }
@@ -218,33 +225,40 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db, const st
     if (word == nullptr) return *error;
     std::optional<std::size_t> limit = Limit(t, Endpoint::kSuggest, &error);
     if (!limit) return *error;
-    return JsonReply(200, render::SuggestJson(*word, db.Suggest(*word, *limit)), Endpoint::kSuggest);
+    return JsonReply(200, render::SuggestJson(*word, db.Suggest(*word, *limit)),
+                     Endpoint::kSuggest);
   }
   if (t.path == "/v1/complete") {
     const std::string* prefix = RequiredWord(t, "prefix", true, Endpoint::kComplete, &error);
     if (prefix == nullptr) return *error;
     std::optional<std::size_t> limit = Limit(t, Endpoint::kComplete, &error);
     if (!limit) return *error;
-    return JsonReply(200, render::CompleteJson(*prefix, db.Complete(*prefix, *limit)), Endpoint::kComplete);
+    return JsonReply(200, render::CompleteJson(*prefix, db.Complete(*prefix, *limit)),
+                     Endpoint::kComplete);
   }
   if (t.path == "/v1/match") {
     const std::string* strategy_name = t.Get("strategy");
-    const StrategyInfo* strategy = StrategyByName(strategy_name == nullptr ? "prefix" : *strategy_name);
+    const StrategyInfo* strategy =
+        StrategyByName(strategy_name == nullptr ? "prefix" : *strategy_name);
     if (strategy == nullptr) return ErrorReply(400, "unknown strategy", Endpoint::kMatch);
     const std::string* query = RequiredWord(t, "q", true, Endpoint::kMatch, &error);
     if (query == nullptr) return *error;
     std::optional<std::size_t> limit = Limit(t, Endpoint::kMatch, &error);
     if (!limit) return *error;
     MatchResult found = strategy->match(db, *query, *limit, stop);
-    if (found.status != MatchResult::Status::kOk) return ErrorReply(400, found.error, Endpoint::kMatch);
-    return JsonReply(200, render::MatchJson(strategy->name, *query, found.matches), Endpoint::kMatch);
+    if (found.status != MatchResult::Status::kOk)
+      return ErrorReply(400, found.error, Endpoint::kMatch);
+    return JsonReply(200, render::MatchJson(strategy->name, *query, found.matches),
+                     Endpoint::kMatch);
   }
   if (t.path == "/v1/lx") {
     std::vector<std::string> args = t.All("arg");
-    if (args.size() > kMaxLxArgs) return ErrorReply(400, "too many arguments (at most 17)", Endpoint::kLx);
+    if (args.size() > kMaxLxArgs)
+      return ErrorReply(400, "too many arguments (at most 17)", Endpoint::kLx);
     LxOutput out = db.RunLx(args, stop);
     if (out.out.size() > kMaxLxAnswerBytes) {
-      return ErrorReply(400, "the answer is larger than 1 MiB; ask for fewer searches", Endpoint::kLx);
+      return ErrorReply(400, "the answer is larger than 1 MiB; ask for fewer searches",
+                        Endpoint::kLx);
     }
     Reply r;
     r.content_type = kText;
@@ -279,10 +293,11 @@ std::optional<Reply> Router::Query(const Target& t, const Database& db, const st
       }
       nlohmann::json words = nlohmann::json::array();
       for (const WordForm& w : s->words) words.push_back(AsUtf8(w.word));
-      list.push_back({{"pos", PosName(pos)},
-                      {"offset", offset},
-                      {"words", std::move(words)},
-                      {"gloss", s->gloss ? nlohmann::json(AsUtf8(*s->gloss)) : nlohmann::json(nullptr)}});
+      list.push_back(
+          {{"pos", PosName(pos)},
+           {"offset", offset},
+           {"words", std::move(words)},
+           {"gloss", s->gloss ? nlohmann::json(AsUtf8(*s->gloss)) : nlohmann::json(nullptr)}});
     }
     nlohmann::json doc = {{"synsets", std::move(list)}};
     return JsonReply(200, doc.dump(), Endpoint::kSynsets);
@@ -316,7 +331,10 @@ Reply Router::Other(const Target& t) const {
     nlohmann::json list = nlohmann::json::array();
     for (std::size_t i = 0; i < catalog_.size(); ++i) {
       VersionRef v = catalog_.At(i);
-      list.push_back({{"name", v->name}, {"release", Release()}, {"version", v->version}, {"default", i == 0}});
+      list.push_back({{"name", v->name},
+                      {"release", Release()},
+                      {"version", v->version},
+                      {"default", i == 0}});
     }
     nlohmann::json doc = {{"databases", std::move(list)}};
     return JsonReply(200, doc.dump(), Endpoint::kDatabases);

@@ -20,15 +20,15 @@
 
 namespace lexora::server {
 
-inline constexpr std::size_t kMaxWordBytes = 255;   // the library's longest search string
-inline constexpr std::size_t kMaxLimit = 1000;      // largest limit= a client may ask for
+inline constexpr std::size_t kMaxWordBytes = 255;  // the library's longest search string
+inline constexpr std::size_t kMaxLimit = 1000;     // largest limit= a client may ask for
 inline constexpr std::size_t kDefaultLimit = 10;
-inline constexpr std::size_t kMaxSynsetIds = 512;   // ids of one /v1/synsets request
+inline constexpr std::size_t kMaxSynsetIds = 512;          // ids of one /v1/synsets request
 inline constexpr std::size_t kMaxSearchQueryBytes = 1024;  // q= of one /v1/search request
 // The full-text search: the one endpoint whose cost grows with the database
 // (the first request of a process also builds the index), not a lookup.
 inline constexpr std::string_view kCostlySearchPath = "/v1/search";
-inline constexpr std::size_t kMaxLxArgs = 17;       // arg= of one /v1/lx request: a word and 16 more
+inline constexpr std::size_t kMaxLxArgs = 17;  // arg= of one /v1/lx request: a word and 16 more
 inline constexpr std::size_t kMaxLxAnswerBytes = 1 << 20;  // what one /v1/lx request may write
 // Seconds a client is told to wait (Retry-After) when its request found the
 // server busy or ran past its time.
@@ -86,7 +86,8 @@ class Router {
 
  private:
   // The answer of a database's endpoint, or nothing when `t` names none.
-  std::optional<Reply> Query(const Target& t, const Database& db, const std::atomic<bool>* stop) const;
+  std::optional<Reply> Query(const Target& t, const Database& db,
+                             const std::atomic<bool>* stop) const;
   // The answer of the endpoints that need no database.
   Reply Other(const Target& t) const;
   // Content coding, validators and 304, Cache-Control and CORS on an answer

@@ -10,7 +10,8 @@
 namespace lexora::server {
 
 // What `serve` does, as the program's help lists it.
-inline constexpr char kServeSummary[] = "Serve the database over HTTP/JSON (with a web page) and DICT";
+inline constexpr char kServeSummary[] =
+    "Serve the database over HTTP/JSON (with a web page) and DICT";
 
 // Adds `serve` to `app`. When it is chosen, `*action` becomes a function that
 // opens the database with `open_database` (null: it has said why), serves

@@ -85,7 +85,8 @@ std::optional<ListenAddress> ParseAddress(const std::string& text) {
   if (host == "localhost") host = "127.0.0.1";  // the one name taken: it needs no resolver
   unsigned port = 0;
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (port_text.empty() || ec != std::errc() || end != port_text.data() + port_text.size() || port > 65535) {
+  if (port_text.empty() || ec != std::errc() || end != port_text.data() + port_text.size() ||
+      port > 65535) {
     return std::nullopt;
   }
   boost::system::error_code bad;
@@ -138,7 +139,8 @@ struct Server::State {
   State(const Database& d, ServerOptions o)
       // Every version with its tables of suggestions and matches, made before
       // anyone is answered (HTTP asks for them too).
-      : State(Catalog::Borrow(d, true), nullptr, std::move(o)) {}  // o moves once all arguments are made
+      : State(Catalog::Borrow(d, true), nullptr, std::move(o)) {
+  }  // o moves once all arguments are made
   State(std::unique_ptr<Catalog> own, const Catalog* shared, ServerOptions&& o)
       : owned_catalog(std::move(own)),
         catalog(shared != nullptr ? *shared : *owned_catalog),
@@ -162,7 +164,8 @@ struct Server::State {
   // Connections open, by protocol and by client address and protocol.
   std::mutex clients_mutex;
   std::array<std::size_t, static_cast<std::size_t>(Protocol::kCount)> open{};
-  std::map<net::ip::address, std::array<std::size_t, static_cast<std::size_t>(Protocol::kCount)>> per_address;
+  std::map<net::ip::address, std::array<std::size_t, static_cast<std::size_t>(Protocol::kCount)>>
+      per_address;
   std::atomic<bool> dict_crowded{false};
 
   // Answers of kLargeAnswerBytes or more held now, their bytes, and whether
@@ -214,7 +217,8 @@ struct Server::State {
     std::lock_guard<std::mutex> lock(clients_mutex);
     --open[k];
     auto it = per_address.find(from);
-    if (it != per_address.end() && --it->second[k] == 0 && it->second[0] + it->second[1] == 0) per_address.erase(it);
+    if (it != per_address.end() && --it->second[k] == 0 && it->second[0] + it->second[1] == 0)
+      per_address.erase(it);
     if (p == Protocol::kDict) dict_crowded = open[k] * 8 >= Limit(p) * kCrowdedEighths;
     metrics.ConnectionClosed();
   }
@@ -224,7 +228,9 @@ struct Server::State {
     std::size_t best = next_loop % loops.size();
     for (std::size_t k = 1; k < loops.size(); ++k) {
       std::size_t i = (next_loop + k) % loops.size();
-      if (loops[i]->load.load(std::memory_order_relaxed) < loops[best]->load.load(std::memory_order_relaxed)) best = i;
+      if (loops[i]->load.load(std::memory_order_relaxed) <
+          loops[best]->load.load(std::memory_order_relaxed))
+        best = i;
     }
     next_loop = best + 1;
     loops[best]->load.fetch_add(1, std::memory_order_relaxed);
@@ -316,17 +322,18 @@ class Session : public std::enable_shared_from_this<Session> {
     work_ = std::make_shared<Work>();
     Within(st_.options.request_timeout);
     auto self = shared_from_this();
-    bool queued = st_.pool->Submit([self, work = work_, job = std::move(job), done = std::move(done)]() mutable {
-      auto result = work->stopped() ? decltype(job(work->flag())){} : job(work->flag());
-      // Every reference to the session goes back to its loop with the
-      // answer: the last one must not be let go on this thread.
-      net::io_context& io = self->loop_.io;
-      net::post(io, [self = std::move(self), job = std::move(job), done = std::move(done),
-                     result = std::move(result)]() mutable {
-        self->EndWatch();
-        done(std::move(result));
-      });
-    });
+    bool queued = st_.pool->Submit(
+        [self, work = work_, job = std::move(job), done = std::move(done)]() mutable {
+          auto result = work->stopped() ? decltype(job(work->flag())){} : job(work->flag());
+          // Every reference to the session goes back to its loop with the
+          // answer: the last one must not be let go on this thread.
+          net::io_context& io = self->loop_.io;
+          net::post(io, [self = std::move(self), job = std::move(job), done = std::move(done),
+                         result = std::move(result)]() mutable {
+            self->EndWatch();
+            done(std::move(result));
+          });
+        });
     if (!queued) {
       work_.reset();
       return false;
@@ -350,7 +357,8 @@ class Session : public std::enable_shared_from_this<Session> {
     LetGoOfAnswer();
     if (bytes < kLargeAnswerBytes) return true;
     const auto n = static_cast<int64_t>(bytes);
-    if (st_.large_answer_bytes.fetch_add(n, std::memory_order_relaxed) + n > static_cast<int64_t>(kMaxHeldAnswerBytes)) {
+    if (st_.large_answer_bytes.fetch_add(n, std::memory_order_relaxed) + n >
+        static_cast<int64_t>(kMaxHeldAnswerBytes)) {
       st_.large_answer_bytes.fetch_sub(n, std::memory_order_relaxed);
       return false;
     }
@@ -383,7 +391,8 @@ class Session : public std::enable_shared_from_this<Session> {
       if (ec || !self->work_) return;
       char c;
       ssize_t n = ::recv(self->socket_.native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->Watch();
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return self->Watch();
       if (n <= 0) self->StopWork(StopReason::kClientGone);
     });
   }
@@ -441,8 +450,8 @@ class RequestParser final : public http::basic_parser<true> {
     return beast::iequals(trim(codings), "chunked");
   }
 
-  void on_request_impl(http::verb method, std::string_view method_text, std::string_view target, int version,
-                       beast::error_code&) override {
+  void on_request_impl(http::verb method, std::string_view method_text, std::string_view target,
+                       int version, beast::error_code&) override {
     line_->method = method;
     line_->method_text.assign(method_text);
     line_->accept_encoding.clear();
@@ -453,7 +462,8 @@ class RequestParser final : public http::basic_parser<true> {
     line_seen_ = true;
   }
   void on_response_impl(int, std::string_view, int, beast::error_code&) override {}
-  void on_field_impl(http::field field, std::string_view, std::string_view value, beast::error_code&) override {
+  void on_field_impl(http::field field, std::string_view, std::string_view value,
+                     beast::error_code&) override {
     // The fields the answer depends on (the header limit bounds them), and
     // those that frame the body.
     if (field == http::field::accept_encoding) line_->accept_encoding.assign(value);
@@ -471,9 +481,12 @@ class RequestParser final : public http::basic_parser<true> {
     if (!FramingIsSound()) ec = http::error::bad_transfer_encoding;
   }
   void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
-  std::size_t on_body_impl(std::string_view body, beast::error_code&) override { return body.size(); }
+  std::size_t on_body_impl(std::string_view body, beast::error_code&) override {
+    return body.size();
+  }
   void on_chunk_header_impl(std::uint64_t, std::string_view, beast::error_code&) override {}
-  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view body, beast::error_code&) override {
+  std::size_t on_chunk_body_impl(std::uint64_t, std::string_view body,
+                                 beast::error_code&) override {
     return body.size();
   }
   void on_finish_impl(beast::error_code&) override {}
@@ -486,7 +499,8 @@ class RequestParser final : public http::basic_parser<true> {
 };
 
 // "HTTP/1.1 200 OK\r\n" and the header fields of an answer, into `out`.
-void WriteHead(unsigned version, const Reply& reply, bool keep_alive, std::size_t length, std::string* out) {
+void WriteHead(unsigned version, const Reply& reply, bool keep_alive, std::size_t length,
+               std::string* out) {
   char number[24];
   auto text = [&](unsigned long long n) {
     auto [end, ec] = std::to_chars(number, number + sizeof number, n);
@@ -494,17 +508,23 @@ void WriteHead(unsigned version, const Reply& reply, bool keep_alive, std::size_
     return std::string_view(number, static_cast<std::size_t>(end - number));
   };
   out->clear();
-  out->append("HTTP/").append(text(version / 10)).append(".").append(text(version % 10)).append(" ");
+  out->append("HTTP/")
+      .append(text(version / 10))
+      .append(".")
+      .append(text(version % 10))
+      .append(" ");
   out->append(text(reply.status)).append(" ");
   out->append(http::obsolete_reason(static_cast<http::status>(reply.status))).append("\r\n");
   out->append("Server: lexora/1.5\r\nContent-Type: ").append(reply.content_type).append("\r\n");
   out->append("X-Content-Type-Options: nosniff\r\n");
-  for (const auto& [name, value] : reply.headers) out->append(name).append(": ").append(value).append("\r\n");
+  for (const auto& [name, value] : reply.headers)
+    out->append(name).append(": ").append(value).append("\r\n");
   // HTTP/1.1 keeps the connection unless told; 1.0 closes unless told.
   if (version >= 11 && !keep_alive) out->append("Connection: close\r\n");
   if (version < 11 && keep_alive) out->append("Connection: keep-alive\r\n");
   // 204 and 304 have no body, and no length of one.
-  if (reply.status != 204 && reply.status != 304) out->append("Content-Length: ").append(text(length)).append("\r\n");
+  if (reply.status != 204 && reply.status != 304)
+    out->append("Content-Length: ").append(text(length)).append("\r\n");
   out->append("\r\n");
 }
 
@@ -530,8 +550,9 @@ class HttpSession final : public Session {
       WaitingSince(Clock::now());
       Within(st_.options.idle_timeout);
     }
-    http::async_read_header(socket_, buffer_, *parser_,
-                            [self = Self<HttpSession>()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    http::async_read_header(
+        socket_, buffer_, *parser_,
+        [self = Self<HttpSession>()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
   }
 
   static bool ParseError(beast::error_code ec) {
@@ -573,8 +594,9 @@ class HttpSession final : public Session {
     if (!parser_->is_done()) {
       // A body sent with GET: read and dropped.
       Within(st_.options.header_timeout);
-      http::async_read(socket_, buffer_, *parser_,
-                       [self = Self<HttpSession>()](beast::error_code e, std::size_t) { self->OnBody(e); });
+      http::async_read(
+          socket_, buffer_, *parser_,
+          [self = Self<HttpSession>()](beast::error_code e, std::size_t) { self->OnBody(e); });
       return;
     }
     Process();
@@ -595,13 +617,16 @@ class HttpSession final : public Session {
     auto self = Self<HttpSession>();
     // The worker reads a copy of the request: this one is the next one's.
     bool queued = RunCostly(
-        [self, line = line_](const std::atomic<bool>* stop) { return self->st_.router.Handle(RouterRequest(line), stop); },
+        [self, line = line_](const std::atomic<bool>* stop) {
+          return self->st_.router.Handle(RouterRequest(line), stop);
+        },
         [self](Reply reply) { self->OnWorkDone(std::move(reply)); });
     if (!queued) Send(Unavailable("the server is busy; try again shortly", Endpoint::kOther));
   }
 
   static Request RouterRequest(const RequestParser::Line& line) {
-    return Request{line.method_text, line.target, {line.accept_encoding, line.if_none_match, line.origin}};
+    return Request{
+        line.method_text, line.target, {line.accept_encoding, line.if_none_match, line.origin}};
   }
 
   void OnWorkDone(Reply reply) {
@@ -639,7 +664,8 @@ class HttpSession final : public Session {
     }
     // Counted before the answer leaves: a client that has read it and asks
     // /metrics next must find it there.
-    st_.metrics.Count(loop_.index, reply.endpoint, reply.status, Clock::now() - start_, reply.database);
+    st_.metrics.Count(loop_.index, reply.endpoint, reply.status, Clock::now() - start_,
+                      reply.database);
     WriteHead(version_, reply, keep_alive_, reply.body.size(), &head_text_);
     if (head_) {
       body_.clear();
@@ -673,10 +699,11 @@ class HttpSession final : public Session {
 
   void Drain() {
     buffer_.clear();
-    socket_.async_read_some(buffer_.prepare(16384), [self = Self<HttpSession>()](beast::error_code ec, std::size_t) {
-      if (ec) return self->Close();
-      self->Drain();
-    });
+    socket_.async_read_some(buffer_.prepare(16384),
+                            [self = Self<HttpSession>()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->Close();
+                              self->Drain();
+                            });
   }
 
   beast::flat_buffer buffer_;
@@ -711,8 +738,9 @@ class DictSession final : public Session {
     reading_ = true;
     WaitingSince(Clock::now());
     Within(st_.options.dict_idle_timeout);
-    net::async_read_until(socket_, net::dynamic_buffer(in_, kDictMaxLine), "\n",
-                          [self = Self<DictSession>()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+    net::async_read_until(
+        socket_, net::dynamic_buffer(in_, kDictMaxLine), "\n",
+        [self = Self<DictSession>()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
   }
 
   void OnRead(beast::error_code ec, std::size_t n) {
@@ -752,7 +780,8 @@ class DictSession final : public Session {
   // may list most of them (a short prefix).
   static bool Costly(std::string_view line) {
     std::vector<std::string> words;
-    if (!DictTokens(line, &words) || words.size() != 4 || !beast::iequals(words[0], "MATCH")) return false;
+    if (!DictTokens(line, &words) || words.size() != 4 || !beast::iequals(words[0], "MATCH"))
+      return false;
     const StrategyInfo* strategy = StrategyByName(words[2]);
     return strategy != nullptr && strategy->name != "exact";
   }
@@ -779,12 +808,13 @@ class DictSession final : public Session {
     Within(kWriteTimeout);
     // A fresh string, so that the refused answer's memory goes with it.
     if (!HoldAnswer(out_.size())) out_ = std::string("420 Server temporarily unavailable\r\n");
-    net::async_write(socket_, net::buffer(out_), [self = Self<DictSession>()](beast::error_code ec, std::size_t) {
-      if (self->out_.capacity() >= kLargeAnswerBytes) self->out_ = std::string();
-      self->LetGoOfAnswer();
-      if (ec || self->quit_) return self->Close();
-      self->Read();
-    });
+    net::async_write(socket_, net::buffer(out_),
+                     [self = Self<DictSession>()](beast::error_code ec, std::size_t) {
+                       if (self->out_.capacity() >= kLargeAnswerBytes) self->out_ = std::string();
+                       self->LetGoOfAnswer();
+                       if (ec || self->quit_) return self->Close();
+                       self->Read();
+                     });
   }
 
   DictProtocol protocol_;
@@ -794,8 +824,9 @@ class DictSession final : public Session {
 };
 
 std::chrono::milliseconds SweepPeriod(const ServerOptions& o) {
-  auto shortest = std::min({o.idle_timeout, o.header_timeout, o.dict_idle_timeout, o.dict_crowded_idle_timeout,
-                            o.request_timeout, o.shutdown_grace, kLingerTimeout, kWriteTimeout});
+  auto shortest =
+      std::min({o.idle_timeout, o.header_timeout, o.dict_idle_timeout, o.dict_crowded_idle_timeout,
+                o.request_timeout, o.shutdown_grace, kLingerTimeout, kWriteTimeout});
   return std::clamp(shortest / 8, kMinSweep, kMaxSweep);
 }
 
@@ -841,7 +872,8 @@ void Loop::Sweep() {
     // Memory given back after a burst of large answers, by a worker: the
     // allocator keeps freed memory otherwise, and trimming takes a while.
     if (index == 0 && state.trim_wanted.load(std::memory_order_relaxed) &&
-        state.large_answers.load(std::memory_order_relaxed) == 0 && now - last_trim >= kTrimInterval) {
+        state.large_answers.load(std::memory_order_relaxed) == 0 &&
+        now - last_trim >= kTrimInterval) {
       last_trim = now;
       state.trim_wanted.store(false, std::memory_order_relaxed);
       state.pool->Submit([] { malloc_trim(0); });
@@ -857,7 +889,8 @@ void Loop::CloseCrowdedIdle(Clock::time_point now) {
     if (now - s->idle_since() < state.options.dict_crowded_idle_timeout) continue;
     if (auto p = s->weak_from_this().lock()) idle.push_back(std::move(p));
   }
-  std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a->idle_since() < b->idle_since(); });
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a->idle_since() < b->idle_since(); });
   // Each loop frees its share of the room wanted, down to below crowded.
   std::size_t limit = state.options.max_dict_connections;
   std::size_t open;
@@ -885,32 +918,37 @@ void Loop::Drain() {
 void Server::State::Refuse(Socket socket, const char* answer) {
   metrics.ConnectionRefused();
   auto s = std::make_shared<Socket>(std::move(socket));
-  net::async_write(*s, net::buffer(answer, std::char_traits<char>::length(answer)), [s](beast::error_code, std::size_t) {
-    beast::error_code ignored;
-    s->shutdown(tcp::socket::shutdown_both, ignored);
-    s->close(ignored);
-  });
+  net::async_write(*s, net::buffer(answer, std::char_traits<char>::length(answer)),
+                   [s](beast::error_code, std::size_t) {
+                     beast::error_code ignored;
+                     s->shutdown(tcp::socket::shutdown_both, ignored);
+                     s->close(ignored);
+                   });
 }
 
 // Accepts on the first loop and hands each connection to the least busy
 // loop, where its session is made and lives.
 template <class MakeSession>
-void Server::State::Accept(tcp::acceptor& acceptor, Protocol protocol, const char* refusal, MakeSession make) {
+void Server::State::Accept(tcp::acceptor& acceptor, Protocol protocol, const char* refusal,
+                           MakeSession make) {
   Loop& loop = PickLoop();
-  acceptor.async_accept(loop.io, [this, &acceptor, &loop, protocol, refusal, make](beast::error_code ec,
-                                                                                   Socket socket) {
+  acceptor.async_accept(loop.io, [this, &acceptor, &loop, protocol, refusal, make](
+                                     beast::error_code ec, Socket socket) {
     if (ec == net::error::operation_aborted || stopping.load()) {
       loop.load.fetch_sub(1, std::memory_order_relaxed);
       return;
     }
     if (ec) {
       loop.load.fetch_sub(1, std::memory_order_relaxed);
-      return AcceptLater([this, &acceptor, protocol, refusal, make] { Accept(acceptor, protocol, refusal, make); });
+      return AcceptLater([this, &acceptor, protocol, refusal, make] {
+        Accept(acceptor, protocol, refusal, make);
+      });
     }
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     net::ip::address from = socket.remote_endpoint(ignored).address();
-    if (from.is_v6() && from.to_v6().is_v4_mapped()) from = net::ip::make_address_v4(net::ip::v4_mapped, from.to_v6());
+    if (from.is_v6() && from.to_v6().is_v4_mapped())
+      from = net::ip::make_address_v4(net::ip::v4_mapped, from.to_v6());
     if (Admit(protocol, from)) {
       net::post(loop.io, [&loop, protocol, from, make, socket = std::move(socket)]() mutable {
         if (loop.stopping) {
@@ -956,7 +994,8 @@ Server::Server(const Catalog& catalog, ServerOptions options)
 Server::~Server() = default;
 
 namespace {
-bool Bind(net::io_context& io, const std::string& text, std::optional<tcp::acceptor>* out, std::string* error) {
+bool Bind(net::io_context& io, const std::string& text, std::optional<tcp::acceptor>* out,
+          std::string* error) {
   std::optional<ListenAddress> address = ParseAddress(text);
   if (!address) {
     *error = "bad address '" + text + "' (expected ADDR:PORT)";
@@ -1008,8 +1047,10 @@ void Server::Run(bool handle_signals) {
   if (st.http_acceptor) {
     static const std::string refusal = [] {
       const std::string body = "{\"error\":\"too many connections\"}";
-      return "HTTP/1.1 503 Service Unavailable\r\nServer: lexora/1.5\r\nContent-Type: application/json\r\n"
-             "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      return "HTTP/1.1 503 Service Unavailable\r\nServer: lexora/1.5\r\nContent-Type: "
+             "application/json\r\n"
+             "Content-Length: " +
+             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }();
     st.Accept(*st.http_acceptor, Protocol::kHttp, refusal.c_str(),
               [](Loop& loop, Socket socket, net::ip::address from) {
@@ -1017,13 +1058,14 @@ void Server::Run(bool handle_signals) {
               });
   }
   if (st.dict_acceptor) {
-    st.Accept(*st.dict_acceptor, Protocol::kDict, "420 Server temporarily unavailable\r\n",
-              [](Loop& loop, Socket socket, net::ip::address from) {
-                Server::State& s = loop.state;
-                std::string msg_id = "<" + std::to_string(s.msg_ids.fetch_add(1) + 1) + "." +
-                                     std::to_string(getpid()) + "@" + s.host_name + ">";
-                std::make_shared<DictSession>(loop, std::move(socket), from, std::move(msg_id))->Start();
-              });
+    st.Accept(
+        *st.dict_acceptor, Protocol::kDict, "420 Server temporarily unavailable\r\n",
+        [](Loop& loop, Socket socket, net::ip::address from) {
+          Server::State& s = loop.state;
+          std::string msg_id = "<" + std::to_string(s.msg_ids.fetch_add(1) + 1) + "." +
+                               std::to_string(getpid()) + "@" + s.host_name + ">";
+          std::make_shared<DictSession>(loop, std::move(socket), from, std::move(msg_id))->Start();
+        });
   }
   if (handle_signals) {
     st.signals->add(SIGINT);
@@ -1034,7 +1076,8 @@ void Server::Run(bool handle_signals) {
   }
   for (auto& loop : st.loops) loop->StartSweep();
   std::vector<std::thread> pool;
-  for (std::size_t i = 1; i < st.loops.size(); ++i) pool.emplace_back([l = st.loops[i].get()] { l->io.run(); });
+  for (std::size_t i = 1; i < st.loops.size(); ++i)
+    pool.emplace_back([l = st.loops[i].get()] { l->io.run(); });
   st.control().io.run();
   for (std::thread& t : pool) t.join();
   // Work the grace period cut off has been told to stop; wait for it here,

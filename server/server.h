@@ -35,23 +35,23 @@ std::optional<ListenAddress> ParseAddress(const std::string& text);
 
 struct ServerOptions {
   std::string http = "127.0.0.1:8080";
-  std::string dict;  // empty: no DICT listener
-  unsigned threads = 0;  // event loops, a thread each; 0: one per core
-  unsigned workers = 0;   // threads for costly requests; 0: half the cores, at least 2
-  std::size_t max_connections = 1024;      // HTTP connections open at once
-  std::size_t max_dict_connections = 256;  // DICT connections open at once
-  std::size_t max_per_address = 64;        // connections of one client address, each protocol
-  std::size_t max_queued_work = 256;       // costly requests waiting for a worker
+  std::string dict;                    // empty: no DICT listener
+  unsigned threads = 0;                // event loops, a thread each; 0: one per core
+  unsigned workers = 0;                // threads for costly requests; 0: half the cores, at least 2
+  std::size_t max_connections = 1024;  // HTTP connections open at once
+  std::size_t max_dict_connections = 256;        // DICT connections open at once
+  std::size_t max_per_address = 64;              // connections of one client address, each protocol
+  std::size_t max_queued_work = 256;             // costly requests waiting for a worker
   std::size_t max_matches = kDefaultMaxMatches;  // lemmas one DICT MATCH reply lists at most
-  std::chrono::milliseconds idle_timeout{10000};     // a kept-alive HTTP connection between requests
-  std::chrono::milliseconds header_timeout{5000};    // a request's header, from its first byte
+  std::chrono::milliseconds idle_timeout{10000};   // a kept-alive HTTP connection between requests
+  std::chrono::milliseconds header_timeout{5000};  // a request's header, from its first byte
   std::chrono::milliseconds dict_idle_timeout{60000};  // between DICT commands
   // Between DICT commands while the DICT slots are nearly all taken: the
   // connections idle longest go first.
   std::chrono::milliseconds dict_crowded_idle_timeout{2000};
-  std::chrono::milliseconds request_timeout{5000};   // one request's work, queueing included
-  std::chrono::milliseconds shutdown_grace{10000};   // in-flight work after a stop
-  HttpOptions http_options;  // compression, caching, CORS
+  std::chrono::milliseconds request_timeout{5000};  // one request's work, queueing included
+  std::chrono::milliseconds shutdown_grace{10000};  // in-flight work after a stop
+  HttpOptions http_options;                         // compression, caching, CORS
 };
 
 class Server {

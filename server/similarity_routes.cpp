@@ -19,7 +19,8 @@ constexpr const char* kDefaultMeasure = "wup";
 std::optional<Reply> CheckWord(const std::string* value, const char* name, Endpoint endpoint) {
   if (value == nullptr) return ErrorReply(400, std::string("missing parameter: ") + name, endpoint);
   if (value->empty()) return ErrorReply(400, std::string("empty parameter: ") + name, endpoint);
-  if (value->size() > kMaxWordBytes) return ErrorReply(400, std::string(name) + " is longer than 255 bytes", endpoint);
+  if (value->size() > kMaxWordBytes)
+    return ErrorReply(400, std::string(name) + " is longer than 255 bytes", endpoint);
   return std::nullopt;
 }
 
@@ -32,7 +33,8 @@ int PosParam(const Target& t) {
 }
 
 // A number parameter in [lo, hi], `fallback` when absent; nothing when malformed.
-std::optional<long> NumberParam(const Target& t, const char* name, long lo, long hi, long fallback) {
+std::optional<long> NumberParam(const Target& t, const char* name, long lo, long hi,
+                                long fallback) {
   const std::string* v = t.Get(name);
   if (v == nullptr) return fallback;
   long n = 0;
@@ -61,7 +63,8 @@ Reply Similarity(const Database& db, const Target& t) {
   }
   bool found_a = false, found_b = false;
   std::vector<WordSimilarity> found = CompareWords(db, *a, *b, pos, measures, &found_a, &found_b);
-  std::string body = measure == "all" ? render::SimilarityJson(found) : render::SimilarityJson(found.front());
+  std::string body =
+      measure == "all" ? render::SimilarityJson(found) : render::SimilarityJson(found.front());
   return JsonReply(found_a && found_b ? 200 : 404, std::move(body), kEndpoint);
 }
 
@@ -73,13 +76,14 @@ Reply Similar(const Database& db, const Target& t, const std::atomic<bool>* stop
   if (pos < 0) return ErrorReply(400, "pos must be noun or verb", kEndpoint);
   std::optional<long> sense = NumberParam(t, "sense", 1, INT16_MAX, 1);
   if (!sense) return ErrorReply(400, "sense must be a number from 1 to 32767", kEndpoint);
-  std::optional<long> limit = NumberParam(t, "limit", 1, static_cast<long>(kMaxLimit), static_cast<long>(kDefaultLimit));
+  std::optional<long> limit =
+      NumberParam(t, "limit", 1, static_cast<long>(kMaxLimit), static_cast<long>(kDefaultLimit));
   if (!limit) return ErrorReply(400, "limit must be a number from 1 to 1000", kEndpoint);
   const std::string* name = t.Get("measure");
   std::optional<Measure> m = MeasureNamed(name != nullptr ? *name : kDefaultMeasure);
   if (!m) return ErrorReply(400, "measure must be path, lch, wup, res, lin or jcn", kEndpoint);
-  std::optional<SimilarSenses> near =
-      FindSimilar(db, *word, pos, static_cast<int>(*sense), *m, static_cast<std::size_t>(*limit), stop);
+  std::optional<SimilarSenses> near = FindSimilar(db, *word, pos, static_cast<int>(*sense), *m,
+                                                  static_cast<std::size_t>(*limit), stop);
   if (!near) return ErrorReply(404, "no such sense of a noun or verb", kEndpoint);
   if (near->stopped) return StoppedReply(kEndpoint);
   return JsonReply(200, render::SimilarJson(*near), kEndpoint);
@@ -87,7 +91,8 @@ Reply Similar(const Database& db, const Target& t, const std::atomic<bool>* stop
 
 }  // namespace
 
-std::optional<Reply> SimilarityRoute(const Database& db, const Target& t, const std::atomic<bool>* stop) {
+std::optional<Reply> SimilarityRoute(const Database& db, const Target& t,
+                                     const std::atomic<bool>* stop) {
   if (t.path == "/v1/similarity") return Similarity(db, t);
   if (t.path == "/v1/similar") return Similar(db, t, stop);
   return std::nullopt;

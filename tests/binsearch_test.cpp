@@ -80,8 +80,8 @@ const std::string kHead =
 // A fixture whose keys are in byte order, checked here so that a mistake in
 // the fixture cannot pass for a fault of the search.
 std::string sorted_body() {
-  std::vector<std::string> lines = {"able 1\n",     "bake_off 2\n", "baker 3\n",
-                                    "cab 4\n",      "cab_driver 5\n", "dove 6\n",
+  std::vector<std::string> lines = {"able 1\n",  "bake_off 2\n",   "baker 3\n",
+                                    "cab 4\n",   "cab_driver 5\n", "dove 6\n",
                                     "zebra 7\n", "\xc3\xa9lan 8\n"};
   std::vector<std::string> keys;
   for (const std::string& l : lines) keys.push_back(key_of(l));
@@ -106,24 +106,26 @@ TEST(BinSearch, FindsEveryKeyAndOnlyExactKeysWithAndWithoutHead) {
       long offset;       // expected bin_search_key offset
     };
     const Case cases[] = {
-        {"able", "able 1\n", first},                        // first keyed line
+        {"able", "able 1\n", first},  // first keyed line
         {"zebra", "zebra 7\n", start_of("zebra 7\n")},
         {"baker", "baker 3\n", start_of("baker 3\n")},
-        {"cab", "cab 4\n", start_of("cab 4\n")},            // prefix of the next key
+        {"cab", "cab 4\n", start_of("cab 4\n")},  // prefix of the next key
         {"cab_driver", "cab_driver 5\n", start_of("cab_driver 5\n")},
-        {"\xc3\xa9lan", "\xc3\xa9lan 8\n", start_of("\xc3\xa9lan 8\n")},  // last; high bytes unsigned
-        {"aardvark", nullptr, first},                        // before every key
+        {"\xc3\xa9lan", "\xc3\xa9lan 8\n",
+         start_of("\xc3\xa9lan 8\n")},  // last; high bytes unsigned
+        {"aardvark", nullptr, first},   // before every key
         {"zygote", nullptr, start_of("\xc3\xa9lan 8\n")},
-        {"\xc3\xb6l", nullptr, end},                         // after every key
-        {"bake", nullptr, start_of("bake_off 2\n")},        // proper prefix of a key
-        {"bakers", nullptr, start_of("cab 4\n")},           // between two keys
-        {"Baker", nullptr, first},                           // case differs
+        {"\xc3\xb6l", nullptr, end},                  // after every key
+        {"bake", nullptr, start_of("bake_off 2\n")},  // proper prefix of a key
+        {"bakers", nullptr, start_of("cab 4\n")},     // between two keys
+        {"Baker", nullptr, first},                    // case differs
         {"cab_", nullptr, start_of("cab_driver 5\n")},
-        {"dove 6", nullptr, start_of("zebra 7\n")},         // the key ends at the blank
+        {"dove 6", nullptr, start_of("zebra 7\n")},  // the key ends at the blank
     };
     for (auto [name, fp] : files.streams()) {
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(name) + " head=" + std::to_string(head.size()) + " word=" + c.word);
+        SCOPED_TRACE(std::string(name) + " head=" + std::to_string(head.size()) +
+                     " word=" + c.word);
         char* got = bin_search(c.word, fp);
         if (c.line == nullptr) {
           EXPECT_EQ(got, nullptr);
@@ -168,9 +170,12 @@ TEST(BinSearch, SmallAndOddFiles) {
     for (auto [name, fp] : files.streams()) {
       SCOPED_TRACE(std::string(c.name) + " / " + name);
       char* got = bin_search(c.word, fp);
-      if (c.line == nullptr) EXPECT_EQ(got, nullptr);
-      else if (got == nullptr) ADD_FAILURE() << "not found";
-      else EXPECT_STREQ(got, c.line);
+      if (c.line == nullptr)
+        EXPECT_EQ(got, nullptr);
+      else if (got == nullptr)
+        ADD_FAILURE() << "not found";
+      else
+        EXPECT_STREQ(got, c.line);
       EXPECT_EQ(bin_search_key(c.word, fp), c.present);
       EXPECT_EQ(bin_search_offset(), c.offset);
     }
@@ -178,11 +183,10 @@ TEST(BinSearch, SmallAndOddFiles) {
 }
 
 TEST(BinSearch, OverlongLinesAndKeysDoNotHideOtherLines) {
-  const std::string long_key(3000, 'm');            // beyond the 1023-character key buffer
-  const std::string long_tail(12000, 'x');          // beyond the 8191-character line buffer
-  std::vector<std::string> lines = {
-      "alpha 1\n", "beta " + long_tail + "\n", "gamma 3\n", long_key + " 4\n",
-      long_key + "n 5\n", "omega 6\n"};
+  const std::string long_key(3000, 'm');    // beyond the 1023-character key buffer
+  const std::string long_tail(12000, 'x');  // beyond the 8191-character line buffer
+  std::vector<std::string> lines = {"alpha 1\n",       "beta " + long_tail + "\n", "gamma 3\n",
+                                    long_key + " 4\n", long_key + "n 5\n",         "omega 6\n"};
   std::string text;
   for (const std::string& l : lines) text += l;
   TempDir dir;
@@ -282,8 +286,8 @@ TEST(SortedFileEditing, InsertAndReplace) {
       {"insert middle", true, "cat", "cat 9\n", true, "bee 1\ncat 9\ndog 2\nfox 3\n", nullptr},
       {"insert last", true, "gnu", "gnu 4\n", true, "bee 1\ndog 2\nfox 3\ngnu 4\n", nullptr},
       {"insert present", true, "dog", "dog 7\n", false, "bee 1\ndog 2\nfox 3\n", nullptr},
-      {"replace longer", false, "dog", "dog 2 and more\n", true,
-       "bee 1\ndog 2 and more\nfox 3\n", "dog 2\n"},
+      {"replace longer", false, "dog", "dog 2 and more\n", true, "bee 1\ndog 2 and more\nfox 3\n",
+       "dog 2\n"},
       {"replace shorter", false, "bee", "bee\n", true, "bee\ndog 2\nfox 3\n", "bee 1\n"},
       {"replace last shorter", false, "fox", "fox\n", true, "bee 1\ndog 2\nfox\n", "fox 3\n"},
       {"replace absent", false, "cat", "cat 1\n", false, "bee 1\ndog 2\nfox 3\n", nullptr},
@@ -296,13 +300,18 @@ TEST(SortedFileEditing, InsertAndReplace) {
     File fp = open_rw(dir, base);
     if (c.insert) {
       char* got = insert_line(c.newline, c.word, fp.get());
-      if (c.ok) EXPECT_EQ(got, c.newline);
-      else EXPECT_EQ(got, nullptr);
+      if (c.ok)
+        EXPECT_EQ(got, c.newline);
+      else
+        EXPECT_EQ(got, nullptr);
     } else {
       char* got = replace_line(c.newline, c.word, fp.get());
-      if (!c.ok) EXPECT_EQ(got, nullptr);
-      else if (got == nullptr) ADD_FAILURE() << "not replaced";
-      else EXPECT_STREQ(got, c.old);
+      if (!c.ok)
+        EXPECT_EQ(got, nullptr);
+      else if (got == nullptr)
+        ADD_FAILURE() << "not replaced";
+      else
+        EXPECT_STREQ(got, c.old);
     }
     EXPECT_EQ(read_file(dir.file("edit")), c.result);
     // The edited stream is searched again at once.
@@ -479,7 +488,8 @@ TEST(BinSearchRewrite, FileCutShortWhileSearchedFindsNothingInsteadOfFaulting) {
       int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
       if (fd < 0) break;
       for (size_t at = 0; at < content.size(); at += 4096)
-        if (::write(fd, content.data() + at, std::min<size_t>(4096, content.size() - at)) < 0) break;
+        if (::write(fd, content.data() + at, std::min<size_t>(4096, content.size() - at)) < 0)
+          break;
       ::close(fd);
     }
   });
@@ -499,7 +509,8 @@ TEST(BinSearchRewrite, FileCutShortWhileSearchedFindsNothingInsteadOfFaulting) {
   stop = true;
   writer.join();
   t.write("noun.idx", content);
-  for (const char* w : {"w000000", "w020000", "w039999"}) EXPECT_NE(bin_search(w, fp.get()), nullptr) << w;
+  for (const char* w : {"w000000", "w020000", "w039999"})
+    EXPECT_NE(bin_search(w, fp.get()), nullptr) << w;
   RecordProperty("found", found);
   RecordProperty("missed", missed);
 }

@@ -41,17 +41,47 @@ struct SearchKind {
   int type;
 };
 const SearchKind kSearches[] = {
-    {ADJ, PTR_SIMILAR}, {ADJ, PTR_ANTONYM}, {ADJ, PTR_PERTAINS}, {ADJ, SEARCH_FAMILIARITY},
-    {ADJ, PTR_ATTRIBUTE}, {ADJ, SEARCH_GREP}, {NOUN, PTR_ANTONYM}, {NOUN, -PTR_HYPERNYM},
-    {NOUN, PTR_HYPONYM}, {NOUN, PTR_ALL_MERONYMS}, {NOUN, PTR_ALL_HOLONYMS}, {NOUN, -PTR_HYPONYM},
-    {NOUN, SEARCH_FAMILIARITY}, {NOUN, PTR_HYPERNYM}, {NOUN, SEARCH_GROUPED},
-    {NOUN, PTR_HAS_SUBSTANCE}, {NOUN, PTR_HAS_PART}, {NOUN, PTR_HAS_MEMBER}, {NOUN, PTR_PART_OF},
-    {NOUN, PTR_MEMBER_OF}, {NOUN, PTR_SUBSTANCE_OF}, {NOUN, -SEARCH_TREE_MERONYMS},
-    {NOUN, -SEARCH_TREE_HOLONYMS}, {NOUN, SEARCH_COORDINATES}, {NOUN, PTR_ATTRIBUTE},
-    {NOUN, SEARCH_GREP}, {VERB, PTR_ANTONYM}, {VERB, PTR_HYPERNYM}, {VERB, SEARCH_FAMILIARITY},
-    {VERB, -PTR_HYPERNYM}, {VERB, -PTR_HYPONYM}, {VERB, PTR_HYPONYM}, {VERB, PTR_ENTAILS},
-    {VERB, SEARCH_FRAMES}, {VERB, PTR_CAUSES}, {VERB, SEARCH_GREP}, {ADV, SEARCH_SYNONYMS},
-    {ADV, PTR_ANTONYM}, {ADV, PTR_PERTAINS}, {ADV, SEARCH_FAMILIARITY}, {ADV, SEARCH_GREP},
+    {ADJ, PTR_SIMILAR},
+    {ADJ, PTR_ANTONYM},
+    {ADJ, PTR_PERTAINS},
+    {ADJ, SEARCH_FAMILIARITY},
+    {ADJ, PTR_ATTRIBUTE},
+    {ADJ, SEARCH_GREP},
+    {NOUN, PTR_ANTONYM},
+    {NOUN, -PTR_HYPERNYM},
+    {NOUN, PTR_HYPONYM},
+    {NOUN, PTR_ALL_MERONYMS},
+    {NOUN, PTR_ALL_HOLONYMS},
+    {NOUN, -PTR_HYPONYM},
+    {NOUN, SEARCH_FAMILIARITY},
+    {NOUN, PTR_HYPERNYM},
+    {NOUN, SEARCH_GROUPED},
+    {NOUN, PTR_HAS_SUBSTANCE},
+    {NOUN, PTR_HAS_PART},
+    {NOUN, PTR_HAS_MEMBER},
+    {NOUN, PTR_PART_OF},
+    {NOUN, PTR_MEMBER_OF},
+    {NOUN, PTR_SUBSTANCE_OF},
+    {NOUN, -SEARCH_TREE_MERONYMS},
+    {NOUN, -SEARCH_TREE_HOLONYMS},
+    {NOUN, SEARCH_COORDINATES},
+    {NOUN, PTR_ATTRIBUTE},
+    {NOUN, SEARCH_GREP},
+    {VERB, PTR_ANTONYM},
+    {VERB, PTR_HYPERNYM},
+    {VERB, SEARCH_FAMILIARITY},
+    {VERB, -PTR_HYPERNYM},
+    {VERB, -PTR_HYPONYM},
+    {VERB, PTR_HYPONYM},
+    {VERB, PTR_ENTAILS},
+    {VERB, SEARCH_FRAMES},
+    {VERB, PTR_CAUSES},
+    {VERB, SEARCH_GREP},
+    {ADV, SEARCH_SYNONYMS},
+    {ADV, PTR_ANTONYM},
+    {ADV, PTR_PERTAINS},
+    {ADV, SEARCH_FAMILIARITY},
+    {ADV, SEARCH_GREP},
 };
 
 // A small lexicon with a noun hierarchy, parts and members, a verb with frames,
@@ -72,10 +102,11 @@ void write_source(const TempDir& src) {
   src.write("noun.substance", "keratin.n.01: keratin\n    gloss: the stuff of claws and hair\n");
   src.write("noun.attribute",
             "wetness.n.01: wetness\n    = wet.a.01 dry.a.01\n    gloss: how wet a thing is\n");
-  src.write("verb.motion",
-            "run.v.01: run, dash\n    frames: 2 22\n    frames run: 8\n    gloss: move fast on foot\n"
-            "dog.v.01: dog, tail\n    @ run.v.01\n    * run.v.01\n    > run.v.01\n"
-            "    frames: 9\n    gloss: follow closely\n");
+  src.write(
+      "verb.motion",
+      "run.v.01: run, dash\n    frames: 2 22\n    frames run: 8\n    gloss: move fast on foot\n"
+      "dog.v.01: dog, tail\n    @ run.v.01\n    * run.v.01\n    > run.v.01\n"
+      "    frames: 9\n    gloss: follow closely\n");
   src.write("adj.all",
             "wet.a.01: wet\n    ! dry.a.01:dry\n    gloss: covered with water\n"
             "damp.s.01: damp, moist(a)\n    head: wet.a.01\n    gloss: a little wet\n"
@@ -119,8 +150,8 @@ class DamagedDatabase : public testing::Test {
 
   // Runs lx with every search option for each word; fails on a crash, a
   // sanitizer report or a hang. A status of 255 must come with a message.
-  void expect_survives(const std::string& dir, std::vector<std::string> words = {"dog", "wet",
-                                                                                "run", "wetly"}) {
+  void expect_survives(const std::string& dir,
+                       std::vector<std::string> words = {"dog", "wet", "run", "wetly"}) {
     for (const std::string& word : words) {
       std::vector<std::string> args{testing_support::lx_binary(), word, "-g"};
       args.insert(args.end(), std::begin(kOptions), std::end(kOptions));
@@ -131,7 +162,8 @@ class DamagedDatabase : public testing::Test {
       if (r.status == 255) {
         EXPECT_NE(r.err.find("Error"), std::string::npos) << word << r.out;
       }
-      RunResult summary = run_program({testing_support::lx_binary(), word}, {"LXSEARCHDIR=" + dir}, 60);
+      RunResult summary =
+          run_program({testing_support::lx_binary(), word}, {"LXSEARCHDIR=" + dir}, 60);
       EXPECT_LT(summary.status, 128) << word << summary.err;
     }
     expect_readers_agree(dir, words);
@@ -172,7 +204,8 @@ TempDir* DamagedDatabase::source_ = nullptr;
 TempDir* DamagedDatabase::built_ = nullptr;
 
 // Replaces every match of `re` in a file by `with`.
-void edit(const std::string& dir, const std::string& name, const std::string& re, const std::string& with) {
+void edit(const std::string& dir, const std::string& name, const std::string& re,
+          const std::string& with) {
   std::string path = dir + "/" + name;
   std::string text = read_file(path);
   std::string damaged = std::regex_replace(text, std::regex(re), with);
@@ -182,7 +215,8 @@ void edit(const std::string& dir, const std::string& name, const std::string& re
 
 TEST_F(DamagedDatabase, IntactDatabaseIsTheBaseline) {
   std::string dir = copy();
-  RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir});
+  RunResult r =
+      run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir});
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.out.find("2 senses of dog"), std::string::npos) << r.out;
   expect_survives(dir);
@@ -234,7 +268,8 @@ TEST_F(DamagedDatabase, EveryDamageIsSurvived) {
        [](const std::string& dir) {
          std::string text = slurp(dir, "noun.idx");
          std::vector<std::string> lines;
-         for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+         for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos;
+              start = nl + 1)
            lines.push_back(text.substr(start, nl - start + 1));
          std::reverse(lines.begin(), lines.end());
          std::string reversed;
@@ -247,14 +282,17 @@ TEST_F(DamagedDatabase, EveryDamageIsSurvived) {
            put(dir, entry.path().filename().string(), "");
        }},
       {"noun data shorter than its notice",
-       [](const std::string& dir) { put(dir, "noun.dat", slurp(dir, "noun.dat").substr(0, 1000)); }},
+       [](const std::string& dir) {
+         put(dir, "noun.dat", slurp(dir, "noun.dat").substr(0, 1000));
+       }},
       {"binary garbage",
        [](const std::string& dir) {
          std::mt19937 rng(1234);
          for (const char* name : {"noun.idx", "noun.dat", "adj.dat", "verb.idx", "noun.exc",
                                   "cousin.tps", "cousin.exc", "sense.idx"}) {
            std::string text = slurp(dir, name);
-           for (size_t i = 0; i < text.size(); i += 1 + rng() % 7) text[i] = static_cast<char>(rng());
+           for (size_t i = 0; i < text.size(); i += 1 + rng() % 7)
+             text[i] = static_cast<char>(rng());
            put(dir, name, text);
          }
        }},
@@ -279,7 +317,8 @@ TEST_F(DamagedDatabase, HypernymCycle) {
   edit(dir, "noun.dat", "\n(" + first_offset + " [0-9]{2} n 01 thing 0 001) ~ [0-9]{8}",
        "\n$1 @ " + first_offset);  // same length: no offset moves
   expect_survives(dir);
-  RunResult r = run_program({testing_support::lx_binary(), "dog", "-hypen"}, {"LXSEARCHDIR=" + dir}, 60);
+  RunResult r =
+      run_program({testing_support::lx_binary(), "dog", "-hypen"}, {"LXSEARCHDIR=" + dir}, 60);
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("Error Cycle detected\n   thing\n"), std::string::npos) << r.err;
 }
@@ -296,9 +335,9 @@ TEST_F(DamagedDatabase, SpecialFilesInPlaceOfDatabaseFiles) {
   };
   const char* const kSpecial = "not a regular file";
   std::vector<Case> cases;
-  for (const char* f : {"noun.dat", "noun.idx", "verb.dat", "verb.idx", "adj.dat", "adj.idx",
-                        "adv.dat", "adv.idx", "sense.idx", "cousin.tps", "cousin.exc", "noun.exc",
-                        "verb.exc", "adj.exc", "adv.exc"})
+  for (const char* f :
+       {"noun.dat", "noun.idx", "verb.dat", "verb.idx", "adj.dat", "adj.idx", "adv.dat", "adv.idx",
+        "sense.idx", "cousin.tps", "cousin.exc", "noun.exc", "verb.exc", "adj.exc", "adv.exc"})
     cases.push_back({f, kFifo, kSpecial});
   for (const char* f : {"noun.idx", "noun.exc", "noun.dat", "cousin.tps"}) {
     cases.push_back({f, kZero, kSpecial});
@@ -313,17 +352,26 @@ TEST_F(DamagedDatabase, SpecialFilesInPlaceOfDatabaseFiles) {
     std::string path = dir + "/" + c.file;
     fs::remove(path);
     switch (c.stand) {
-      case kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
-      case kZero: fs::create_symlink("/dev/zero", path); break;
-      case kUrandom: fs::create_symlink("/dev/urandom", path); break;
-      case kDirectory: fs::create_directory(path); break;
+      case kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        break;
+      case kZero:
+        fs::create_symlink("/dev/zero", path);
+        break;
+      case kUrandom:
+        fs::create_symlink("/dev/urandom", path);
+        break;
+      case kDirectory:
+        fs::create_directory(path);
+        break;
       case kSparse: {
         std::ofstream(path, std::ios::binary).put('\n');
         fs::resize_file(path, std::uintmax_t{3} << 30);
         break;
       }
     }
-    RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir}, 10);
+    RunResult r =
+        run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir}, 10);
     if (std::string(c.file) == "sense.idx") {
       EXPECT_EQ(r.status, 2) << r.err;
       EXPECT_NE(r.out.find("2 senses of dog"), std::string::npos) << r.out;
@@ -339,7 +387,8 @@ TEST_F(DamagedDatabase, SpecialFilesInPlaceOfDatabaseFiles) {
 TEST_F(DamagedDatabase, UnknownSynsetTypeLetterLeavesThatSenseOut) {
   std::string dir = copy();
   edit(dir, "noun.dat", "( [0-9]{2}) n (0[0-9] dog [0-9] cad)", "$1 x $2");
-  RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir});
+  RunResult r =
+      run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + dir});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("1 of 2 senses of dog"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Error: unknown synset type x"), std::string::npos) << r.err;
@@ -353,12 +402,12 @@ TEST(DamagedTree, SelfLoopWithFanOutThreeEndsPromptly) {
   TempDir t;
   testing_support::write_minimal_database(t.path(), {});
   std::string off = "00001738";
-  std::string line = off + " 03 n 01 loop 0 003 ~ " + off + " n 0000 ~ " + off + " n 0000 ~ " + off +
-                     " n 0000 | a loop\n";
+  std::string line = off + " 03 n 01 loop 0 003 ~ " + off + " n 0000 ~ " + off + " n 0000 ~ " +
+                     off + " n 0000 | a loop\n";
   t.write("noun.dat", testing_support::notice_1738() + line);
   t.write("noun.idx", "loop n 1 1 ~ 1 " + off + "\n");
-  RunResult r = run_program({testing_support::lx_binary(), "loop", "-treen"}, {"LXSEARCHDIR=" + t.path()},
-                            10);
+  RunResult r = run_program({testing_support::lx_binary(), "loop", "-treen"},
+                            {"LXSEARCHDIR=" + t.path()}, 10);
   EXPECT_EQ(r.status, 1) << r.err.substr(0, 500);
   EXPECT_EQ(r.out, "Hyponyms of noun loop\nSearch too large.  Narrow search and try again\n");
   DamagedDatabase::check_readers(t.path(), {"loop"});

@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,8 +70,8 @@ TEST(DatabaseOpen, MissingFilesGiveTheStartupLinesAndNoSession) {
   TempDir empty;
   std::string error = "unchanged";
   EXPECT_EQ(Database::Open(empty.path(), &error), nullptr);
-  RunResult p = run_program({testing_support::lx_binary(), "dog", "-synsn"},
-                            {"LXSEARCHDIR=" + empty.path()});
+  RunResult p =
+      run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + empty.path()});
   EXPECT_EQ(error, p.err);
   EXPECT_EQ(error.rfind("Error: can't open datafile(" + empty.path() + "/noun.dat)\n", 0), 0u);
 
@@ -189,7 +189,8 @@ TEST(DatabaseSessions, ClassicInterfaceKeepsItsOwnDirectory) {
   // re_lxinit onto the synthetic directory through the classic interface.
   ASSERT_EQ(testing_support::open_database(synth_dict()), 0);
   std::string word = first_noun(*synth);
-  EXPECT_EQ(findtheinfo(word.c_str(), NOUN, PTR_HYPERNYM, 0), synth->Search(word, NOUN, PTR_HYPERNYM).text);
+  EXPECT_EQ(findtheinfo(word.c_str(), NOUN, PTR_HYPERNYM, 0),
+            synth->Search(word, NOUN, PTR_HYPERNYM).text);
   EXPECT_STREQ(findtheinfo("dog", NOUN, PTR_HYPERNYM, 0), "");
 }
 
@@ -279,7 +280,8 @@ TEST(DatabaseThreads, MixedSearchesOnOneAndTwoDatabasesMatchTheSameSearchAlone) 
     });
   }
   for (std::thread& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(wrong[t].empty()) << "thread " << t << " job " << wrong[t][0];
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_TRUE(wrong[t].empty()) << "thread " << t << " job " << wrong[t][0];
 }
 
 TEST(DatabaseThreads, StopFlagAbandonsASearch) {
@@ -344,8 +346,9 @@ namespace {
 TEST(DatabaseSessions, RebuiltDirectoryIsSeenAtTheNextOpenOnly) {
   TempDir src1, src2, out;
   src1.write("noun.Tops", "thing.n.01: thing\n    gloss: the first version\n");
-  src2.write("noun.Tops", "thing.n.01: thing, object\n    gloss: the second version\n"
-                          "other.n.01: other\n    gloss: only in the second\n");
+  src2.write("noun.Tops",
+             "thing.n.01: thing, object\n    gloss: the second version\n"
+             "other.n.01: other\n    gloss: only in the second\n");
   for (const TempDir* s : {&src1, &src2}) {
     s->write("cousin.tps", "");
     s->write("cousin.exc", "");
@@ -417,14 +420,20 @@ TEST(DatabaseOpen, MessagesAreTheClassicStartupsForEveryKindOfFault) {
     const char* name;
     std::function<void(const TempDir&)> damage;
   } cases[] = {
-      {"empty directory", [](const TempDir& t) { std::filesystem::remove_all(t.path()); std::filesystem::create_directory(t.path()); }},
+      {"empty directory",
+       [](const TempDir& t) {
+         std::filesystem::remove_all(t.path());
+         std::filesystem::create_directory(t.path());
+       }},
       {"no cousin exceptions", [](const TempDir& t) { std::remove(t.file("cousin.exc").c_str()); }},
       {"no verb exceptions", [](const TempDir& t) { std::remove(t.file("verb.exc").c_str()); }},
-      {"directory as an index", [](const TempDir& t) {
+      {"directory as an index",
+       [](const TempDir& t) {
          std::remove(t.file("noun.idx").c_str());
          std::filesystem::create_directory(t.file("noun.idx"));
        }},
-      {"fifo as the sense index", [](const TempDir& t) {
+      {"fifo as the sense index",
+       [](const TempDir& t) {
          std::remove(t.file("sense.idx").c_str());
          ASSERT_EQ(mkfifo(t.file("sense.idx").c_str(), 0600), 0);
        }},
@@ -462,7 +471,8 @@ TEST(ClassicBySession, SearchHelpIsTheTableEntryOrNullOutsideIt) {
       {0, 0, nullptr},
       {5, 0, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(lexora::SearchHelp(c.pos, c.entry), c.want) << c.pos << " " << c.entry;
+  for (const Case& c : cases)
+    EXPECT_EQ(lexora::SearchHelp(c.pos, c.entry), c.want) << c.pos << " " << c.entry;
 }
 
 TEST(ClassicBySession, OptionsWrittenAreTheFlagsReadBack) {

@@ -65,7 +65,8 @@ TEST(Describe, NounSenseAsTheSourceWritesIt) {
   EXPECT_EQ(s.gloss, "a four-legged animal that barks, kept as a pet or to guard, herd or hunt");
   std::vector<std::string> relations;
   for (const auto& p : s.pointers)
-    if (p.relation != "hyponym") relations.push_back(p.relation + ":" + p.symbol + ":" + TargetWord(p));
+    if (p.relation != "hyponym")
+      relations.push_back(p.relation + ":" + p.symbol + ":" + TargetWord(p));
   EXPECT_EQ(relations, (std::vector<std::string>{"hypernym:@:canine", "member_holonym:#m:pack",
                                                  "part_meronym:%p:paw", "part_meronym:%p:tail"}));
   EXPECT_TRUE(s.frames.empty());
@@ -119,8 +120,8 @@ TEST(Describe, VerbFramesForAllWordsAndForOne) {
   std::vector<std::tuple<int, int, std::string>> frames;
   for (const auto& f : s.frames) frames.emplace_back(f.frame, f.word, f.text);
   std::sort(frames.begin(), frames.end());
-  EXPECT_EQ(frames, (std::vector<std::tuple<int, int, std::string>>{
-                        {9, 0, frametext[9]}, {10, 1, frametext[10]}}));
+  EXPECT_EQ(frames, (std::vector<std::tuple<int, int, std::string>>{{9, 0, frametext[9]},
+                                                                    {10, 1, frametext[10]}}));
 }
 
 TEST(Describe, ReachesTheWordAndItsBaseFormsInPartOfSpeechOrder) {
@@ -131,8 +132,8 @@ TEST(Describe, ReachesTheWordAndItsBaseFormsInPartOfSpeechOrder) {
   };
   const Case cases[] = {
       {"dog", {"dog/noun", "dog/verb"}},
-      {"dogs", {"dog/noun", "dog/verb"}},             // by the endings
-      {"geese", {"goose/noun"}},                      // by the exception list
+      {"dogs", {"dog/noun", "dog/verb"}},  // by the endings
+      {"geese", {"goose/noun"}},           // by the exception list
       {"ran", {"run/verb"}},
       {"DOG", {"dog/noun", "dog/verb"}},              // converted as lx converts it
       {"big(a)", {"big/adj"}},                        // cut at the parenthesis
@@ -351,7 +352,8 @@ TEST(RelationsJson, FieldsInOrderNestedTargetsCycleAndTruncation) {
   EXPECT_EQ(keys(e), (std::vector<std::string>{"lemma", "pos", "senses", "truncated"}));
   EXPECT_EQ(e["truncated"], true);
   const auto& sense = e["senses"][0];
-  const std::vector<std::string> node_keys = {"pos", "offset", "lexfile", "type", "words", "gloss", "targets"};
+  const std::vector<std::string> node_keys = {"pos",   "offset", "lexfile", "type",
+                                              "words", "gloss",  "targets"};
   std::vector<std::string> sense_keys = node_keys;
   sense_keys.insert(sense_keys.begin(), "sense");
   EXPECT_EQ(keys(sense), sense_keys);
@@ -378,12 +380,12 @@ TEST(JsonStrings, EveryByteKept) {
   };
   const Case cases[] = {
       {"plain", "plain"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},                    // valid UTF-8 stays as it is
-      {"caf\xe9", "caf\\u00e9"},                         // a Latin-1 byte
-      {"\xc3", "\\u00c3"},                               // a sequence cut short
-      {"\xc0\xaf", "\\u00c0\\u00af"},                    // an overlong form
-      {"\xed\xa0\x80", "\\u00ed\\u00a0\\u0080"},         // a surrogate
-      {"\xf0\x9f\x90\x95", "\xf0\x9f\x90\x95"},          // four bytes
+      {"caf\xc3\xa9", "caf\xc3\xa9"},             // valid UTF-8 stays as it is
+      {"caf\xe9", "caf\\u00e9"},                  // a Latin-1 byte
+      {"\xc3", "\\u00c3"},                        // a sequence cut short
+      {"\xc0\xaf", "\\u00c0\\u00af"},             // an overlong form
+      {"\xed\xa0\x80", "\\u00ed\\u00a0\\u0080"},  // a surrogate
+      {"\xf0\x9f\x90\x95", "\xf0\x9f\x90\x95"},   // four bytes
       {"say \"hi\"\\\n\t\x01", "say \\\"hi\\\"\\\\\\n\\t\\u0001"},
   };
   for (const Case& c : cases) {

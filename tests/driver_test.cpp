@@ -17,7 +17,9 @@ using testing_support::TempDir;
 
 const char kTooLarge[] = "Search too large.  Narrow search and try again\n";
 
-std::string pad73(const std::string& header) { return header + std::string(73 - header.size(), ' ') + "\n"; }
+std::string pad73(const std::string& header) {
+  return header + std::string(73 - header.size(), ' ') + "\n";
+}
 
 // Compiles a lexicon source (file name -> text) with lxdb and opens it.
 void build_and_open(const TempDir& dir, const std::map<std::string, std::string>& files) {
@@ -45,8 +47,10 @@ const std::map<std::string, std::string> kFixture = {
      "door.n.01: door, swing_panel\n"
      "    @ gadget.n.01\n"
      "    gloss: a panel that closes an opening\n"
-     "long.n.01: " + kLongWord + "\n"
-     "    @ gadget.n.01\n"},
+     "long.n.01: " +
+         kLongWord +
+         "\n"
+         "    @ gadget.n.01\n"},
     {"verb.contact",
      "door.v.01: door\n"
      "    gloss: fit with a panel that closes\n"},
@@ -150,9 +154,8 @@ TEST_F(ResultBuffer, PrintspacesByTraceKindAndDepth) {
     int trace, depth;
     std::string text;
   } cases[] = {
-      {1, 0, "       "},       {1, 1, "       "},    {1, 2, "           "}, {1, -1, "   "},
-      {2, 0, "    "},          {2, 2, "        "},   {3, 0, "\n    "},      {3, 1, "    "},
-      {0, 1, "    "},          {4, 0, ""},
+      {1, 0, "       "},  {1, 1, "       "}, {1, 2, "           "}, {1, -1, "   "}, {2, 0, "    "},
+      {2, 2, "        "}, {3, 0, "\n    "},  {3, 1, "    "},        {0, 1, "    "}, {4, 0, ""},
   };
   for (const Case& c : cases) {
     lexora::search_state().report.clear();
@@ -190,7 +193,8 @@ TEST_F(Driver, CountHeaderForms) {
     std::string r = findtheinfo(c.word, NOUN, c.type, 0);
     EXPECT_EQ(r.substr(0, 74), pad73(c.header)) << c.header;
   }
-  EXPECT_EQ(std::string(findtheinfo("knob", NOUN, PTR_ENTAILS, 0)), pad73("0 of 3 senses of knob") + "\n");
+  EXPECT_EQ(std::string(findtheinfo("knob", NOUN, PTR_ENTAILS, 0)),
+            pad73("0 of 3 senses of knob") + "\n");
   EXPECT_EQ(OutSenseCount, 0);
   EXPECT_EQ(SenseCount, 3);
 }
@@ -216,7 +220,8 @@ TEST_F(Driver, SingleTraceWritesOnlySensesWithResults) {
 }
 
 TEST_F(Driver, WhichsenseSelectsOneSenseWithoutHeader) {
-  EXPECT_EQ(std::string(findtheinfo("knob", NOUN, PTR_HYPERNYM, 2)), "\nSense 2\nknob\n       => gadget\n");
+  EXPECT_EQ(std::string(findtheinfo("knob", NOUN, PTR_HYPERNYM, 2)),
+            "\nSense 2\nknob\n       => gadget\n");
   EXPECT_EQ(OutSenseCount, 1);
   for (int which : {4, -1}) {
     EXPECT_STREQ(findtheinfo("knob", NOUN, PTR_HYPERNYM, which), "") << which;
@@ -250,8 +255,8 @@ TEST_F(Driver, AbortReplacesTheReport) {
   EXPECT_STREQ(findtheinfo("glowing", ADJ, PTR_ANTONYM, 0), "Search Aborted...");
   EXPECT_EQ(abortsearch, 0);
   testing_support::set_stopsearch({});
-  EXPECT_EQ(std::string(findtheinfo("gadget", NOUN, PTR_HYPERNYM, 0)), pad73("1 sense of gadget") +
-                                                                           "\nSense 1\ngadget\n\n");
+  EXPECT_EQ(std::string(findtheinfo("gadget", NOUN, PTR_HYPERNYM, 0)),
+            pad73("1 sense of gadget") + "\nSense 1\ngadget\n\n");
 }
 
 TEST_F(Driver, IsDefinedMasks) {
@@ -300,12 +305,13 @@ namespace {
 // bounded by the ceiling and the next search starts clean.
 TEST(DriverOnSample, AnySearchRequestIsSafe) {
   ASSERT_EQ(testing_support::open_database(testing_support::sample_dict()), 0);
-  const std::string words[] = {"dog", "wet", "run", "", "(", "%s%n", "a_b_c", std::string(300, 'd'),
-                               "dog(a)"};
+  const std::string words[] = {
+      "dog", "wet", "run", "", "(", "%s%n", "a_b_c", std::string(300, 'd'), "dog(a)"};
   for (const std::string& w : words)
     for (int pos = 0; pos <= 5; ++pos)
-      for (int type : {-99, -28, -27, -25, -24, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                       14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 99})
+      for (int type :
+           {-99, -28, -27, -25, -24, -3, -2, -1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+            11,  12,  13,  14,  15,  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 99})
         for (int sense : {0, 1, 3, -2}) {
           const char* r = findtheinfo(w.c_str(), pos, type, sense);
           ASSERT_NE(r, nullptr);

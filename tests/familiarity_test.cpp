@@ -17,14 +17,15 @@
 
 namespace {
 
-using testing_support::TempDir;
 using testing_support::read_file;
 using testing_support::run_program;
+using testing_support::TempDir;
 
 // A database compiled from an empty source, with hand-written index files.
 class Database {
  public:
-  Database(const std::vector<std::string>& noun_lines, const std::vector<std::string>& adj_lines = {}) {
+  Database(const std::vector<std::string>& noun_lines,
+           const std::vector<std::string>& adj_lines = {}) {
     dir_.write("src/README", "empty\n");
     testing_support::RunResult r =
         run_program({testing_support::lxdb_binary(), "build", dir_.file("src"), dir_.file("db")});
@@ -59,10 +60,18 @@ TEST(Familiarity, CategoryAtEachBoundary) {
     const char* category;
   };
   const Case cases[] = {
-      {"ba", 0, "extremely rare"}, {"be", 1, "very rare"},      {"bi", 2, "rare"},
-      {"bo", 3, "uncommon"},       {"bu", 4, "uncommon"},       {"ca", 5, "common"},
-      {"ce", 8, "common"},         {"ci", 9, "familiar"},       {"co", 16, "familiar"},
-      {"cu", 17, "very familiar"}, {"da", 32, "very familiar"}, {"de", 33, "extremely familiar"},
+      {"ba", 0, "extremely rare"},
+      {"be", 1, "very rare"},
+      {"bi", 2, "rare"},
+      {"bo", 3, "uncommon"},
+      {"bu", 4, "uncommon"},
+      {"ca", 5, "common"},
+      {"ce", 8, "common"},
+      {"ci", 9, "familiar"},
+      {"co", 16, "familiar"},
+      {"cu", 17, "very familiar"},
+      {"da", 32, "very familiar"},
+      {"de", 33, "extremely familiar"},
       {"di", 400, "extremely familiar"},
   };
   std::vector<std::string> lines;
@@ -87,13 +96,21 @@ TEST(Familiarity, CollocationSatelliteAndLongLemma) {
                "pale used as an adjective is common (polysemy count = 6)\n");
   // The line is cut to 255 characters, and still ends the line.
   std::string full = long_lemma + " used as a noun is very rare (polysemy count = 1)\n";
-  EXPECT_EQ(findtheinfo(long_lemma.c_str(), NOUN, SEARCH_FAMILIARITY, 0), full.substr(0, 254) + "\n");
+  EXPECT_EQ(findtheinfo(long_lemma.c_str(), NOUN, SEARCH_FAMILIARITY, 0),
+            full.substr(0, 254) + "\n");
 }
 
 const std::vector<std::string> kGrepIndex = {
-    entry("dog", 3),         entry("dog_days", 1), entry("dogma", 1),    entry("hot_dog", 2),
-    entry("hotdogs", 1),     entry("top-dog-ish", 1), entry("underdog", 1), entry("zebra", 1),
-    entry("dog" + std::string(300, 'x'), 1), entry(std::string(255, 'q'), 1),
+    entry("dog", 3),
+    entry("dog_days", 1),
+    entry("dogma", 1),
+    entry("hot_dog", 2),
+    entry("hotdogs", 1),
+    entry("top-dog-ish", 1),
+    entry("underdog", 1),
+    entry("zebra", 1),
+    entry("dog" + std::string(300, 'x'), 1),
+    entry(std::string(255, 'q'), 1),
 };
 const std::string kDogReport = "\tdog\n\tdog days\n\tdogma\n\t" + ("dog" + std::string(250, 'x')) +
                                "\n\thot dog\n\ttop-dog-ish\n\tunderdog\n";
@@ -150,7 +167,8 @@ void in_directory(const std::string& dir, Fn fn) {
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -167,7 +185,8 @@ TEST(Grep, LeavesTheCurrentDirectoryAlone) {
   // A directory the user cannot write to.
   TempDir locked;
   ASSERT_EQ(chmod(locked.path().c_str(), 0555), 0);
-  in_directory(locked.path(), [] { EXPECT_EQ(findtheinfo("dog", NOUN, SEARCH_GREP, 0), kDogReport); });
+  in_directory(locked.path(),
+               [] { EXPECT_EQ(findtheinfo("dog", NOUN, SEARCH_GREP, 0), kDogReport); });
   chmod(locked.path().c_str(), 0755);
   EXPECT_TRUE(names_in(locked.path()).empty());
 }
@@ -180,7 +199,8 @@ TEST(Grep, TwoProgramsInOneDirectoryWithAStaleFile) {
   std::string lx = testing_support::lx_binary();
   std::string script = "cd '" + cwd.path() + "' || exit 9; '" + lx + "' dog -grepn > one & '" + lx +
                        "' dog -grepn > two; s=$?; wait $! && exit $s";
-  testing_support::RunResult r = run_program({"/bin/sh", "-c", script}, {"LXSEARCHDIR=" + db.path()});
+  testing_support::RunResult r =
+      run_program({"/bin/sh", "-c", script}, {"LXSEARCHDIR=" + db.path()});
   EXPECT_EQ(r.err, "");
   std::string one = read_file(cwd.file("one"));
   EXPECT_NE(one.find(kDogReport), std::string::npos) << one;

@@ -85,8 +85,8 @@ TEST(Fields, NumbersOfEveryShapeAndRange) {
       {"999999999", 10, 0, INT32_MAX, 999999999},    // nine digits, the longest read at once
       {"1234567890", 10, 0, INT32_MAX, 1234567890},  // ten
       {"2147483648", 10, 0, INT32_MAX, std::nullopt},
-      {"10", 10, 0, 9, std::nullopt},                 // above the range
-      {"5", 10, 6, 9, std::nullopt},                  // below it
+      {"10", 10, 0, 9, std::nullopt},  // above the range
+      {"5", 10, 6, 9, std::nullopt},   // below it
       {"+5", 10, 0, 9, 5},
       {"-5", 10, -9, 9, -5},
       {"-", 10, -9, 9, std::nullopt},
@@ -97,9 +97,9 @@ TEST(Fields, NumbersOfEveryShapeAndRange) {
       {"FF", 16, 0, 255, 255},
       {"10", 16, 0, 255, 16},
       {"0f", 16, 0, 255, 15},
-      {"+1", 16, 0, 255, std::nullopt},               // a sign only in base 10
+      {"+1", 16, 0, 255, std::nullopt},  // a sign only in base 10
       {"fg", 16, 0, 255, std::nullopt},
-      {"123456789", 16, 0, big, 0x123456789},         // nine hexadecimal digits
+      {"123456789", 16, 0, big, 0x123456789},            // nine hexadecimal digits
       {"99999999999999", 10, 0, big * 2, std::nullopt},  // past the bound of any field
   };
   for (const Case& c : cases)

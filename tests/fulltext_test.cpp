@@ -45,7 +45,8 @@ const std::string& HandDict() {
     src.write("verb.communication", "bark.v.01: bark\n    gloss: noise of dog\n");
     src.write("noun.exc", "geese goose\n");
     std::string out = dir.file("db");
-    RunResult r = testing_support::run_program({testing_support::lxdb_binary(), "build", src.path(), out});
+    RunResult r =
+        testing_support::run_program({testing_support::lxdb_binary(), "build", src.path(), out});
     EXPECT_EQ(r.status, 0) << r.err;
     return out;
   }();
@@ -299,7 +300,8 @@ struct Plain {
   std::vector<FullTextMatch> Rank(const Database& db, const std::string& query, std::size_t limit,
                                   int pos) const {
     std::vector<std::string> q;
-    for (const std::string& token : lexora::FullTextTokens(query)) q.push_back(lexora::FullTextTerm(db, token));
+    for (const std::string& token : lexora::FullTextTokens(query))
+      q.push_back(lexora::FullTextTerm(db, token));
     std::sort(q.begin(), q.end());
     q.erase(std::unique(q.begin(), q.end()), q.end());
     std::vector<FullTextMatch> all;
@@ -334,7 +336,8 @@ TEST(FullText, AStopFromAnotherThreadGivesTheWholeAnswerOrNone) {
   // Common words scored document at a time, and a query long enough to be
   // scored term by term.
   std::string many;
-  for (int i = 0; i < 40; ++i) many += "kind of the used for and found near a cause move toward manner widest class ";
+  for (int i = 0; i < 40; ++i)
+    many += "kind of the used for and found near a cause move toward manner widest class ";
   for (const std::string& q : {std::string("a kind of the"), many}) {
     const std::vector<FullTextMatch> want = FullTextMatches(*db, q, 50);
     ASSERT_FALSE(want.empty());
@@ -366,8 +369,8 @@ TEST(FullText, PrunedRankingIsThePlainRankingOfEverySynset) {
   const Plain plain(*db, SynthDict());
   // Queries of the synthetic glosses' own words, of common and rare words,
   // and one long enough to be scored term by term.
-  std::vector<std::string> queries = {"the widest class", "a kind of", "used for and",
-                                      "found near the", "cause a move toward", "manner"};
+  std::vector<std::string> queries = {"the widest class", "a kind of",           "used for and",
+                                      "found near the",   "cause a move toward", "manner"};
   std::string words;
   for (std::size_t i = 0; i < 40; ++i) {
     const auto& info = db->SynsetAt(plain.docs[i * 37 % plain.docs.size()].pos,
@@ -378,7 +381,8 @@ TEST(FullText, PrunedRankingIsThePlainRankingOfEverySynset) {
   queries.push_back(words);
   std::size_t postings = 0, scored = 0;
   for (const std::string& q : queries) {
-    for (auto [limit, pos] : {std::pair{10, 0}, std::pair{3, 0}, std::pair{25, 1}, std::pair{10, 3}}) {
+    for (auto [limit, pos] :
+         {std::pair{10, 0}, std::pair{3, 0}, std::pair{25, 1}, std::pair{10, 3}}) {
       SCOPED_TRACE(q + " limit " + std::to_string(limit) + " pos " + std::to_string(pos));
       lexora::FullTextStats stats;
       std::vector<FullTextMatch> got = FullTextMatches(*db, q, limit, pos, &stats);

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "../lib/pcgrep/lxgrep_scan.h"
 #include "lexora/lxgrep.h"
 #include "lexora/regexp.h"
-#include "../lib/pcgrep/lxgrep_scan.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,7 +39,9 @@ struct FreeRegexp {
 };
 using Regexp = std::unique_ptr<regexp, FreeRegexp>;
 
-std::string wrap(const std::string& p) { return "(^" + p + ")|(" + p + "[ ]*$)|([- ]+" + p + "[- ]+)"; }
+std::string wrap(const std::string& p) {
+  return "(^" + p + ")|(" + p + "[ ]*$)|([- ]+" + p + "[- ]+)";
+}
 
 struct Index {
   std::string path;
@@ -71,7 +73,8 @@ std::vector<std::string> scan_file(const std::string& pattern, const std::string
   FILE* fp = std::fopen(path.c_str(), "r");
   EXPECT_NE(fp, nullptr) << path;
   if (fp == nullptr) return got;
-  lexora::grep::scan(pattern.c_str(), fp, [&got](const char* f, size_t n) { got.emplace_back(f, n); });
+  lexora::grep::scan(pattern.c_str(), fp,
+                     [&got](const char* f, size_t n) { got.emplace_back(f, n); });
   std::fclose(fp);
   return got;
 }
@@ -116,8 +119,8 @@ class PatternMaker {
   }
 
   std::string atom(int depth, bool& zero_width) {
-    static const char* const sets[] = {"[aeiou]", "[^ ]", "[a-m]", "[- ]", "[^aeiou -]", "[]a]",
-                                       "[a-]",    "[^-]", "[rst]", "[n-z]"};
+    static const char* const sets[] = {"[aeiou]", "[^ ]", "[a-m]", "[- ]",  "[^aeiou -]",
+                                       "[]a]",    "[a-]", "[^-]",  "[rst]", "[n-z]"};
     static const char letters[] = "aeiourstlnghcdm -";
     int k = pick(20);
     if (k < 7) return std::string(1, letters[pick(sizeof letters - 1)]);
@@ -129,7 +132,10 @@ class PatternMaker {
       for (int alts = pick(3); alts > 0; --alts) g += "|" + sequence(depth + 1);
       return g + ")";
     }
-    if (k < 17 || depth > 0) return pick(2) ? "\\." : std::string(1, letters[pick(sizeof letters - 1)]) + letters[pick(sizeof letters - 1)];
+    if (k < 17 || depth > 0)
+      return pick(2) ? "\\."
+                     : std::string(1, letters[pick(sizeof letters - 1)]) +
+                           letters[pick(sizeof letters - 1)];
     zero_width = true;
     if (k < 19) return "^";
     return "$";
@@ -188,11 +194,14 @@ TEST(GrepAgainstPosix, LongSubjects) {
     regmatch_t spans[10];
     for (int j = 0; j < 6; ++j) {
       std::string subj;
-      for (int k = 100 + static_cast<int>(rng() % 300); k > 0; --k) subj += letters[rng() % (sizeof letters - 1)];
+      for (int k = 100 + static_cast<int>(rng() % 300); k > 0; --k)
+        subj += letters[rng() % (sizeof letters - 1)];
       bool posix = regexec(&theirs, subj.c_str(), 10, spans, 0) == 0;
-      ASSERT_EQ(regexec(ours.get(), subj.c_str()) == 1, posix) << "pattern '" << p << "' on '" << subj << "'";
+      ASSERT_EQ(regexec(ours.get(), subj.c_str()) == 1, posix)
+          << "pattern '" << p << "' on '" << subj << "'";
       if (posix) {
-        ASSERT_EQ(ours->startp[0] - subj.c_str(), spans[0].rm_so) << "pattern '" << p << "' on '" << subj << "'";
+        ASSERT_EQ(ours->startp[0] - subj.c_str(), spans[0].rm_so)
+            << "pattern '" << p << "' on '" << subj << "'";
       }
       ++compared;
     }
@@ -210,8 +219,8 @@ TEST(GrepAgainstPosix, LemmasThatMustBeListed) {
   };
   const Case cases[] = {
       {".*.*.*.*e",
-       {"belongings", "course of action", "father-in-law", "line of thought", "mother-in-law", "professional",
-        "reasoning"}},
+       {"belongings", "course of action", "father-in-law", "line of thought", "mother-in-law",
+        "professional", "reasoning"}},
       {"[^ ]*[^ ]*[^ ]*s", {"drinking glass"}},
       {".*.*.*.*.*.*.*.*.*.*.*.*g", {"line of thought", "reasoning", "belongings"}},
       {"(.|..)*(.|..)*w", {"father-in-law", "mother-in-law"}},
@@ -220,7 +229,8 @@ TEST(GrepAgainstPosix, LemmasThatMustBeListed) {
   for (const Case& c : cases) {
     std::vector<std::string> got = scan_file(c.pattern, noun);
     for (const std::string& lemma : c.lemmas)
-      EXPECT_NE(std::find(got.begin(), got.end(), lemma), got.end()) << c.pattern << " misses " << lemma;
+      EXPECT_NE(std::find(got.begin(), got.end(), lemma), got.end())
+          << c.pattern << " misses " << lemma;
   }
 }
 

@@ -46,8 +46,8 @@ std::string noun_tops() {
                         "g1", "g2", "g3", "g4", "g5"})
     s += std::string(h) + ".n.01: " + h + " thing\n    gloss: a thing named " + h + "\n";
   for (int k = 1; k <= 120; ++k)
-    s += "mh" + std::to_string(k) + ".n.01: mark kind " + std::to_string(k) + "\n    gloss: " +
-         long_gloss("kind " + std::to_string(k)) + "\n";
+    s += "mh" + std::to_string(k) + ".n.01: mark kind " + std::to_string(k) +
+         "\n    gloss: " + long_gloss("kind " + std::to_string(k)) + "\n";
   return s;
 }
 
@@ -148,7 +148,8 @@ Groups parse_groups(const std::string& report) {
   std::istringstream in(report);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("Sense ", 0) == 0) current.push_back(std::stoi(line.substr(6)));
+    if (line.rfind("Sense ", 0) == 0)
+      current.push_back(std::stoi(line.substr(6)));
     else if (line == "--------------") {
       groups.push_back(current);
       current.clear();

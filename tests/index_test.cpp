@@ -97,11 +97,11 @@ TEST_F(IndexFixture, GetindexTriesTheVariantsAndTheLowestWins) {
   use_index(NOUN, {
                       "ice_cream n 1 0 1 10",  // as given and without underscore: as given wins
                       "icecream n 1 0 1 11",
-                      "ice-box n 1 0 1 20",    // only the hyphen form
-                      "lunchbox n 1 0 1 30",   // only the form without underscore
-                      "jack_knife n 1 0 1 40", // a hyphen in the string finds the underscore
-                      "usa n 1 0 1 50",        // periods removed
-                      "t-shirt n 1 0 1 60",    // hyphen form before the bare form
+                      "ice-box n 1 0 1 20",     // only the hyphen form
+                      "lunchbox n 1 0 1 30",    // only the form without underscore
+                      "jack_knife n 1 0 1 40",  // a hyphen in the string finds the underscore
+                      "usa n 1 0 1 50",         // periods removed
+                      "t-shirt n 1 0 1 60",     // hyphen form before the bare form
                       "tshirt n 1 0 1 61",
                       "plain n 1 0 1 70",
                   });
@@ -110,10 +110,18 @@ TEST_F(IndexFixture, GetindexTriesTheVariantsAndTheLowestWins) {
     const char* wd;  // lemma found, or null
   };
   const Case cases[] = {
-      {"ice_cream", "ice_cream"}, {"ice_box", "ice-box"},     {"lunch_box", "lunchbox"},
-      {"jack-knife", "jack_knife"}, {"u.s.a", "usa"},         {"t_shirt", "t-shirt"},
-      {"plain", "plain"},           {"plainer", nullptr},     {"", nullptr},
-      {"_", nullptr},               {"-", nullptr},           {".", nullptr},
+      {"ice_cream", "ice_cream"},
+      {"ice_box", "ice-box"},
+      {"lunch_box", "lunchbox"},
+      {"jack-knife", "jack_knife"},
+      {"u.s.a", "usa"},
+      {"t_shirt", "t-shirt"},
+      {"plain", "plain"},
+      {"plainer", nullptr},
+      {"", nullptr},
+      {"_", nullptr},
+      {"-", nullptr},
+      {".", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.searchstr);
@@ -148,18 +156,18 @@ TEST_F(IndexFixture, DamagedLinesKeepWhatCouldBeRead) {
     std::vector<int> offsets;
   };
   const Case cases[] = {
-      {"w02 n", 0, {}, {}},                              // no counts
-      {"w03 n many 0 1 5", 0, {}, {}},                   // sense count not a number
-      {"w04 n 1 5 @ 1 10", 1, {}, {}},                   // more symbols than fields
+      {"w02 n", 0, {}, {}},                                     // no counts
+      {"w03 n many 0 1 5", 0, {}, {}},                          // sense count not a number
+      {"w04 n 1 5 @ 1 10", 1, {}, {}},                          // more symbols than fields
       {"w05 n 1 2 ?? @ 2 10 20", 1, {PTR_HYPERNYM}, {10, 20}},  // unknown symbol skipped
-      {"w06 n 1 0 3 10", 1, {}, {10}},                   // fewer offsets than counted
-      {"w07 n 1 0 2 10 1x", 1, {}, {10}},                // offset not a number
-      {"w08 n 1 0 40000 1", 1, {}, {}},                  // count beyond 16 bits
-      {"w09 n 1 0 1 -5", 1, {}, {}},                     // negative offset
-      {"w10 n 1 0 1 99999999999", 1, {}, {}},            // offset beyond 32 bits
-      {"w11 n 1 -1 1 5", 1, {}, {}},                     // negative count
-      {"w12 n 2 1 @ 2 7 8", 2, {PTR_HYPERNYM}, {7, 8}},  // sound line beside them
-      {"w13    n  2   0  1   9   ", 2, {}, {9}},         // runs of blanks
+      {"w06 n 1 0 3 10", 1, {}, {10}},                          // fewer offsets than counted
+      {"w07 n 1 0 2 10 1x", 1, {}, {10}},                       // offset not a number
+      {"w08 n 1 0 40000 1", 1, {}, {}},                         // count beyond 16 bits
+      {"w09 n 1 0 1 -5", 1, {}, {}},                            // negative offset
+      {"w10 n 1 0 1 99999999999", 1, {}, {}},                   // offset beyond 32 bits
+      {"w11 n 1 -1 1 5", 1, {}, {}},                            // negative count
+      {"w12 n 2 1 @ 2 7 8", 2, {PTR_HYPERNYM}, {7, 8}},         // sound line beside them
+      {"w13    n  2   0  1   9   ", 2, {}, {9}},                // runs of blanks
   };
   std::vector<std::string> lines = {"w01"};  // a lemma alone is no entry
   for (const Case& c : cases) lines.emplace_back(c.line);
@@ -243,7 +251,8 @@ TEST(ReopenedDatabase, LookupsSeeTheFilesOpenedLast) {
       {testing_support::lxdb_binary(), "synth", dir.file("db"), "--seed", "3", "--synsets", "300"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string synth_word = first_lemma(dir.file("db") + "/noun.idx");
-  const std::string sample_word = first_lemma(std::string(testing_support::sample_dict()) + "/noun.idx");
+  const std::string sample_word =
+      first_lemma(std::string(testing_support::sample_dict()) + "/noun.idx");
   ASSERT_FALSE(synth_word.empty());
   ASSERT_FALSE(sample_word.empty());
   for (int round = 0; round < 3; ++round) {

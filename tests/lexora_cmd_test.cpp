@@ -118,7 +118,8 @@ TEST(LexoraSuggestComplete, TextJsonAndStatuses) {
 TEST(LexoraRelations, IndentedTreeJsonAndNothingFound) {
   RunResult r = Lexora({"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("  1. dog, pooch, doggy -- a four-legged animal that barks"), std::string::npos);
+  EXPECT_NE(r.out.find("  1. dog, pooch, doggy -- a four-legged animal that barks"),
+            std::string::npos);
   EXPECT_NE(r.out.find("\n    => canine -- "), std::string::npos);
   EXPECT_NE(r.out.find("\n      => mammal -- "), std::string::npos);
   EXPECT_EQ(r.out.find("vertebrate"), std::string::npos);  // depth 2 stops before it
@@ -190,11 +191,15 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
       {{}, "lexora: a subcommand is required", top},
       {{"frobnicate"}, "lexora: unknown subcommand 'frobnicate'", top},
       {{"--bogus"}, "lexora: The following argument was not expected: --bogus", top},
-      {{"--color=sometimes", "define", "dog"}, "lexora: --color: sometimes not in {auto,always,never}", ""},
+      {{"--color=sometimes", "define", "dog"},
+       "lexora: --color: sometimes not in {auto,always,never}",
+       ""},
       {{"define"}, "lexora: WORD is required", "Usage: lexora define [OPTIONS] WORD"},
       {{"relations", "dog", "cat", "--pos", "noun", "--type", "hypernym"},
-       "lexora: The following argument was not expected: cat", "Usage: lexora relations [OPTIONS] WORD"},
-      {{"define", "dog", "--bogus"}, "lexora: The following argument was not expected: --bogus",
+       "lexora: The following argument was not expected: cat",
+       "Usage: lexora relations [OPTIONS] WORD"},
+      {{"define", "dog", "--bogus"},
+       "lexora: The following argument was not expected: --bogus",
        "Usage: lexora define [OPTIONS] WORD"},
       {{"define", "dog", "--pos", "noum"},
        "lexora: --pos: noum not in {noun,verb,adj,adv,n,v,a,r,adjective,adverb}",
@@ -204,20 +209,26 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
        "Usage: lexora define [OPTIONS] WORD"},
       {{"match", "-s", "nosuch", "dog"}, "", "Usage: lexora match [OPTIONS] QUERY"},
       {{"match"}, "lexora: QUERY is required", "Usage: lexora match [OPTIONS] QUERY"},
-      {{"suggest", "dgo", "--limit", "0"}, "lexora: --limit: Value 0 not in range 1 to 100000",
+      {{"suggest", "dgo", "--limit", "0"},
+       "lexora: --limit: Value 0 not in range 1 to 100000",
        "Usage: lexora suggest [OPTIONS] WORD"},
       {{"suggest", "dgo", "--limit", "ten"}, "", "Usage: lexora suggest [OPTIONS] WORD"},
       {{"complete"}, "lexora: PREFIX is required", "Usage: lexora complete [OPTIONS] PREFIX"},
       {{"search"}, "lexora: QUERY is required", "Usage: lexora search [OPTIONS] QUERY..."},
-      {{"search", "dog", "--limit", "0"}, "lexora: --limit: Value 0 not in range 1 to 100000",
+      {{"search", "dog", "--limit", "0"},
+       "lexora: --limit: Value 0 not in range 1 to 100000",
        "Usage: lexora search [OPTIONS] QUERY..."},
-      {{"relations", "dog", "--pos", "noun"}, "lexora: --type is required",
+      {{"relations", "dog", "--pos", "noun"},
+       "lexora: --type is required",
        "Usage: lexora relations [OPTIONS] WORD"},
-      {{"relations", "dog", "--pos", "noun", "--type", "hypernyms"}, "",
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernyms"},
+       "",
        "Usage: lexora relations [OPTIONS] WORD"},
-      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "0"}, "",
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "0"},
+       "",
        "Usage: lexora relations [OPTIONS] WORD"},
-      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "21"}, "",
+      {{"relations", "dog", "--pos", "noun", "--type", "hypernym", "--depth", "21"},
+       "",
        "Usage: lexora relations [OPTIONS] WORD"},
   };
   for (const Case& c : cases) {
@@ -238,9 +249,11 @@ TEST(LexoraUsage, EveryUsageErrorSaysWhichThenTheUsage) {
 }
 
 TEST(LexoraHelpVersionDatabase, HelpEverywhereVersionAndDirectories) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"--help"}, {"define", "--help"}, {"suggest", "--help"},
-        {"complete", "-h"}, {"relations", "--help"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--help"},
+                                        {"define", "--help"},
+                                        {"suggest", "--help"},
+                                        {"complete", "-h"},
+                                        {"relations", "--help"}}) {
     RunResult r = Lexora(args);
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_NE(r.out.find("Usage: lexora"), std::string::npos) << args[0];
@@ -253,12 +266,13 @@ TEST(LexoraHelpVersionDatabase, HelpEverywhereVersionAndDirectories) {
   EXPECT_EQ(given.out, "lexora 1.5\ndatabase: /some/where\n");
 
   // --db before or after the subcommand wins over LXSEARCHDIR.
-  RunResult after = Lexora({"define", "dog", "--db", testing_support::sample_dict()},
-                           {"LXSEARCHDIR=/nowhere"});
+  RunResult after =
+      Lexora({"define", "dog", "--db", testing_support::sample_dict()}, {"LXSEARCHDIR=/nowhere"});
   EXPECT_EQ(after.status, 0) << after.err;
   RunResult missing = Lexora({"--db", "/nowhere/at/all", "define", "dog"});
   EXPECT_EQ(missing.status, 3);
-  EXPECT_NE(missing.err.find("lexora: cannot open the database in '/nowhere/at/all'"), std::string::npos);
+  EXPECT_NE(missing.err.find("lexora: cannot open the database in '/nowhere/at/all'"),
+            std::string::npos);
 }
 
 // Several operands answer in turn; with --json one document a line, each the
@@ -272,7 +286,8 @@ TEST(LexoraSeveralWords, InTurnAsJsonLinesAndFromStandardInput) {
   EXPECT_EQ(two.out, lexora::render::DefineJson("dog", db->Describe("dog")) +
                          lexora::render::DefineJson("cat", db->Describe("cat")));
   RunResult text = Lexora({"define", "cat", "dog"});
-  EXPECT_EQ(text.out, lexora::render::DefineText(db->Describe("cat")) + lexora::render::DefineText(db->Describe("dog")));
+  EXPECT_EQ(text.out, lexora::render::DefineText(db->Describe("cat")) +
+                          lexora::render::DefineText(db->Describe("dog")));
 
   RunResult one_missing = Lexora({"define", "dog", "qqqqqqqqqq", "--json"});
   EXPECT_EQ(one_missing.status, 1);
@@ -281,7 +296,9 @@ TEST(LexoraSeveralWords, InTurnAsJsonLinesAndFromStandardInput) {
 
   const std::string env = std::string("LXSEARCHDIR=") + testing_support::sample_dict();
   RunResult piped = testing_support::run_program(
-      {"/bin/sh", "-c", std::string("printf 'dog\\n\\ncat\\r\\n' | ") + LEXORA_BINARY + " define - --json"}, {env});
+      {"/bin/sh", "-c",
+       std::string("printf 'dog\\n\\ncat\\r\\n' | ") + LEXORA_BINARY + " define - --json"},
+      {env});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, two.out);
 
@@ -292,12 +309,17 @@ TEST(LexoraSeveralWords, InTurnAsJsonLinesAndFromStandardInput) {
   };
   const Case cases[] = {
       {{"suggest", "dgo", "ctt", "--json", "--limit", "2"},
-       lexora::render::SuggestJson("dgo", db->Suggest("dgo", 2)) + lexora::render::SuggestJson("ctt", db->Suggest("ctt", 2)), 0},
+       lexora::render::SuggestJson("dgo", db->Suggest("dgo", 2)) +
+           lexora::render::SuggestJson("ctt", db->Suggest("ctt", 2)),
+       0},
       {{"complete", "do", "qqqq", "--json", "--limit", "2"},
-       lexora::render::CompleteJson("do", db->Complete("do", 2)) + lexora::render::CompleteJson("qqqq", {}), 1},
+       lexora::render::CompleteJson("do", db->Complete("do", 2)) +
+           lexora::render::CompleteJson("qqqq", {}),
+       1},
       {{"match", "-s", "lev", "dgo", "god", "--json"},
        "{\"strategy\": \"lev\", \"query\": \"dgo\", \"matches\": [\"dog\", \"go\"]}\n" +
-           lexora::render::MatchJson("lev", "god", db->Match("lev", "god", 100).matches), 0},
+           lexora::render::MatchJson("lev", "god", db->Match("lev", "god", 100).matches),
+       0},
   };
   for (const Case& c : cases) {
     RunResult r = Lexora(c.args);
@@ -317,14 +339,19 @@ TEST(LexoraMatch, TextStatusesAndBadPatterns) {
   EXPECT_EQ(none.err, "lexora: no exact match for 'qqqq'\n");
   RunResult bad = Lexora({"match", "-s", "re", "(dog"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(FirstLine(bad.err).rfind("lexora: (dog: the pattern does not compile", 0), 0u) << bad.err;
+  EXPECT_EQ(FirstLine(bad.err).rfind("lexora: (dog: the pattern does not compile", 0), 0u)
+      << bad.err;
 }
 
 TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
   const std::pair<const char*, const char*> pos_names[] = {
-      {"n", "dog noun"}, {"noun", "dog noun"}, {"v", "dog verb"}, {"verb", "dog verb"},
+      {"n", "dog noun"},
+      {"noun", "dog noun"},
+      {"v", "dog verb"},
+      {"verb", "dog verb"},
   };
-  for (const auto& [name, first] : pos_names) EXPECT_EQ(FirstLine(Lexora({"define", "dog", "--pos", name}).out), first) << name;
+  for (const auto& [name, first] : pos_names)
+    EXPECT_EQ(FirstLine(Lexora({"define", "dog", "--pos", name}).out), first) << name;
   for (const char* name : {"a", "adj", "adjective"})
     EXPECT_EQ(FirstLine(Lexora({"define", "tired", "--pos", name}).out), "tired adj") << name;
   for (const char* name : {"r", "adv", "adverb"})
@@ -339,9 +366,14 @@ TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
 
   RunResult given = Lexora({"--db", "/nowhere/at/all", "define", "dog"});
   EXPECT_EQ(given.status, 3);
-  EXPECT_EQ(given.err, "lexora: cannot open the database in '/nowhere/at/all' (given by --db); --verbose says why\n");
-  RunResult env = testing_support::run_program({LEXORA_BINARY, "define", "dog"}, {"LXSEARCHDIR=/nowhere/else"});
-  EXPECT_EQ(env.err, "lexora: cannot open the database in '/nowhere/else' (from LXSEARCHDIR); --verbose says why\n");
+  EXPECT_EQ(given.err,
+            "lexora: cannot open the database in '/nowhere/at/all' (given by --db); --verbose says "
+            "why\n");
+  RunResult env =
+      testing_support::run_program({LEXORA_BINARY, "define", "dog"}, {"LXSEARCHDIR=/nowhere/else"});
+  EXPECT_EQ(env.err,
+            "lexora: cannot open the database in '/nowhere/else' (from LXSEARCHDIR); --verbose "
+            "says why\n");
   RunResult verbose = Lexora({"--verbose", "--db", "/nowhere/at/all", "define", "dog"});
   EXPECT_NE(verbose.err.find("/nowhere/at/all/noun.idx"), std::string::npos) << verbose.err;
   EXPECT_EQ(verbose.err.substr(verbose.err.rfind('\n', verbose.err.size() - 2) + 1),
@@ -349,7 +381,8 @@ TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
 
   RunResult serve_help = Lexora({"serve", "--help"});
   EXPECT_EQ(serve_help.status, 0);
-  EXPECT_NE(serve_help.out.find("Exit status: 0 stopped by SIGTERM or SIGINT"), std::string::npos) << serve_help.out;
+  EXPECT_NE(serve_help.out.find("Exit status: 0 stopped by SIGTERM or SIGINT"), std::string::npos)
+      << serve_help.out;
   EXPECT_EQ(serve_help.out.find("1 nothing found"), std::string::npos);
 }
 
@@ -359,7 +392,8 @@ TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
 TEST(LexoraServe, TheServerProgramBesideOrInstalledOrAClearFailure) {
   namespace fs = std::filesystem;
   RunResult help = Lexora({"--help"});
-  EXPECT_NE(help.out.find("\n  serve                       Serve the database over HTTP/JSON"), std::string::npos)
+  EXPECT_NE(help.out.find("\n  serve                       Serve the database over HTTP/JSON"),
+            std::string::npos)
       << help.out;
 
   testing_support::TempDir dir;
@@ -372,18 +406,20 @@ TEST(LexoraServe, TheServerProgramBesideOrInstalledOrAClearFailure) {
   RunResult none = testing_support::run_program({lexora.string(), "serve", "--help"}, {db});
   EXPECT_EQ(none.status, 3);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "lexora: cannot run the server program " + lexora.parent_path().string() + "/" +
-                          LEXORA_BIN_TO_SERVER + ": No such file or directory\n");
+  EXPECT_EQ(none.err, "lexora: cannot run the server program " + lexora.parent_path().string() +
+                          "/" + LEXORA_BIN_TO_SERVER + ": No such file or directory\n");
   RunResult lookup = testing_support::run_program({lexora.string(), "define", "dog"}, {db});
   EXPECT_EQ(lookup.status, 0) << lookup.err;
   EXPECT_EQ(lookup.out, Lexora({"define", "dog"}).out);
 
   fs::create_directories(server.parent_path());
   fs::create_symlink(LEXORA_SERVER_BINARY, server);
-  RunResult installed = testing_support::run_program({lexora.string(), "--db", "/x", "serve", "--help"}, {db});
+  RunResult installed =
+      testing_support::run_program({lexora.string(), "--db", "/x", "serve", "--help"}, {db});
   EXPECT_EQ(installed.status, 0) << installed.err;
   EXPECT_EQ(installed.out, Lexora({"serve", "--help"}).out);
-  RunResult bad = testing_support::run_program({lexora.string(), "serve", "--http", "nowhere"}, {db});
+  RunResult bad =
+      testing_support::run_program({lexora.string(), "serve", "--http", "nowhere"}, {db});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, Lexora({"serve", "--http", "nowhere"}).err);
 }

@@ -55,7 +55,8 @@ TEST(DataLine, EncodesEveryFieldAndDecodesItBack) {
   verb.gloss = "run at an  easy pace";
   const std::string line = encoded(verb);
   EXPECT_EQ(line,
-            "00001234 38 v 02 trot 0 jog_along b 002 @ 00000099 v 0000 ! 00004567 v 0201 02 + 02 00 + 22 01 | run at "
+            "00001234 38 v 02 trot 0 jog_along b 002 @ 00000099 v 0000 ! 00004567 v 0201 02 + 02 "
+            "00 + 22 01 | run at "
             "an  easy pace\n");
   fmt::DataLine back;
   ASSERT_TRUE(back.DecodeFrom(std::string_view(line).substr(0, line.size() - 1)).ok());
@@ -75,9 +76,9 @@ TEST(DataLine, RefusesWhatTheWriterNeverWrites) {
     const char* line;
     const char* why;
   } cases[] = {
-      {"00000100 03 n 01 cat 10 000 | a pet", "bad lexical id '10'"},       // two hex digits
-      {"00000100 03 n 01 cat A 000 | a pet", "bad lexical id 'A'"},         // upper-case hex
-      {"100 03 n 01 cat 0 000 | a pet", "bad offset field '100'"},          // offsets have 8 digits
+      {"00000100 03 n 01 cat 10 000 | a pet", "bad lexical id '10'"},  // two hex digits
+      {"00000100 03 n 01 cat A 000 | a pet", "bad lexical id 'A'"},    // upper-case hex
+      {"100 03 n 01 cat 0 000 | a pet", "bad offset field '100'"},     // offsets have 8 digits
       {"00000100 3 n 01 cat 0 000 | a pet", "bad lexicographer file number '3'"},
       {"00000100 03 n 1 cat 0 000 | a pet", "bad word count '1'"},
       {"00000100 03 n 01 cat 0 0 | a pet", "bad pointer count '0'"},
@@ -85,18 +86,20 @@ TEST(DataLine, RefusesWhatTheWriterNeverWrites) {
       {"00000100 03 n 01 cat 0 000 | a pet ", "no blank at either end"},
       {"00000100 03 n 01 cat 0 000 # a pet", "expected '|' before the gloss"},
       {"00000100 03 n 01 cat 0 000 |", "a gloss after '|'"},
-      {"00000100 03 n 01 cat(p) 0 000", "adjective marker"},                // a noun
+      {"00000100 03 n 01 cat(p) 0 000", "adjective marker"},  // a noun
       {"00000100 03 n 01 c,at 0 000", "cannot be written in the lexicon source"},
-      {"00000100 03 n 01 cat 0 001 * 00000200 n 0000", "not a relation between these parts of speech"},
+      {"00000100 03 n 01 cat 0 001 * 00000200 n 0000",
+       "not a relation between these parts of speech"},
       {"00000100 03 n 01 cat 0 001 @ 00000200 n 0001", "needs a source word"},
       {"00000100 03 n 01 cat 0 001 @ 00000200 n 0200", "beyond the word count"},
       {"00000100 03 n 01 cat 0 001 @ 00000100 n 0000", "a pointer to itself"},
       {"00000100 03 n 01 cat 0 002 @ 00000200 n 0000 @ 00000200 n 0000", "given twice"},
       {"00000100 00 s 01 fleet 0 000", "exactly one similar pointer"},
-      {"00000100 00 a 01 swift 0 001 & 00000200 a 0000", "similar pointers join a head and its satellites"},
-      {"00000100 38 v 01 trot 0 000", "ends early"},                         // a verb line has frames
+      {"00000100 00 a 01 swift 0 001 & 00000200 a 0000",
+       "similar pointers join a head and its satellites"},
+      {"00000100 38 v 01 trot 0 000", "ends early"},  // a verb line has frames
       {"00000100 38 v 01 trot 0 000 01 + 36 00", "bad frame"},
-      {"00000100 38 v 01 trot 0 000 01 + 02 02", "bad frame"},               // word 2 of one
+      {"00000100 38 v 01 trot 0 000 01 + 02 02", "bad frame"},  // word 2 of one
       {"00000100 03 x 01 cat 0 000", "bad synset type"},
   };
   for (const auto& c : cases) expect_refused<fmt::DataLine>(c.line, c.why);
@@ -123,7 +126,8 @@ TEST(IndexLine, KeepsThePolysemyCountAndRefusesUnorderedSymbols) {
 TEST(SenseIndexLine, WritesTheKeyOfPlainAndSatelliteSenses) {
   expect_accepted<fmt::SenseIndexLine>("hound%1:05:00:: 00001800 1");
   expect_accepted<fmt::SenseIndexLine>("fleet%5:00:15:swift(a):03 00000077 2");
-  expect_refused<fmt::SenseIndexLine>("cat%1:03:16:: 00000100 1", "malformed sense key");  // lexical id 16
+  expect_refused<fmt::SenseIndexLine>("cat%1:03:16:: 00000100 1",
+                                      "malformed sense key");  // lexical id 16
   expect_refused<fmt::SenseIndexLine>("cat%1:3:00:: 00000100 1", "malformed sense key");
   expect_refused<fmt::SenseIndexLine>("cat%1:03:00:x:01 00000100 1", "no satellite");
   expect_refused<fmt::SenseIndexLine>("cat%1:03:00:: 100 1", "bad offset or sense number");

@@ -23,7 +23,8 @@ RunResult lx(std::vector<std::string> args, std::vector<std::string> env = {}) {
 // The count of the first count header: "N senses of", "1 sense of", "K of N senses of".
 int header_count(const std::string& out) {
   std::smatch m;
-  if (std::regex_search(out, m, std::regex("\n([0-9]+)( of [0-9]+)? senses? of "))) return std::stoi(m[1]);
+  if (std::regex_search(out, m, std::regex("\n([0-9]+)( of [0-9]+)? senses? of ")))
+    return std::stoi(m[1]);
   return -1;
 }
 
@@ -79,10 +80,11 @@ TEST(LxSample, GlossesHelpAndLexicographerFiles) {
 TEST(LxSample, AvailabilitySummary) {
   RunResult dog = lx({"dog"});
   EXPECT_EQ(dog.status, 1);
-  for (const char* line : {"\nInformation available for noun dog\n", "\t-synsn\t\tSynonyms (ordered by frequency)\n",
-                           "\t-famln\t\tFamiliarity & Polysemy Count\n", "\t-grepn\t\tList of Compound Words\n",
-                           "\t-hypon, -treen\tHyponyms & Hyponym Tree\n", "\nInformation available for verb dog\n",
-                           "\nNo information available for adv dog\n"})
+  for (const char* line :
+       {"\nInformation available for noun dog\n", "\t-synsn\t\tSynonyms (ordered by frequency)\n",
+        "\t-famln\t\tFamiliarity & Polysemy Count\n", "\t-grepn\t\tList of Compound Words\n",
+        "\t-hypon, -treen\tHyponyms & Hyponym Tree\n", "\nInformation available for verb dog\n",
+        "\nNo information available for adv dog\n"})
     EXPECT_NE(dog.out.find(line), std::string::npos) << line;
 
   // Base forms are listed after the word as typed.

@@ -38,10 +38,11 @@ int count_lines(const std::string& s) {
 TEST_F(LxShell, NoArgumentPrintsUsageAndExitsMinusOne) {
   RunResult r = lx({});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out.rfind("\nusage: lx word [-hgla] [-n#] -searchtype [-searchtype...]\n       lx [-l]\n\n"
-                        "\t-h\t\tDisplay help text\n",
-                        0),
-            0u);
+  EXPECT_EQ(
+      r.out.rfind("\nusage: lx word [-hgla] [-n#] -searchtype [-searchtype...]\n       lx [-l]\n\n"
+                  "\t-h\t\tDisplay help text\n",
+                  0),
+      0u);
   EXPECT_NE(r.out.find("\nsearchtype is one of the following:\n\t-ants{n|v|a|r}\t\tAntonyms\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("\t-hypo{n|v}, -tree{n|v}\tHyponyms & Hyponym Tree\n"), std::string::npos);
@@ -70,11 +71,13 @@ TEST_F(LxShell, InvalidOptionsAreCountedInTheStatus) {
     std::string out;
   } cases[] = {
       {{"dog", "-hg"}, 255, "lx: invalid option : -hg\n"},
-      {{"dog", "-ga", "-x", "-synsN"}, 253,
+      {{"dog", "-ga", "-x", "-synsN"},
+       253,
        "lx: invalid option : -ga\nlx: invalid option : -x\nlx: invalid option : -synsN\n"},
       {{"dog", "-g"}, 0, ""},
       {{"dog", "-h", "-a", "-n3", "-nx", "-n"}, 0, ""},
-      {{"dog", "-synsn", "-bogus"}, 255,
+      {{"dog", "-synsn", "-bogus"},
+       255,
        "Synonyms/Hypernyms (Ordered by Frequency) of noun dog\nlx: invalid option : -bogus\n"},
   };
   for (const Case& c : cases) {
@@ -104,7 +107,8 @@ TEST_F(LxShell, OverlongWordIsCutToTheSearchStringLimit) {
   for (size_t len : {256u, 4096u, 100000u}) {
     RunResult r = lx({std::string(len, 'W'), "-synsn"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Synonyms/Hypernyms (Ordered by Frequency) of noun " + std::string(255, 'w') + "\n");
+    EXPECT_EQ(r.out,
+              "Synonyms/Hypernyms (Ordered by Frequency) of noun " + std::string(255, 'w') + "\n");
   }
 }
 
@@ -118,8 +122,8 @@ TEST_F(LxShell, UnknownWordAloneListsNothingAndExitsZero) {
 
 TEST(LxStartup, MissingDatabaseExitsMinusOneWithTheLibraryMessages) {
   TempDir empty;
-  RunResult r = run_program({testing_support::lx_binary(), "dog", "-synsn"},
-                            {"LXSEARCHDIR=" + empty.path()});
+  RunResult r =
+      run_program({testing_support::lx_binary(), "dog", "-synsn"}, {"LXSEARCHDIR=" + empty.path()});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "lx: error - cannot open Lexora database\n");
   EXPECT_EQ(count_lines(r.err), 10);
@@ -148,7 +152,8 @@ TEST(LxOutput, LostStandardOutputIsAWriteErrorWithStatus255) {
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status), 255) << c.args;
-    EXPECT_EQ(testing_support::read_file(t.file("err")), "lx: write error: No space left on device\n")
+    EXPECT_EQ(testing_support::read_file(t.file("err")),
+              "lx: write error: No space left on device\n")
         << c.args;
   }
 }

@@ -63,7 +63,8 @@ std::vector<std::string> search_options() {
   const std::string usage = lexora::Database::LxUsage();
   const std::regex option(R"(-([a-z]+)(\{([a-z|]+)\})?)");
   const std::string list = usage.substr(usage.find("searchtype is one of"));
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), option); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), option);
+       it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (!m[3].matched) {
       out.push_back("-" + m[1].str());
@@ -122,7 +123,10 @@ TEST(LxdbDecompile, DatabasesLxdbBuiltComeBackByteForByte) {
   EXPECT_EQ(animal.find("#0"), std::string::npos) << animal;
 
   TempDir synth;
-  ASSERT_EQ(run_program({lxdb_binary(), "synth", synth.file("db"), "--synsets", "3000", "--seed", "7"}).status, 0);
+  ASSERT_EQ(
+      run_program({lxdb_binary(), "synth", synth.file("db"), "--synsets", "3000", "--seed", "7"})
+          .status,
+      0);
   std::string db3;
   TempDir work2;
   round_trip(synth.file("db"), work2, &db3);
@@ -167,7 +171,8 @@ struct ForeignDatabase {
       std::string out = pos == NOUN ? noun_head() : notice;
       for (auto& d : data[static_cast<std::size_t>(pos)]) {
         d.offset = moved[static_cast<std::size_t>(pos)].at(d.offset);
-        for (auto& p : d.pointers) p.offset = moved[static_cast<std::size_t>(fmt::pos_of_letter(p.letter))].at(p.offset);
+        for (auto& p : d.pointers)
+          p.offset = moved[static_cast<std::size_t>(fmt::pos_of_letter(p.letter))].at(p.offset);
         d.EncodeTo(&out);
       }
       write_file(to + "/" + partnames[pos] + ".dat", out);
@@ -184,11 +189,13 @@ struct ForeignDatabase {
         for (auto& o : line.offsets) o = moved[static_cast<std::size_t>(pos)].at(o);
         std::reverse(line.offsets.begin(), line.offsets.end());
         line.EncodeTo(&out);
-        for (std::size_t k = 0; k < line.offsets.size(); ++k) senses.push_back(sense_of(pos, line, k));
+        for (std::size_t k = 0; k < line.offsets.size(); ++k)
+          senses.push_back(sense_of(pos, line, k));
       }
       write_file(to + "/" + partnames[pos] + ".idx", out);
     }
-    std::sort(senses.begin(), senses.end(), [](const auto& a, const auto& b) { return a.Key() < b.Key(); });
+    std::sort(senses.begin(), senses.end(),
+              [](const auto& a, const auto& b) { return a.Key() < b.Key(); });
     std::string sense_text = "  the sense index\n";
     for (const auto& s : senses) s.EncodeTo(&sense_text);
     write_file(to + "/sense.idx", sense_text);
@@ -261,7 +268,10 @@ struct ForeignDatabase {
 
 TEST(LxdbDecompile, ADatabaseLaidOutByOtherHandsAnswersAlikeWhenRebuilt) {
   TempDir synth;
-  ASSERT_EQ(run_program({lxdb_binary(), "synth", synth.file("db"), "--synsets", "1500", "--seed", "3"}).status, 0);
+  ASSERT_EQ(
+      run_program({lxdb_binary(), "synth", synth.file("db"), "--synsets", "1500", "--seed", "3"})
+          .status,
+      0);
   for (const std::string& base : {std::string(testing_support::sample_dict()), synth.file("db")}) {
     SCOPED_TRACE(base);
     TempDir work;
@@ -280,9 +290,11 @@ TEST(LxdbDecompile, ADatabaseLaidOutByOtherHandsAnswersAlikeWhenRebuilt) {
     if (base != testing_support::sample_dict()) continue;
     // What the layout forced the source to say.
     const std::string adj = read_file(work.file("src/adj.all"));
-    EXPECT_NE(adj.find("    & "), std::string::npos) << adj;  // a similar pointer out of its usual place
-    EXPECT_NE(adj.find("#"), std::string::npos);              // lexical ids the compiler would not give
-    EXPECT_NE(read_file(work.file("src/noun.animal")).find("[2]"), std::string::npos);  // sense ranks
+    EXPECT_NE(adj.find("    & "), std::string::npos)
+        << adj;                                   // a similar pointer out of its usual place
+    EXPECT_NE(adj.find("#"), std::string::npos);  // lexical ids the compiler would not give
+    EXPECT_NE(read_file(work.file("src/noun.animal")).find("[2]"),
+              std::string::npos);  // sense ranks
   }
 }
 
@@ -318,13 +330,19 @@ TEST(LxdbDecompile, NeverWritesIntoADirectoryThatHoldsSomethingWithoutForce) {
   auto r = run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("not empty"), std::string::npos) << r.err;
-  auto f = run_program({lxdb_binary(), "decompile", "--force", testing_support::sample_dict(), src});
+  auto f =
+      run_program({lxdb_binary(), "decompile", "--force", testing_support::sample_dict(), src});
   EXPECT_EQ(f.status, 1);  // --force replaces lexicon source only
   EXPECT_EQ(read_file(src + "/notes.txt"), "mine\n");
   fs::remove(src + "/notes.txt");
-  ASSERT_EQ(run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src}).status, 0);
-  EXPECT_EQ(run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src}).status, 1);
-  EXPECT_EQ(run_program({lxdb_binary(), "decompile", "--force", testing_support::sample_dict(), src}).status, 0);
+  ASSERT_EQ(run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src}).status,
+            0);
+  EXPECT_EQ(run_program({lxdb_binary(), "decompile", testing_support::sample_dict(), src}).status,
+            1);
+  EXPECT_EQ(
+      run_program({lxdb_binary(), "decompile", "--force", testing_support::sample_dict(), src})
+          .status,
+      0);
 }
 
 TEST(LxdbDiff, ADatabaseAgainstItselfAndAgainstOneLemmaRenamed) {

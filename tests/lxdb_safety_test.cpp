@@ -68,9 +68,11 @@ TEST(LxdbSources, ReadFailuresFailTheBuildAndLeaveTheDatabaseAlone) {
       {"file whose read fails midway",
        [](const TempDir& s) { fs::create_symlink("/proc/self/mem", s.file("noun.animal")); },
        "noun.animal: cannot read: Input/output error"},
-      {"device as a source", [](const TempDir& s) { fs::create_symlink("/dev/zero", s.file("noun.animal")); },
+      {"device as a source",
+       [](const TempDir& s) { fs::create_symlink("/dev/zero", s.file("noun.animal")); },
        "noun.animal: cannot read: not a regular file"},
-      {"FIFO as a source", [](const TempDir& s) { ASSERT_EQ(mkfifo(s.file("noun.animal").c_str(), 0644), 0); },
+      {"FIFO as a source",
+       [](const TempDir& s) { ASSERT_EQ(mkfifo(s.file("noun.animal").c_str(), 0644), 0); },
        "noun.animal: cannot read: not a regular file"},
       {"symlink loop",
        [](const TempDir& s) {
@@ -78,7 +80,8 @@ TEST(LxdbSources, ReadFailuresFailTheBuildAndLeaveTheDatabaseAlone) {
          fs::create_symlink("noun.animal", s.file("noun.plant"));
        },
        "noun.animal: cannot read: Too many levels of symbolic links"},
-      {"dangling symlink", [](const TempDir& s) { fs::create_symlink("gone", s.file("noun.animal")); },
+      {"dangling symlink",
+       [](const TempDir& s) { fs::create_symlink("gone", s.file("noun.animal")); },
        "noun.animal: cannot read: No such file or directory"},
       {"line past every format limit, in a file of 4 GiB",
        [](const TempDir& s) {
@@ -88,7 +91,8 @@ TEST(LxdbSources, ReadFailuresFailTheBuildAndLeaveTheDatabaseAlone) {
          close(fd);
        },
        "noun.animal:1: line longer than 15359 bytes"},
-      {"source directory that loops", [](const TempDir& s) {
+      {"source directory that loops",
+       [](const TempDir& s) {
          fs::rename(s.path(), s.path() + ".real");
          fs::create_symlink(fs::path(s.path()).filename(), s.path());
        },
@@ -107,13 +111,15 @@ TEST(LxdbSources, ReadFailuresFailTheBuildAndLeaveTheDatabaseAlone) {
     std::string before = read_file(db + "/noun.idx");
     c.damage(src);
     auto r = run_program({lxdb_binary(), "build", src.path(), db}, {}, 20);
-    std::string expected = c.error.rfind("@SRC@", 0) == 0 ? src.path() + c.error.substr(5) : src.file(c.error);
+    std::string expected =
+        c.error.rfind("@SRC@", 0) == 0 ? src.path() + c.error.substr(5) : src.file(c.error);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has_line(r.err, expected)) << "expected: " << expected << "\ngot:\n" << r.err;
     EXPECT_EQ(read_file(db + "/noun.idx"), before);
     EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"db"});
     std::error_code ec;
-    if (!fs::is_symlink(src.path())) fs::permissions(src.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!fs::is_symlink(src.path()))
+      fs::permissions(src.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     if (fs::is_symlink(src.path())) {
       fs::remove(src.path(), ec);
       fs::rename(src.path() + ".real", src.path(), ec);
@@ -140,22 +146,28 @@ TEST(LxdbReplace, OnlyADatabaseThatLxdbMadeOrOneOfDatabaseFilesIsReplaced) {
          std::ofstream(o + "/thesis.txt") << "x";
          std::ofstream(o + "/noun.idx");
        },
-       false, {"docs", "noun.idx", "thesis.txt"}},
+       false,
+       {"docs", "noun.idx", "thesis.txt"}},
       {"one foreign file among database files",
        [](const std::string& o) {
          fs::create_directories(o);
          for (const char* f : {"noun.dat", "noun.idx", "notes"}) std::ofstream(o + "/" + f) << "x";
        },
-       false, {"noun.dat", "noun.idx", "notes"}},
+       false,
+       {"noun.dat", "noun.idx", "notes"}},
       {"a directory named like a database file",
-       [](const std::string& o) { fs::create_directories(o + "/noun.dat"); }, false, {"noun.dat"}},
+       [](const std::string& o) { fs::create_directories(o + "/noun.dat"); },
+       false,
+       {"noun.dat"}},
       {"a regular file", [](const std::string& o) { std::ofstream(o) << "x"; }, false, {}},
       {"nothing but database files, no stamp",
        [](const std::string& o) {
          fs::create_directories(o);
-         for (const char* f : {"noun.dat", "noun.idx", "sense.idx", "cousin.exc"}) std::ofstream(o + "/" + f) << "old";
+         for (const char* f : {"noun.dat", "noun.idx", "sense.idx", "cousin.exc"})
+           std::ofstream(o + "/" + f) << "old";
        },
-       true, {}},
+       true,
+       {}},
       {"an empty directory", [](const std::string& o) { fs::create_directories(o); }, true, {}},
   };
   for (const Destination& c : cases) {
@@ -205,13 +217,15 @@ TEST(LxdbReplace, AReaderHoldingTheOldDirectoryCanStillOpenItsFiles) {
   int dirfd = open(db.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dirfd, 0);
   src.write("noun.Tops", "fox.n.01: fox\n    gloss: a red hunter\n");
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), db}).status, 0);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), db}).status, 0);
   EXPECT_NE(read_file(db + "/noun.idx"), before);
   int fd = openat(dirfd, "noun.idx", O_RDONLY);
   EXPECT_GE(fd, 0) << "the version a reader resolved was removed";
   std::string held;
   char buf[4096];
-  for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) held.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;)
+    held.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(held, before);
   if (fd >= 0) close(fd);
   close(dirfd);
@@ -226,13 +240,14 @@ TEST(LxdbInterrupt, StaleTemporariesOfDeadRunsAreRemovedAndLiveOnesKept) {
   src.write("noun.Tops", kLexicon);
   std::string dead = std::to_string(dead_pid()), live = std::to_string(getpid());
   const std::string gone_new = ".db.lxdb-" + dead + ".new", gone_old = ".db.lxdb-" + dead + ".old",
-                    fresh_old = ".db.lxdb-" + std::to_string(dead_pid()) + ".old", live_new = ".db.lxdb-" + live + ".new",
-                    other = ".other.lxdb-" + dead + ".new";
+                    fresh_old = ".db.lxdb-" + std::to_string(dead_pid()) + ".old",
+                    live_new = ".db.lxdb-" + live + ".new", other = ".other.lxdb-" + dead + ".new";
   for (const std::string& name : {gone_new, gone_old, fresh_old, live_new, other}) {
     fs::create_directories(out.file(name));
     std::ofstream(out.file(name) + "/noun.dat") << "partial";
   }
-  fs::last_write_time(out.file(gone_old), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  fs::last_write_time(out.file(gone_old),
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
   ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), out.file("db")}).status, 0);
   std::vector<std::string> expected{fresh_old, live_new, other, "db"};
   std::sort(expected.begin(), expected.end());
@@ -252,7 +267,8 @@ TEST(LxdbInterrupt, SignalDuringTheWriteRemovesTheTemporaryDirectory) {
       if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
-        execl(lxdb_binary(), lxdb_binary(), "synth", db.c_str(), "--synsets", "30000", static_cast<char*>(nullptr));
+        execl(lxdb_binary(), lxdb_binary(), "synth", db.c_str(), "--synsets", "30000",
+              static_cast<char*>(nullptr));
         _exit(127);
       }
       std::string tmp = out.file(".db.lxdb-" + std::to_string(pid) + ".new");
@@ -283,9 +299,10 @@ TEST(LxdbInterrupt, SignalDuringTheWriteRemovesTheTemporaryDirectory) {
       // A signal that lands while the new version is put in place waits until
       // it is there, whole; no temporary may remain either way.
       std::vector<std::string> left = names_in(out.path());
-      bool published_whole = left == std::vector<std::string>{"db"} && fs::exists(db + "/noun.idx") &&
-                             fs::exists(db + "/.lxdb-stamp");
-      EXPECT_TRUE(left.empty() || published_whole) << "left behind: " << testing::PrintToString(left);
+      bool published_whole = left == std::vector<std::string>{"db"} &&
+                             fs::exists(db + "/noun.idx") && fs::exists(db + "/.lxdb-stamp");
+      EXPECT_TRUE(left.empty() || published_whole)
+          << "left behind: " << testing::PrintToString(left);
     }
     if (!caught) GTEST_SKIP() << "the write phase was never caught";
   }
@@ -378,11 +395,13 @@ TEST(LxdbPublish, ReadersDuringRebuildsSeeOneVersionWhole) {
         ++reads;
         bool whole = false;
         for (const auto& version : expected)
-          whole = whole || (r.out == version[c].out && r.err == version[c].err && r.status == version[c].status);
+          whole = whole || (r.out == version[c].out && r.err == version[c].err &&
+                            r.status == version[c].status);
         if (!whole && mixed++ < 3) {
           std::lock_guard<std::mutex> lock(report);
-          ADD_FAILURE() << "lx " << testing::PrintToString(commands[c]) << " saw neither version whole (status "
-                        << r.status << "):\n" << r.out << r.err;
+          ADD_FAILURE() << "lx " << testing::PrintToString(commands[c])
+                        << " saw neither version whole (status " << r.status << "):\n"
+                        << r.out << r.err;
         }
       }
     });

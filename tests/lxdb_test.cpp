@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,8 +16,8 @@
 
 #include "lexora/globals.h"
 #include "lexora/lexora.h"
-#include "lexora/search.h"
 #include "lexora/lxutil.h"
+#include "lexora/search.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +30,9 @@ namespace {
 
 // A small lexicon touching every construct of the source format.
 const std::map<std::string, std::string> kFixture = {
-    {"noun.Tops", "being.n.01: being\n"
-                  "    gloss: anything that lives\n"},
+    {"noun.Tops",
+     "being.n.01: being\n"
+     "    gloss: anything that lives\n"},
     {"noun.animal",
      "# animals\n"
      "hound.n.01: hound, Houndlet, tracking dog\n"
@@ -46,23 +47,27 @@ const std::map<std::string, std::string> kFixture = {
      "    gloss: a small hunter\n"
      "tail.n.01: tail\n"
      "    gloss: the hind part\n"},
-    {"noun.group", "pack.n.01: pack, hound[1]\n"
-                   "    gloss: hounds that hunt together\n"},
-    {"verb.motion", "trot.v.01: trot, jog along\n"
-                    "    frames: 2\n"
-                    "    frames trot: 22\n"
-                    "    gloss: run at an easy pace\n"},
-    {"adj.all", "swift.a.01: swift\n"
-                "    ! slow.a.01:slow\n"
-                "    gloss: moving fast\n"
-                "quick.s.01: quick, fleet(a)\n"
-                "    head: swift.a.01\n"
-                "    gloss: able to move fast\n"
-                "slow.a.01: slow\n"
-                "    gloss: not fast\n"},
-    {"adv.all", "swiftly.r.01: swiftly\n"
-                "    \\ swift.a.01:swift\n"
-                "    gloss: in a swift manner\n"},
+    {"noun.group",
+     "pack.n.01: pack, hound[1]\n"
+     "    gloss: hounds that hunt together\n"},
+    {"verb.motion",
+     "trot.v.01: trot, jog along\n"
+     "    frames: 2\n"
+     "    frames trot: 22\n"
+     "    gloss: run at an easy pace\n"},
+    {"adj.all",
+     "swift.a.01: swift\n"
+     "    ! slow.a.01:slow\n"
+     "    gloss: moving fast\n"
+     "quick.s.01: quick, fleet(a)\n"
+     "    head: swift.a.01\n"
+     "    gloss: able to move fast\n"
+     "slow.a.01: slow\n"
+     "    gloss: not fast\n"},
+    {"adv.all",
+     "swiftly.r.01: swiftly\n"
+     "    \\ swift.a.01:swift\n"
+     "    gloss: in a swift manner\n"},
     {"noun.exc", "tailes tail\nhoundlets houndlet\n"},
     {"verb.exc", "trotten trot\n"},
     {"cousin.tps", "being.n.01 pack.n.01\n"},
@@ -276,7 +281,8 @@ TEST(LxdbBuild, IndexLinesListTheSymbolsOfTheWordsSenses) {
   // Sorted in byte order, capitalised words lowered.
   std::vector<std::string> keys;
   for (const auto& [k, l] : noun) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"being", "cat", "hound", "houndlet", "pack", "tail", "tracking_dog"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"being", "cat", "hound", "houndlet", "pack", "tail",
+                                            "tracking_dog"}));
 }
 
 TEST(LxdbBuild, SenseIndexExceptionsAndCousinFiles) {
@@ -309,7 +315,8 @@ TEST(LxdbBuild, SenseIndexExceptionsAndCousinFiles) {
 TEST(LxdbBuild, RebuildReplacesTheDatabaseAndKeepsItOnError) {
   BuiltFixture b;
   std::string before = read_file(b.db + "/noun.idx");
-  b.src.write("noun.animal", read_file(b.src.file("noun.animal")) + "bad.n.01: bad\n    @ nowhere.n.01\n");
+  b.src.write("noun.animal",
+              read_file(b.src.file("noun.animal")) + "bad.n.01: bad\n    @ nowhere.n.01\n");
   auto r = run_program({lxdb_binary(), "build", b.src.path(), b.db});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(b.db + "/noun.idx"), before);
@@ -374,11 +381,13 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
        "noun.animal:2: gloss longer than 255 characters"},
       {"unknown lexical target word", "noun.animal", "a.n.01: ant\n    ! b.n.01:cow\nb.n.01: bee\n",
        "noun.animal:2: 'cow' is not a word of 'b.n.01'"},
-      {"lexical pointer needs a source", "noun.animal", "a.n.01: ant, emmet\n    ! b.n.01:bee\nb.n.01: bee\n",
+      {"lexical pointer needs a source", "noun.animal",
+       "a.n.01: ant, emmet\n    ! b.n.01:bee\nb.n.01: bee\n",
        "noun.animal:2: lexical pointer from a synset of several words needs 'from WORD'"},
       {"similar written by hand", "adj.all", "a.a.01: red\n    & a.a.01\n",
        "adj.all:2: similar pointers are not written by hand: use 'head: ID' in the satellite"},
-      {"satellite of a satellite", "adj.all", "h.a.01: red\ns.s.01: ruddy\n    head: h.a.01\nt.s.01: rosy\n    head: s.s.01\n",
+      {"satellite of a satellite", "adj.all",
+       "h.a.01: red\ns.s.01: ruddy\n    head: h.a.01\nt.s.01: rosy\n    head: s.s.01\n",
        "adj.all:5: head 's.s.01' is itself a satellite"},
       {"marker outside adjectives", "noun.animal", "a.n.01: ant(p)\n",
        "noun.animal:1: adjective marker on 'ant(p)' outside an adjective file"},
@@ -386,12 +395,15 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
        "noun.animal:2: verb frames outside a verb file"},
       {"bad frame number", "verb.motion", "a.v.01: go\n    frames: 36\n",
        "verb.motion:2: bad frame number '36' (1..35)"},
-      {"indented line first", "noun.animal", "   @ a.n.01\n", "noun.animal:1: indented line outside a record"},
+      {"indented line first", "noun.animal", "   @ a.n.01\n",
+       "noun.animal:1: indented line outside a record"},
       // The body of a refused first record has no record to go to.
-      {"bad id of the first record", "adj.all", "na\xc3\xafve.a.01: wet\n    gloss: not dry\n    ! x.a.01\n",
+      {"bad id of the first record", "adj.all",
+       "na\xc3\xafve.a.01: wet\n    gloss: not dry\n    ! x.a.01\n",
        "adj.all:1: bad synset id 'na\xc3\xafve.a.01' (letters, digits, '.', '_', '-')"},
       {"unknown line", "noun.animal", "a.n.01: ant\n    colour: red\n",
-       "noun.animal:2: unknown line 'colour:' (expected gloss:, head:, frames or a pointer symbol)"},
+       "noun.animal:2: unknown line 'colour:' (expected gloss:, head:, frames or a pointer "
+       "symbol)"},
       {"hypernym cycle", "noun.animal", "a.n.01: ant\n    @ b.n.01\nb.n.01: bee\n    @ a.n.01\n",
        "noun.animal:3: hypernym cycle through 'a.n.01'"},
       {"hyponym cycle", "noun.animal", "a.n.01: ant\n    ~ b.n.01\nb.n.01: bee\n    ~ a.n.01\n",
@@ -401,17 +413,22 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
        "noun.animal:6: hypernym cycle through 'a.n.01'"},
       {"NUL in a gloss", "noun.animal", bytes("a.n.01: ant\n    gloss: a small\0 insect\n"),
        "noun.animal:2: control character 0x00 in the line"},
-      {"NUL in a word", "noun.animal", bytes("a.n.01: a\0nt\n"), "noun.animal:1: control character 0x00 in the line"},
+      {"NUL in a word", "noun.animal", bytes("a.n.01: a\0nt\n"),
+       "noun.animal:1: control character 0x00 in the line"},
       {"escape in a gloss", "noun.animal", "a.n.01: ant\n    gloss: red \x1b[31m insect\n",
        "noun.animal:2: control character 0x1b in the line"},
-      {"DEL in a word", "noun.animal", "a.n.01: an\x7ft\n", "noun.animal:1: control character 0x7f in the line"},
-      {"percent sign in a lemma", "noun.animal", "a.n.01: ant%1\n", "noun.animal:1: word 'ant%1' holds one of , ( ) [ ] : %"},
+      {"DEL in a word", "noun.animal", "a.n.01: an\x7ft\n",
+       "noun.animal:1: control character 0x7f in the line"},
+      {"percent sign in a lemma", "noun.animal", "a.n.01: ant%1\n",
+       "noun.animal:1: word 'ant%1' holds one of , ( ) [ ] : %"},
       {"exception without base", "noun.exc", "geese\n",
        "noun.exc:1: exception line needs an inflected form and at least one base form"},
       {"exception twice", "noun.exc", "geese goose\ngeese gander\n",
        "noun.exc:2: inflected form 'geese' already listed at line 1"},
-      {"cousin pair with a verb", "cousin.tps", "x.n.01 y.v.01\n", "cousin.tps:1: 'y.v.01' is not a noun synset"},
-      {"unknown source file", "nouns.animal", "a.n.01: ant\n", "nouns.animal: unknown source file name"},
+      {"cousin pair with a verb", "cousin.tps", "x.n.01 y.v.01\n",
+       "cousin.tps:1: 'y.v.01' is not a noun synset"},
+      {"unknown source file", "nouns.animal", "a.n.01: ant\n",
+       "nouns.animal: unknown source file name"},
       {"too many senses in one file", "noun.animal", many_senses,
        "noun.animal:17: more than 16 senses of 'same' in one lexicographer file"},
   };
@@ -428,8 +445,9 @@ TEST(LxdbBuild, BadSourcesAreReportedWithFileAndLine) {
     auto r = run_program({lxdb_binary(), "build", src.path(), db});
     EXPECT_EQ(r.status, 1);
     auto err = lines_of(r.err);
-    EXPECT_NE(std::find(err.begin(), err.end(), expected), err.end()) << "expected: " << expected << "\ngot:\n"
-                                                                         << r.err;
+    EXPECT_NE(std::find(err.begin(), err.end(), expected), err.end())
+        << "expected: " << expected << "\ngot:\n"
+        << r.err;
     EXPECT_FALSE(fs::exists(db));
     EXPECT_TRUE(fs::is_empty(out.path())) << "a half-written directory was left";
   }
@@ -448,7 +466,8 @@ TEST(LxdbBuild, DataLineOverTheLimitIsRefused) {
   src.write("noun.Tops", text + "\n" + parts);
   auto r = run_program({lxdb_binary(), "build", src.path(), out.file("db")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(src.path() + "/noun.Tops:1: data line of 'big.n.01' is "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(src.path() + "/noun.Tops:1: data line of 'big.n.01' is "), std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("longer than 15359"), std::string::npos);
 }
 
@@ -458,7 +477,8 @@ TEST(LxdbBuild, UnknownExceptionBaseIsOnlyAWarning) {
   src.write("noun.exc", "geese goose\nmice mouse\n");
   auto r = run_program({lxdb_binary(), "build", src.path(), out.file("db")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("noun.exc:2: warning: base form 'mouse' is not a noun of the lexicon"), std::string::npos)
+  EXPECT_NE(r.err.find("noun.exc:2: warning: base form 'mouse' is not a noun of the lexicon"),
+            std::string::npos)
       << r.err;
 }
 
@@ -519,19 +539,23 @@ TEST(LxdbCheck, FindsPlantedDamage) {
        "sense number 2 but the index lists it as sense 1"},
       {"short notice", "noun.dat", [&](const std::string& t) { return t.substr(1); },
        "the notice does not end at byte 1738"},
-      {"unsorted exceptions", "noun.exc", [&](const std::string&) { return std::string("tailes tail\nhoundlets houndlet\n"); },
+      {"unsorted exceptions", "noun.exc",
+       [&](const std::string&) { return std::string("tailes tail\nhoundlets houndlet\n"); },
        "noun.exc:2: 'houndlets' out of order (not after 'tailes')"},
       // One hexadecimal digit holds a lexical id; "10" (16) is more than the
       // sense key's two decimal digits were ever given by the writer.
       {"lexical id of two hexadecimal digits", "noun.dat",
-       [&](const std::string& t) { return replace_once(t, " cat 0 ", " cat 10 "); }, "bad lexical id '10'"},
-      {"cousin top not a synset", "cousin.tps", [&](const std::string&) { return std::string("00000001 00000002\n"); },
+       [&](const std::string& t) { return replace_once(t, " cat 0 ", " cat 10 "); },
+       "bad lexical id '10'"},
+      {"cousin top not a synset", "cousin.tps",
+       [&](const std::string&) { return std::string("00000001 00000002\n"); },
        "cousin.tps:1: offset 00000001 is not a noun synset"},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.name);
     TempDir copy;
-    for (const auto& e : fs::directory_iterator(b.db)) fs::copy_file(e.path(), copy.file(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(b.db))
+      fs::copy_file(e.path(), copy.file(e.path().filename()));
     std::string path = copy.file(d.file);
     std::string damaged = d.edit(read_file(path));
     ASSERT_NE(damaged, read_file(path));
@@ -563,8 +587,10 @@ TEST(LxdbCheck, FindsAMissingInversePointer) {
 // A copy of a built database with `edit` applied to one of its files.
 struct EditedCopy {
   TempDir dir;
-  EditedCopy(const std::string& db, const std::string& file, const std::function<std::string(std::string)>& edit) {
-    for (const auto& e : fs::directory_iterator(db)) fs::copy_file(e.path(), dir.file(e.path().filename()));
+  EditedCopy(const std::string& db, const std::string& file,
+             const std::function<std::string(std::string)>& edit) {
+    for (const auto& e : fs::directory_iterator(db))
+      fs::copy_file(e.path(), dir.file(e.path().filename()));
     std::string path = dir.file(file);
     std::string text = edit(read_file(path));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -577,7 +603,8 @@ TEST(LxdbCheck, AcceptsWhatTheFormatsAllowThoughLxdbWritesItOtherwise) {
       {"sense count is a polysemy count, not the number of offsets", "noun.idx",
        [](const std::string& t) { return replace_once(t, "\ncat n 1 ", "\ncat n 4 "); }, ""},
       {"notice lines at the head of the sense index", "sense.idx",
-       [](const std::string& t) { return "  a notice of the sense index\n  in two lines\n" + t; }, ""},
+       [](const std::string& t) { return "  a notice of the sense index\n  in two lines\n" + t; },
+       ""},
       {"notice lines at the head of an exception list", "noun.exc",
        [](const std::string& t) { return "  irregular nouns\n" + t; }, ""},
   };
@@ -594,7 +621,8 @@ TEST(LxdbCheck, APointerSymbolIsCreditedToEveryWordThatLowersToTheLemma) {
   // to hold "kairnmeft" and "Kairnmeft" (same length, offsets stay), the
   // antonym leaving from the first. The index line of the lemma lists '!'.
   TempDir src, out;
-  src.write("noun.Tops", "k.n.01: kairnmefu, Kairnmeft\n    ! o.n.01:other from kairnmefu\no.n.01: other\n");
+  src.write("noun.Tops",
+            "k.n.01: kairnmefu, Kairnmeft\n    ! o.n.01:other from kairnmefu\no.n.01: other\n");
   std::string db = out.file("db");
   ASSERT_EQ(run_program({lxdb_binary(), "build", src.path(), db}).status, 0);
   auto drop_lines = [](const std::string& t, const std::string& start) {
@@ -637,9 +665,13 @@ TEST(LxdbCheck, ACycleOfHyponymPointersIsFound) {
 
 TEST(LxdbCheck, MessagesNameFilesByThePathGivenAndAMissingDirectoryIsOneLine) {
   BuiltFixture b;
-  EditedCopy copy(b.db, "noun.exc", [](const std::string&) { return std::string("tailes tail\nhoundlets houndlet\n"); });
+  EditedCopy copy(b.db, "noun.exc", [](const std::string&) {
+    return std::string("tailes tail\nhoundlets houndlet\n");
+  });
   auto r = run_program({lxdb_binary(), "check", copy.dir.path()});
-  EXPECT_NE(r.out.find(copy.dir.path() + "/noun.exc:2: 'houndlets' out of order"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(copy.dir.path() + "/noun.exc:2: 'houndlets' out of order"),
+            std::string::npos)
+      << r.out;
 
   auto missing = run_program({lxdb_binary(), "check", "/nonexistent/db"});
   EXPECT_EQ(missing.status, 1);
@@ -655,7 +687,9 @@ TEST(LxdbCheck, MissingFilesAndGarbageDoNotCrash) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("verb.dat: missing or unreadable"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("cousin.exc: missing or unreadable"), std::string::npos);
-  EXPECT_NE(r.out.find("noun.idx:4: index line of 20000 bytes, longer than 8191"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("noun.idx:4: index line of 20000 bytes, longer than 8191"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(LxdbCheck, SpecialFilesAreReportedWithoutBlockingOrReadingForever) {
@@ -666,8 +700,10 @@ TEST(LxdbCheck, SpecialFilesAreReportedWithoutBlockingOrReadingForever) {
     std::string reason;
   };
   const std::vector<Special> cases = {
-      {"sense.idx", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
-      {"noun.exc", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"sense.idx", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"noun.exc", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+       "not a regular file"},
       {"noun.idx", [](const std::string& p) { fs::create_directory(p); }, "is a directory"},
   };
   for (const Special& c : cases) {
@@ -678,7 +714,8 @@ TEST(LxdbCheck, SpecialFilesAreReportedWithoutBlockingOrReadingForever) {
     c.make(copy.file(c.file));
     auto r = run_program({lxdb_binary(), "check", copy.path()}, {}, 20);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(copy.file(c.file) + ": missing or unreadable: " + c.reason + "\n"), std::string::npos)
+    EXPECT_NE(r.out.find(copy.file(c.file) + ": missing or unreadable: " + c.reason + "\n"),
+              std::string::npos)
         << r.out;
   }
 }
@@ -719,7 +756,8 @@ TEST(LxdbSynth, SmallDatabaseIsDeterministicAndPassesCheck) {
 TEST(LxdbSynth, NounHierarchyIsDeepUnderAFewRoots) {
   TempDir out;
   std::string db = out.file("db");
-  ASSERT_EQ(run_program({lxdb_binary(), "synth", db, "--seed", "2", "--synsets", "20000"}).status, 0);
+  ASSERT_EQ(run_program({lxdb_binary(), "synth", db, "--seed", "2", "--synsets", "20000"}).status,
+            0);
   ASSERT_EQ(testing_support::open_database(db), 0);
   // Walk up from every noun synset along first hypernyms.
   std::vector<long> offsets;
@@ -783,10 +821,13 @@ TEST(LxdbCommandLine, WrongArgumentsGiveUsageAndStatus2) {
     EXPECT_NE(r.err.find("usage: lxdb build SOURCE_DIR OUT_DIR"), std::string::npos);
   }
   auto unknown = run_program({lxdb_binary(), "frobnicate"});
-  EXPECT_EQ(unknown.err.rfind("lxdb: unknown command 'frobnicate'\nusage: lxdb build", 0), 0u) << unknown.err;
-  auto missing = run_program({lxdb_binary(), "build", "/nonexistent/lexicon", "/tmp/never-written"});
+  EXPECT_EQ(unknown.err.rfind("lxdb: unknown command 'frobnicate'\nusage: lxdb build", 0), 0u)
+      << unknown.err;
+  auto missing =
+      run_program({lxdb_binary(), "build", "/nonexistent/lexicon", "/tmp/never-written"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("/nonexistent/lexicon: cannot read: No such file or directory"), std::string::npos)
+  EXPECT_NE(missing.err.find("/nonexistent/lexicon: cannot read: No such file or directory"),
+            std::string::npos)
       << missing.err;
   EXPECT_FALSE(fs::exists("/tmp/never-written"));
 }

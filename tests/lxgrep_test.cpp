@@ -16,9 +16,9 @@
 
 namespace {
 
-using testing_support::TempDir;
 using testing_support::read_file;
 using testing_support::set_stopsearch;
+using testing_support::TempDir;
 
 // A small index: a header line that begins with blanks, then entries.
 const char kIndex[] =
@@ -89,7 +89,7 @@ TEST(CutAndTr, FieldsInPlace) {
     const char* field;
   };
   const Case cases[] = {
-      {"dog n 3", 1, "dog"}, {"dog n 3", 2, "n"}, {"dog n 3", 3, "3"}, {"dog n 3", 4, ""},
+      {"dog n 3", 1, "dog"}, {"dog n 3", 2, "n"}, {"dog n 3", 3, "3"},  {"dog n 3", 4, ""},
       {"dog", 1, "dog"},     {" dog n", 1, ""},   {" dog n", 2, "dog"}, {"", 1, ""},
       {"a  b", 2, ""},       {"a  b", 3, "b"},
   };
@@ -143,7 +143,8 @@ TEST(DoGrep, LongLinesAreReadInPieces) {
   // A first field longer than a piece is cut to 511 characters.
   std::string longword(600, 'q');
   dir.write("idx2", longword + " n 1 0 1 0 5\n");
-  EXPECT_EQ(grep_file("q", dir.file("idx2")), std::string(511, 'q') + "\n" + std::string(88, 'q') + "\n");
+  EXPECT_EQ(grep_file("q", dir.file("idx2")),
+            std::string(511, 'q') + "\n" + std::string(88, 'q') + "\n");
 }
 
 TEST(DoGrep, EmptyFileAndNullArguments) {
@@ -194,16 +195,18 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
   }
   content += std::string(512, 's') + "\n" + std::string(1024, '-') + "\n";  // then empty pieces
   content += std::string("do") + '\0' + "g_x n 1\n";  // a NUL ends the field's text
-  content += "   \n\n-dog- n\nlast_dog";          // no newline at the end
+  content += "   \n\n-dog- n\nlast_dog";              // no newline at the end
   TempDir dir;
   dir.write("idx", content);
   // Plain strings; patterns whose every match begins with a text at the
   // field's start, holds one literal or one of several, or begins with one
   // of a few bytes; strings with blanks or underscores (which no field holds).
-  for (const char* word : {"dog", "", "o", "d", "og", "a", "dog s", "s_a", "s ", "-", "--", " ", "dog-",
-                           "-dog", "d.g", "[ds]o", "g$", "^", "x*", "a|d", "(", "og\\>", "\\<do", "^do",
-                           "^g o", "do|og", "xa|ay|s-", "d.*g", "o.*o.*s", "[xy]+", "[xy][ds]", "^[ds]",
-                           "^.o", "a_", "g o|d_", "^(dog|dogs) ", "x?y", "(s|a)+d"}) {
+  for (const char* word :
+       {"dog",  "",        "o",     "d",        "og",    "a",   "dog s", "s_a",    "s ",
+        "-",    "--",      " ",     "dog-",     "-dog",  "d.g", "[ds]o", "g$",     "^",
+        "x*",   "a|d",     "(",     "og\\>",    "\\<do", "^do", "^g o",  "do|og",  "xa|ay|s-",
+        "d.*g", "o.*o.*s", "[xy]+", "[xy][ds]", "^[ds]", "^.o", "a_",    "g o|d_", "^(dog|dogs) ",
+        "x?y",  "(s|a)+d"}) {
     std::string expected = reference_grep(word, dir.file("idx"));
     EXPECT_EQ(grep_file(word, dir.file("idx")), expected) << "word '" << word << "'";
   }
@@ -214,7 +217,8 @@ TEST(DoGrep, SameAsTheLineByLineScanOnAMixedFile) {
   dir.write("long", endless + "\ndog_x n 1\n" + std::string(600000, 'd') + "og\n\ndog");
   for (const char* file : {"endless", "long"})
     for (const char* word : {"dog", "x", "g x", "b-", "^dog_x", "og|x a"})
-      EXPECT_EQ(grep_file(word, dir.file(file)), reference_grep(word, dir.file(file))) << file << " " << word;
+      EXPECT_EQ(grep_file(word, dir.file(file)), reference_grep(word, dir.file(file)))
+          << file << " " << word;
 }
 
 TEST(DoGrep, PollsStopsearchAfterEveryLine) {

@@ -16,9 +16,7 @@ struct Entry {
 
 std::string help(Entry e) { return helptext[e.pos][e.j]; }
 
-std::string name(Entry e) {
-  return std::string(partnames[e.pos]) + " " + std::to_string(e.j);
-}
+std::string name(Entry e) { return std::string(partnames[e.pos]) + " " + std::to_string(e.j); }
 
 std::vector<Entry> all_entries() {
   std::vector<Entry> all;
@@ -236,8 +234,10 @@ TEST(HelpTables, ParagraphsInOrder) {
       ASSERT_LT(at, paras.size()) << "missing or out of order: " << want;
       ++at;
     }
-    if (c.ends_with_last) EXPECT_EQ(at, paras.size());
-    else EXPECT_LT(at, paras.size()) << "no closing paragraph after the definitions";
+    if (c.ends_with_last)
+      EXPECT_EQ(at, paras.size());
+    else
+      EXPECT_LT(at, paras.size()) << "no closing paragraph after the definitions";
   }
 }
 

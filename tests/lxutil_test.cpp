@@ -14,9 +14,9 @@ TEST(StringHelpers, CntwordsCountsSeparatorRuns) {
     char separator;
     int words;
   } cases[] = {
-      {"", '_', 1},        {"dog", '_', 1},     {"look_up", '_', 2}, {"a  b", '_', 2},
-      {"_a", '_', 2},      {"a_", '_', 2},      {"a-b", '-', 2},     {"a-b", '_', 1},
-      {"a_-_b", '-', 2},   {"a b_c-d", '-', 4}, {"___", '_', 2},
+      {"", '_', 1},      {"dog", '_', 1},     {"look_up", '_', 2}, {"a  b", '_', 2},
+      {"_a", '_', 2},    {"a_", '_', 2},      {"a-b", '-', 2},     {"a-b", '_', 1},
+      {"a_-_b", '-', 2}, {"a b_c-d", '-', 4}, {"___", '_', 2},
   };
   for (const Case& c : cases) EXPECT_EQ(cntwords(c.text, c.separator), c.words) << c.text;
 }
@@ -34,7 +34,7 @@ TEST(StringHelpers, LoweringAndSubstitution) {
   EXPECT_STREQ(strsubst(g, '_', ' '), " a  b ");
   char h[] = "ab";
   EXPECT_STREQ(strsubst(h, '\0', 'x'), "ab");  // the terminator is no character of the text
-  char e[] = "\xC9T\xE9";  // bytes above 127 stay as they are
+  char e[] = "\xC9T\xE9";                      // bytes above 127 stay as they are
   EXPECT_STREQ(strtolower(e), "\xC9t\xE9");
   char f[] = "(p)";
   EXPECT_STREQ(strtolower(f), "");

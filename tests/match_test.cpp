@@ -23,7 +23,8 @@ using lexora::MatchResult;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-std::unique_ptr<Database> Build(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+std::unique_ptr<Database> Build(const TempDir& dir,
+                                const std::vector<std::pair<std::string, std::string>>& files) {
   for (const auto& [name, text] : files) dir.write("src/" + name, text);
   RunResult r = testing_support::run_program(
       {testing_support::lxdb_binary(), "build", dir.file("src"), dir.file("db")});
@@ -36,30 +37,31 @@ std::unique_ptr<Database> Build(const TempDir& dir, const std::vector<std::pair<
 
 const Database& fixture() {
   static TempDir dir;
-  static std::unique_ptr<Database> db = Build(
-      dir, {{"noun.food",
-             "cafe.n.01: café, coffee shop\n    gloss: a small place that serves drinks\n"
-             "cafe.n.02: cafe\n    gloss: a second spelling kept on purpose\n"
-             "caff.n.01: cafeteria\n    gloss: a room where people serve themselves\n"
-             "dogs.n.01: hot dog, frankfurter bun\n    gloss: a sausage in a roll\n"
-             "caff.n.02: caff\n    gloss: a plain place to eat\n"},
-            {"noun.artifact", "dg.n.01: DG\n    gloss: two letters\n"},
-            {"noun.animal",
-             "dog.n.01: dog\n    gloss: a barking pet\n"
-             "dogma.n.01: dogma\n    gloss: a belief held firmly\n"
-             "dd.n.01: dog days\n    gloss: the hottest weeks\n"
-             "dps.n.01: dog-and-pony show\n    gloss: a show put on to impress\n"
-             "god.n.01: god\n    gloss: a being worshipped\n"
-             "go.n.01: go\n    gloss: a board game\n"},
-            {"noun.person",
-             "rob.n.01: Robert, Rupert\n    gloss: two names that sound alike\n"
-             "ash.n.01: Ashcraft, Tymczak\n    gloss: names for the sound code\n"
-             "nai.n.01: naïve person\n    gloss: one who trusts too readily\n"
-             "pf.n.01: Pfister\n    gloss: a name with two letters of one code\n"}});
+  static std::unique_ptr<Database> db =
+      Build(dir, {{"noun.food",
+                   "cafe.n.01: café, coffee shop\n    gloss: a small place that serves drinks\n"
+                   "cafe.n.02: cafe\n    gloss: a second spelling kept on purpose\n"
+                   "caff.n.01: cafeteria\n    gloss: a room where people serve themselves\n"
+                   "dogs.n.01: hot dog, frankfurter bun\n    gloss: a sausage in a roll\n"
+                   "caff.n.02: caff\n    gloss: a plain place to eat\n"},
+                  {"noun.artifact", "dg.n.01: DG\n    gloss: two letters\n"},
+                  {"noun.animal",
+                   "dog.n.01: dog\n    gloss: a barking pet\n"
+                   "dogma.n.01: dogma\n    gloss: a belief held firmly\n"
+                   "dd.n.01: dog days\n    gloss: the hottest weeks\n"
+                   "dps.n.01: dog-and-pony show\n    gloss: a show put on to impress\n"
+                   "god.n.01: god\n    gloss: a being worshipped\n"
+                   "go.n.01: go\n    gloss: a board game\n"},
+                  {"noun.person",
+                   "rob.n.01: Robert, Rupert\n    gloss: two names that sound alike\n"
+                   "ash.n.01: Ashcraft, Tymczak\n    gloss: names for the sound code\n"
+                   "nai.n.01: naïve person\n    gloss: one who trusts too readily\n"
+                   "pf.n.01: Pfister\n    gloss: a name with two letters of one code\n"}});
   return *db;
 }
 
-std::vector<std::string> Matches(std::string_view strategy, std::string_view query, std::size_t limit = 1000) {
+std::vector<std::string> Matches(std::string_view strategy, std::string_view query,
+                                 std::size_t limit = 1000) {
   MatchResult r = fixture().Match(strategy, query, limit);
   EXPECT_EQ(r.status, MatchResult::Status::kOk) << strategy << " " << query << ": " << r.error;
   EXPECT_EQ(r.total, r.matches.size());
@@ -87,7 +89,7 @@ TEST(Match, StrategyTable) {
       {"re", "^dog.*s$", {"dog days"}},  // read from the range of "dog" only
       {"re", "^DOG(-| )", {"dog-and-pony show", "dog days"}},
       {"re", "^caf.$", {"cafe", "caff", "café"}},  // '.' is a character, not a byte
-      {"re", "^do?g$", {"dg", "dog"}},              // the letter repeated is no part of the prefix
+      {"re", "^do?g$", {"dg", "dog"}},             // the letter repeated is no part of the prefix
       {"re", "^c\\.?a", {"cafe", "cafeteria", "caff", "café"}},
       {"re", "o[gn]", {"dog", "dog-and-pony show", "dog days", "dogma", "hot dog", "naïve person"}},
       {"re", "^na[^a-z]ve", {"naïve person"}},
@@ -109,7 +111,8 @@ TEST(Match, StrategyTable) {
       {"last", "dog", {"dog", "hot dog"}},
       {"last", "shop", {"coffee shop"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Matches(c.strategy, c.query), c.expect) << c.strategy << " " << c.query;
+  for (const Case& c : cases)
+    EXPECT_EQ(Matches(c.strategy, c.query), c.expect) << c.strategy << " " << c.query;
 }
 
 TEST(Match, LimitKeepsTheFirstInIndexOrderAndCountsAll) {
@@ -121,7 +124,7 @@ TEST(Match, LimitKeepsTheFirstInIndexOrderAndCountsAll) {
 
 TEST(Match, Soundex) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Robert", "R163"}, {"Rupert", "R163"}, {"Rubin", "R150"},  {"Ashcraft", "A261"},
+      {"Robert", "R163"},  {"Rupert", "R163"},  {"Rubin", "R150"},    {"Ashcraft", "A261"},
       {"Tymczak", "T522"}, {"Pfister", "P236"}, {"Honeyman", "H555"}, {"Lee", "L000"},
       {"Éclair", "E246"},  {"-", ""},
   };
@@ -162,9 +165,9 @@ TEST(Match, LevAgainstScan) {
     const std::string& w = all[i];
     queries.push_back(w);
     if (w.size() > 2) {
-      queries.push_back(w.substr(1));                                   // dropped
+      queries.push_back(w.substr(1));                                                     // dropped
       queries.push_back(w.substr(0, 1) + w.substr(2, 1) + w.substr(1, 1) + w.substr(3));  // swapped
-      queries.push_back(w.substr(0, 2) + "x" + w.substr(2));            // inserted
+      queries.push_back(w.substr(0, 2) + "x" + w.substr(2));  // inserted
     }
   }
   for (const std::string& q : queries) {
@@ -179,11 +182,13 @@ TEST(Match, LevAgainstScan) {
 // Threads that meet a session's first match share one table, built once.
 TEST(Match, ThreadsShareOneTableBuiltOnFirstUse) {
   TempDir dir;
-  auto db = Build(dir, {{"noun.animal", "dog.n.01: dog\n    gloss: a pet\ngod.n.01: god\n    gloss: a being\n"}});
+  auto db = Build(dir, {{"noun.animal",
+                         "dog.n.01: dog\n    gloss: a pet\ngod.n.01: god\n    gloss: a being\n"}});
   std::vector<std::vector<std::string>> results(8);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < results.size(); ++i)
-    threads.emplace_back([&, i] { results[i] = db->Match(i % 2 ? "lev" : "soundex", "dgo", 10).matches; });
+    threads.emplace_back(
+        [&, i] { results[i] = db->Match(i % 2 ? "lev" : "soundex", "dgo", 10).matches; });
   for (auto& t : threads) t.join();
   for (std::size_t i = 0; i < results.size(); ++i)
     EXPECT_EQ(results[i], std::vector<std::string>{"dog"}) << i;  // a swap; the same sound
@@ -207,8 +212,9 @@ TEST(FoldedLemmas, EveryLemmaOnceByFoldedFormThenIndexOrder) {
 
   const std::size_t cafe = view.lower_bound("cafe");
   ASSERT_LT(cafe + 1, view.size());
-  EXPECT_EQ(std::vector<std::string>({std::string(view.shown(cafe)), std::string(view.shown(cafe + 1))}),
-            Matches("exact", "CAFÉ"));
+  EXPECT_EQ(
+      std::vector<std::string>({std::string(view.shown(cafe)), std::string(view.shown(cafe + 1))}),
+      Matches("exact", "CAFÉ"));
   EXPECT_EQ(view.folded(view.lower_bound("caf")), "cafe");
   EXPECT_EQ(view.lower_bound("\xff"), view.size());
   EXPECT_EQ(view.lower_bound(""), 0u);
@@ -225,7 +231,8 @@ TEST(Match, FirstUsesFromEveryQueryShareTheLemmas) {
   RunResult r = testing_support::run_program(
       {testing_support::lxdb_binary(), "build", dir.file("src"), dir.file("db")});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::filesystem::remove(dir.file("db/") + lexora::kSuggestIndexFileName);  // the trie built here too
+  std::filesystem::remove(dir.file("db/") +
+                          lexora::kSuggestIndexFileName);  // the trie built here too
   std::string error;
   auto db = Database::Open(dir.file("db"), &error);
   ASSERT_NE(db, nullptr) << error;

@@ -26,8 +26,10 @@ void write_lexicon(const TempDir& src) {
             "    gloss: a tame animal kept as a pet or to guard a house\n"
             "goose.n.01: goose\n"
             "    gloss: a large water bird with a long neck that honks\n"
-            "long.n.01: " + kLongLemma + "\n"
-            "    gloss: a made-up creature with a very long name\n");
+            "long.n.01: " +
+                kLongLemma +
+                "\n"
+                "    gloss: a made-up creature with a very long name\n");
   src.write("noun.artifact",
             "box.n.01: box\n"
             "    gloss: a container with flat sides and a lid\n"
@@ -112,8 +114,8 @@ class MorphTest : public ::testing::Test {
     out_ = std::make_unique<TempDir>();
     write_lexicon(*src_);
     db_ = out_->file("db");
-    auto r = testing_support::run_program(
-        {testing_support::lxdb_binary(), "build", src_->path(), db_});
+    auto r =
+        testing_support::run_program({testing_support::lxdb_binary(), "build", src_->path(), db_});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
   static void TearDownTestSuite() {
@@ -161,11 +163,11 @@ TEST_F(MorphTest, FirstCallAndContinuations) {
       {"later", ADJ, {"late"}},
       {"nicest", ADJ, {"nice"}},
       {"spoonsful", NOUN, {"spoonful"}},
-      {"faster", ADV, {}},   // adverbs have no ending rules
-      {"glass", NOUN, {}},   // "ss" is never detached
-      {"as", NOUN, {}},      // nor is anything from a two-letter noun
-      {"cats", NOUN, {}},    // cat is not in the index
-      {"dog", NOUN, {}},     // already a base form
+      {"faster", ADV, {}},  // adverbs have no ending rules
+      {"glass", NOUN, {}},  // "ss" is never detached
+      {"as", NOUN, {}},     // nor is anything from a two-letter noun
+      {"cats", NOUN, {}},   // cat is not in the index
+      {"dog", NOUN, {}},    // already a base form
       // verb phrases with a preposition
       {"looked_up", VERB, {"look_up"}},
       {"went_up", VERB, {"go_up"}},
@@ -182,8 +184,7 @@ TEST_F(MorphTest, FirstCallAndContinuations) {
       {"", NOUN, {}},
       {"dogs", 0, {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(forms(c.word, c.pos), c.want) << c.word << " / " << c.pos;
+  for (const auto& c : cases) EXPECT_EQ(forms(c.word, c.pos), c.want) << c.word << " / " << c.pos;
 }
 
 TEST_F(MorphTest, NewFirstCallAbandonsTheIteration) {
@@ -249,9 +250,9 @@ TEST_F(MorphTest, ExceptionLinesAreReadSafely) {
             "axes axe axis\n"
             "bare\n"
             "geese goose\n" +
-            many + "\n" +
-            "spaced   one    two  \n"
-            "zebras zebra");  // the last line has no newline
+                many + "\n" +
+                "spaced   one    two  \n"
+                "zebras zebra");  // the last line has no newline
   ASSERT_EQ(testing_support::open_database(dir), 0);
 
   std::vector<std::string> got = forms("manyforms", NOUN);
@@ -282,8 +283,8 @@ TEST_F(MorphTest, MissingExceptionFile) {
   EXPECT_EQ(rc, -1);
   EXPECT_EQ(err, "Error in opening exception file(" + dir + "/verb.exc)\n\n");
 
-  EXPECT_EQ(forms("went", VERB), std::vector<std::string>{});       // no verb list
-  EXPECT_EQ(forms("goes", VERB), std::vector<std::string>{"go"});   // rules still work
+  EXPECT_EQ(forms("went", VERB), std::vector<std::string>{});          // no verb list
+  EXPECT_EQ(forms("goes", VERB), std::vector<std::string>{"go"});      // rules still work
   EXPECT_EQ(forms("geese", NOUN), std::vector<std::string>{"goose"});  // other lists used
   EXPECT_EQ(forms("best", ADV), std::vector<std::string>{"well"});
 

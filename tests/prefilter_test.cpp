@@ -16,15 +16,17 @@
 
 namespace {
 
-using lexora::rx::Prefilter;
 using lexora::rx::derive_prefilter;
+using lexora::rx::Prefilter;
 
 struct FreeRegexp {
   void operator()(regexp* r) const { std::free(r); }
 };
 using Regexp = std::unique_ptr<regexp, FreeRegexp>;
 
-std::string wrap(const std::string& p) { return "(^" + p + ")|(" + p + "[ ]*$)|([- ]+" + p + "[- ]+)"; }
+std::string wrap(const std::string& p) {
+  return "(^" + p + ")|(" + p + "[ ]*$)|([- ]+" + p + "[- ]+)";
+}
 
 TEST(Prefilter, FactsOfCommonShapes) {
   struct Case {
@@ -83,14 +85,16 @@ TEST(Prefilter, EveryMatchHasTheClaimedFacts) {
   int checked = 0;
   for (int i = 0; i < 40000; ++i) {
     std::string pat;
-    for (int k = static_cast<int>(rng() % 10); k >= 0; --k) pat += pat_chars[rng() % (sizeof pat_chars - 1)];
+    for (int k = static_cast<int>(rng() % 10); k >= 0; --k)
+      pat += pat_chars[rng() % (sizeof pat_chars - 1)];
     if (rng() % 2) pat = wrap(pat);
     Regexp r(regcomp(pat.c_str()));
     if (!r) continue;
     Prefilter p = derive_prefilter(r.get());
     for (int j = 0; j < 12; ++j) {
       std::string subj;
-      for (int k = static_cast<int>(rng() % 9); k > 0; --k) subj += subj_chars[rng() % (sizeof subj_chars - 1)];
+      for (int k = static_cast<int>(rng() % 9); k > 0; --k)
+        subj += subj_chars[rng() % (sizeof subj_chars - 1)];
       const char* s = subj.c_str();
       if (regexec(r.get(), s) != 1) continue;
       ++checked;

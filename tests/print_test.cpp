@@ -64,7 +64,8 @@ class Printing : public testing::Test {
          "opening.n.02: Gate, swing panel\n"},
     };
     for (const auto& [name, text] : files) db_->write("src/" + name, text);
-    auto r = run_program({testing_support::lxdb_binary(), "build", db_->file("src"), db_->file("db")});
+    auto r =
+        run_program({testing_support::lxdb_binary(), "build", db_->file("src"), db_->file("db")});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_EQ(testing_support::open_database(db_->file("db")), 0);
   }
@@ -102,8 +103,8 @@ TEST(Deadjify, CutsAtTheFirstParenthesisAndRecordsTheMarker) {
     const char* out;
     int marker;
   } cases[] = {
-      {"big(a)", "big", 1}, {"big(ip)", "big", 2}, {"big(p)", "big", 3},  {"x(y)", "x", 0},
-      {"plain", "plain", 0}, {"(a)", "", 1},      {"odd(i", "odd", 0},    {"a(p)(a)", "a", 3},
+      {"big(a)", "big", 1},  {"big(ip)", "big", 2}, {"big(p)", "big", 3}, {"x(y)", "x", 0},
+      {"plain", "plain", 0}, {"(a)", "", 1},        {"odd(i", "odd", 0},  {"a(p)(a)", "a", 3},
   };
   for (const Case& c : cases) {
     std::string w = c.in;

@@ -130,22 +130,20 @@ TEST_P(CompileErrors, NullResultAndItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, CompileErrors,
-    ::testing::Values(ErrorCase{"a**", "nested *?+"}, ErrorCase{"a*?", "nested *?+"},
-                      ErrorCase{"a+*", "nested *?+"}, ErrorCase{"(ab)*+", "nested *?+"},
-                      ErrorCase{"*a", "?+* follows nothing"}, ErrorCase{"?", "?+* follows nothing"},
-                      ErrorCase{"a|+b", "?+* follows nothing"},
-                      ErrorCase{"x(*)", "?+* follows nothing"},
-                      ErrorCase{"(^)*", "*+ operand could be empty"},
-                      ErrorCase{"^*", "*+ operand could be empty"},
-                      ErrorCase{"$+", "*+ operand could be empty"},
-                      ErrorCase{"(a|)*", "*+ operand could be empty"},
-                      ErrorCase{"[z-a]", "invalid [] range"}, ErrorCase{"[a-c-b]", "invalid [] range"},
-                      ErrorCase{"[a", "unmatched []"}, ErrorCase{"[]", "unmatched []"},
-                      ErrorCase{"[^", "unmatched []"}, ErrorCase{"ab\\", "trailing \\"},
-                      ErrorCase{"((((((((((a))))))))))", "too many ()"},
-                      ErrorCase{"()()()()()()()()()()", "too many ()"},
-                      ErrorCase{"(a", "unmatched ()"}, ErrorCase{"a)", "unmatched ()"},
-                      ErrorCase{"(a))", "unmatched ()"}, ErrorCase{"((a)", "unmatched ()"}));
+    ::testing::Values(
+        ErrorCase{"a**", "nested *?+"}, ErrorCase{"a*?", "nested *?+"},
+        ErrorCase{"a+*", "nested *?+"}, ErrorCase{"(ab)*+", "nested *?+"},
+        ErrorCase{"*a", "?+* follows nothing"}, ErrorCase{"?", "?+* follows nothing"},
+        ErrorCase{"a|+b", "?+* follows nothing"}, ErrorCase{"x(*)", "?+* follows nothing"},
+        ErrorCase{"(^)*", "*+ operand could be empty"},
+        ErrorCase{"^*", "*+ operand could be empty"}, ErrorCase{"$+", "*+ operand could be empty"},
+        ErrorCase{"(a|)*", "*+ operand could be empty"}, ErrorCase{"[z-a]", "invalid [] range"},
+        ErrorCase{"[a-c-b]", "invalid [] range"}, ErrorCase{"[a", "unmatched []"},
+        ErrorCase{"[]", "unmatched []"}, ErrorCase{"[^", "unmatched []"},
+        ErrorCase{"ab\\", "trailing \\"}, ErrorCase{"((((((((((a))))))))))", "too many ()"},
+        ErrorCase{"()()()()()()()()()()", "too many ()"}, ErrorCase{"(a", "unmatched ()"},
+        ErrorCase{"a)", "unmatched ()"}, ErrorCase{"(a))", "unmatched ()"},
+        ErrorCase{"((a)", "unmatched ()"}));
 
 TEST(Engine, NullArgumentsAndCorruptProgram) {
   ErrorLog log;
@@ -172,8 +170,8 @@ TEST(Engine, DamagedProgramsFailWithTheirText) {
   // "ab": signature, RX_ALT at 1, RX_LITERAL at 4, RX_SUCCEED at 10.
   // "a*": signature, RX_ALT at 1, RX_REPEAT0 at 4 holding RX_LITERAL at 7.
   const Case cases[] = {
-      {"ab", 6, 0, "corrupted pointers"},  // the literal loses its next node
-      {"ab", 4, 99, "memory corruption"},  // no such opcode
+      {"ab", 6, 0, "corrupted pointers"},    // the literal loses its next node
+      {"ab", 4, 99, "memory corruption"},    // no such opcode
       {"a*", 7, RX_ALT, "internal foulup"},  // a repeat of a node that is not one character
   };
   for (const Case& c : cases) {
@@ -206,8 +204,8 @@ int next_of(const char* node) {
 TEST(Engine, ByteLayoutOfALiteral) {
   Regexp r(regcomp("ab"));
   ASSERT_NE(r, nullptr);
-  const unsigned char expected[] = {156, RX_ALT, 0, 9, RX_LITERAL, 0, 6, 'a', 'b', 0,
-                                    RX_SUCCEED, 0, 0};
+  const unsigned char expected[] = {156, RX_ALT, 0, 9,          RX_LITERAL, 0, 6,
+                                    'a', 'b',    0, RX_SUCCEED, 0,          0};
   EXPECT_EQ(std::memcmp(r->program, expected, sizeof expected), 0);
 }
 
@@ -253,9 +251,9 @@ struct HintCase {
 
 TEST(Engine, SearchHints) {
   const HintCase cases[] = {
-      {"abc", 'a', false, nullptr},      {"^abc", '\0', true, nullptr},
-      {"x*hello", '\0', false, "hello"}, {"a?bc*de", '\0', false, "de"},
-      {"x*ab.cd", '\0', false, "cd"},    {"a|b", '\0', false, nullptr},
+      {"abc", 'a', false, nullptr},        {"^abc", '\0', true, nullptr},
+      {"x*hello", '\0', false, "hello"},   {"a?bc*de", '\0', false, "de"},
+      {"x*ab.cd", '\0', false, "cd"},      {"a|b", '\0', false, nullptr},
       {kDogPattern, '\0', false, nullptr}, {"(ab)*cd", '\0', false, "cd"},
   };
   for (const HintCase& c : cases) {
@@ -345,7 +343,8 @@ TEST(Engine, PathologicalPatternsAreDecidedExactly) {
     }
     ASSERT_NE(r, nullptr) << c.pattern << " " << log.last();
     const char* s = c.subject.c_str();
-    EXPECT_EQ(regexec(r.get(), s), c.start >= 0 ? 1 : 0) << c.pattern << " on " << c.subject.size() << " chars";
+    EXPECT_EQ(regexec(r.get(), s), c.start >= 0 ? 1 : 0)
+        << c.pattern << " on " << c.subject.size() << " chars";
     if (c.start >= 0) {
       EXPECT_EQ(r->startp[0] - s, c.start) << c.pattern;
       EXPECT_EQ(r->endp[0] - s, c.end) << c.pattern;
@@ -401,13 +400,15 @@ TEST(Engine, SkippingStartPositionsChangesNoResult) {
   int compiled = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string pat;
-    for (int k = static_cast<int>(rng() % 8); k >= 0; --k) pat += pat_chars[rng() % (sizeof pat_chars - 1)];
+    for (int k = static_cast<int>(rng() % 8); k >= 0; --k)
+      pat += pat_chars[rng() % (sizeof pat_chars - 1)];
     Regexp r(regcomp(pat.c_str()));
     if (!r) continue;
     ++compiled;
     for (int j = 0; j < 8; ++j) {
       std::string subj;
-      for (int k = static_cast<int>(rng() % 10); k > 0; --k) subj += subj_chars[rng() % (sizeof subj_chars - 1)];
+      for (int k = static_cast<int>(rng() % 10); k > 0; --k)
+        subj += subj_chars[rng() % (sizeof subj_chars - 1)];
       int16_t every = regexec_every_position(r.get(), subj.c_str());
       const char* s0 = r->startp[0];
       const char* e0 = r->endp[0];

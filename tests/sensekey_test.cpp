@@ -192,12 +192,12 @@ TEST_F(SenseKeyTest, WrittenVariants) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"Hound", "hound"},                 // lowered, no lookup needed
-      {"Wolfhound", "wolfhound"},         // not in the index: returned lowered
-      {"Stop_Gap", "stop-gap"},           // underscore to hyphen
-      {"jack-in_box", "jack_in_box"},     // hyphen to underscore
-      {"R.S.V.P.", "rsvp"},               // periods removed
-      {"tracking_dog", "tracking_dog"},   // as given wins
+      {"Hound", "hound"},                // lowered, no lookup needed
+      {"Wolfhound", "wolfhound"},        // not in the index: returned lowered
+      {"Stop_Gap", "stop-gap"},          // underscore to hyphen
+      {"jack-in_box", "jack_in_box"},    // hyphen to underscore
+      {"R.S.V.P.", "rsvp"},              // periods removed
+      {"tracking_dog", "tracking_dog"},  // as given wins
       {"not_there-at.all", "not_there-at.all"},
   };
   for (const Case& c : cases) {

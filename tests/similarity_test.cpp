@@ -64,16 +64,18 @@ class SimilarityTest : public ::testing::Test {
     dir_->write("src/verb.motion", kVerbs);
     dir_->write("src/adj.all", kAdjs);
     const std::string out = dir_->file("db");
-    RunResult r = testing_support::run_program({testing_support::lxdb_binary(), "build", dir_->file("src"), out});
+    RunResult r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "build", dir_->file("src"), out});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string error;
     {
       std::unique_ptr<Database> plain = Database::Open(out, &error);
       ASSERT_NE(plain, nullptr) << error;
-      for (const char* w : {"thing", "object", "living", "animal", "pet", "dog", "cat", "idea", "notion",
-                            "loop", "swirl", "eddy", "ripple"})
+      for (const char* w : {"thing", "object", "living", "animal", "pet", "dog", "cat", "idea",
+                            "notion", "loop", "swirl", "eddy", "ripple"})
         (*offsets_)[w] = plain->Lookup(w, NOUN)->offsets.at(0);
-      for (const char* w : {"move", "stroll", "dash"}) (*offsets_)[w] = plain->Lookup(w, VERB)->offsets.at(0);
+      for (const char* w : {"move", "stroll", "dash"})
+        (*offsets_)[w] = plain->Lookup(w, VERB)->offsets.at(0);
       (*offsets_)["crimson"] = plain->Lookup("crimson", ADJ)->offsets.at(0);
     }
     // The compiler refuses cycles: make them in the data file. Offsets keep
@@ -106,7 +108,9 @@ class SimilarityTest : public ::testing::Test {
   }
   static int32_t At(const std::string& w) { return offsets_->at(w); }
   static const Taxonomy& Nouns() { return *Taxonomy::Of(*db_, NOUN); }
-  static double Sim(const char* a, const char* b, Measure m) { return *Nouns().Similarity(At(a), At(b), m); }
+  static double Sim(const char* a, const char* b, Measure m) {
+    return *Nouns().Similarity(At(a), At(b), m);
+  }
   static double Ic(const char* w) { return *Nouns().InformationContent(At(w)); }
 
   static TempDir* dir_;
@@ -129,9 +133,10 @@ TEST_F(SimilarityTest, DepthsAndInformationContent) {
   // self-loop reaches only itself; the cycle and what lies below it reach no
   // synset without hypernyms, so their depth is 1 + the farthest they reach.
   const std::map<std::string, std::pair<int, int>> want = {
-      {"thing", {1, 7}}, {"object", {2, 6}}, {"living", {3, 4}}, {"animal", {4, 3}}, {"pet", {3, 2}},
-      {"dog", {4, 1}},   {"cat", {5, 1}},    {"idea", {1, 2}},   {"notion", {2, 1}}, {"loop", {1, 1}},
-      {"swirl", {2, 3}}, {"eddy", {2, 3}},   {"ripple", {3, 1}}};
+      {"thing", {1, 7}},  {"object", {2, 6}}, {"living", {3, 4}}, {"animal", {4, 3}},
+      {"pet", {3, 2}},    {"dog", {4, 1}},    {"cat", {5, 1}},    {"idea", {1, 2}},
+      {"notion", {2, 1}}, {"loop", {1, 1}},   {"swirl", {2, 3}},  {"eddy", {2, 3}},
+      {"ripple", {3, 1}}};
   for (const auto& [word, v] : want) {
     EXPECT_EQ(t.Depth(At(word)), v.first) << word;
     EXPECT_DOUBLE_EQ(Ic(word.c_str()), IcOf(v.second)) << word;
@@ -149,11 +154,27 @@ TEST_F(SimilarityTest, MeasuresOfHandMadePairs) {
   const double two_d1 = 2.0 * (5 + 1);
   const Case cases[] = {
       // Diamond and chain: animal is the only lowest common hypernym.
-      {"dog", "cat", 2, {"animal"}, 1.0 / 3, -std::log(3 / two_d1), 8.0 / 10, IcOf(3),
-       2 * IcOf(3) / (IcOf(1) + IcOf(1)), 1 / (IcOf(1) + IcOf(1) - 2 * IcOf(3))},
+      {"dog",
+       "cat",
+       2,
+       {"animal"},
+       1.0 / 3,
+       -std::log(3 / two_d1),
+       8.0 / 10,
+       IcOf(3),
+       2 * IcOf(3) / (IcOf(1) + IcOf(1)),
+       1 / (IcOf(1) + IcOf(1) - 2 * IcOf(3))},
       // The nearer way round the diamond counts: dog-pet is one step.
-      {"dog", "pet", 1, {"pet"}, 1.0 / 2, -std::log(2 / two_d1), 6.0 / 7, IcOf(2),
-       2 * IcOf(2) / (IcOf(1) + IcOf(2)), 1 / (IcOf(1) + IcOf(2) - 2 * IcOf(2))},
+      {"dog",
+       "pet",
+       1,
+       {"pet"},
+       1.0 / 2,
+       -std::log(2 / two_d1),
+       6.0 / 7,
+       IcOf(2),
+       2 * IcOf(2) / (IcOf(1) + IcOf(2)),
+       1 / (IcOf(1) + IcOf(2) - 2 * IcOf(2))},
       // Two roots: only R is common.
       {"dog", "notion", 6, {}, 1.0 / 7, -std::log(7 / two_d1), 0, 0, 0, 1 / (IcOf(1) + IcOf(1))},
       {"loop", "thing", 2, {}, 1.0 / 3, -std::log(3 / two_d1), 0, 0, 0, 1 / (IcOf(1) + IcOf(7))},
@@ -161,9 +182,26 @@ TEST_F(SimilarityTest, MeasuresOfHandMadePairs) {
       {"loop", "loop", 0, {"loop"}, 1, -std::log(1 / two_d1), 1, IcOf(1), 1, kInf},
       {"cat", "cat", 0, {"cat"}, 1, -std::log(1 / two_d1), 1, IcOf(1), 1, kInf},
       // The two-cycle: both of its synsets are lowest common hypernyms.
-      {"ripple", "swirl", 1, {"swirl", "eddy"}, 1.0 / 2, -std::log(2 / two_d1), 4.0 / 5, IcOf(3),
-       2 * IcOf(3) / (IcOf(1) + IcOf(3)), 1 / (IcOf(1) + IcOf(3) - 2 * IcOf(3))},
-      {"swirl", "eddy", 1, {"swirl", "eddy"}, 1.0 / 2, -std::log(2 / two_d1), 4.0 / 5, IcOf(3), 1, kInf},
+      {"ripple",
+       "swirl",
+       1,
+       {"swirl", "eddy"},
+       1.0 / 2,
+       -std::log(2 / two_d1),
+       4.0 / 5,
+       IcOf(3),
+       2 * IcOf(3) / (IcOf(1) + IcOf(3)),
+       1 / (IcOf(1) + IcOf(3) - 2 * IcOf(3))},
+      {"swirl",
+       "eddy",
+       1,
+       {"swirl", "eddy"},
+       1.0 / 2,
+       -std::log(2 / two_d1),
+       4.0 / 5,
+       IcOf(3),
+       1,
+       kInf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " ~ " + c.b);
@@ -202,8 +240,9 @@ TEST_F(SimilarityTest, VerbsAndPartsOfSpeechWithoutMeasures) {
   const struct {
     Measure m;
     double want;
-  } verb_cases[] = {{Measure::kPath, 1.0 / 3}, {Measure::kLch, std::log(2.0)}, {Measure::kWup, 0.5},
-                    {Measure::kRes, 0},        {Measure::kLin, 0},             {Measure::kJcn, 0.5}};
+  } verb_cases[] = {{Measure::kPath, 1.0 / 3}, {Measure::kLch, std::log(2.0)},
+                    {Measure::kWup, 0.5},      {Measure::kRes, 0},
+                    {Measure::kLin, 0},        {Measure::kJcn, 0.5}};
   for (const auto& c : verb_cases)
     EXPECT_DOUBLE_EQ(*lexora::Similarity(*db_, VERB, At("stroll"), VERB, At("dash"), c.m), c.want)
         << lexora::MeasureName(c.m);
@@ -247,7 +286,8 @@ TEST_F(SimilarityTest, AStoppedMostSimilarFindsNothingAndSaysSo) {
   EXPECT_EQ(Nouns().MostSimilar(At("dog"), Measure::kWup, 3, &go, &stopped).size(), 3u);
   EXPECT_FALSE(stopped);
 
-  std::optional<lexora::SimilarSenses> near = lexora::FindSimilar(*db_, "dog", 0, 1, Measure::kWup, 3, &stop);
+  std::optional<lexora::SimilarSenses> near =
+      lexora::FindSimilar(*db_, "dog", 0, 1, Measure::kWup, 3, &stop);
   ASSERT_TRUE(near.has_value());  // the sense is there; the search of its neighbours was stopped
   EXPECT_TRUE(near->stopped);
   EXPECT_TRUE(near->similar.empty());
@@ -259,7 +299,8 @@ TEST_F(SimilarityTest, AStoppedMostSimilarFindsNothingAndSaysSo) {
 
 TEST_F(SimilarityTest, WordsAndSenses) {
   bool found_a = false, found_b = false;
-  lexora::WordSimilarity w = lexora::CompareWords(*db_, "dog", "cat", 0, Measure::kWup, &found_a, &found_b);
+  lexora::WordSimilarity w =
+      lexora::CompareWords(*db_, "dog", "cat", 0, Measure::kWup, &found_a, &found_b);
   EXPECT_TRUE(found_a && found_b);
   ASSERT_TRUE(w.score.has_value());
   EXPECT_DOUBLE_EQ(*w.score, 0.8);
@@ -278,7 +319,8 @@ TEST_F(SimilarityTest, WordsAndSenses) {
   EXPECT_TRUE(found_a);
   EXPECT_FALSE(found_b);
 
-  std::optional<lexora::SimilarSenses> near = lexora::FindSimilar(*db_, "stroll", 0, 1, Measure::kPath, 5);
+  std::optional<lexora::SimilarSenses> near =
+      lexora::FindSimilar(*db_, "stroll", 0, 1, Measure::kPath, 5);
   ASSERT_TRUE(near.has_value());
   EXPECT_EQ(near->pos, VERB);
   ASSERT_EQ(near->similar.size(), 2u);
@@ -350,12 +392,13 @@ TEST_F(SimilarityTest, DamagedLinesAreReadAsFarAsTheyGo) {
   line_at(" 03 n ff word");                              // words cut short
   line_at(" 03 x 01 odd 0 000 | not a noun");
   dat += "00000007 03 n 01 misplaced 0 000 | its offset is not where it stands\n";
-  dat += std::string(20000, 'x') + "\n";                // longer than any line
+  dat += std::string(20000, 'x') + "\n";  // longer than any line
   dat += std::string("\x01\xff 12 @@ \n", 10);
   line_at(" 03 n 01 last 0 001 @ " + dog + " n 0000 | the last line, without a newline");
   dat.pop_back();
-  for (const char* f : {"noun.idx", "verb.idx", "adj.idx", "adv.idx", "verb.dat", "adj.dat", "adv.dat", "sense.idx",
-                        "noun.exc", "verb.exc", "adj.exc", "adv.exc", "cousin.tps", "cousin.exc"})
+  for (const char* f :
+       {"noun.idx", "verb.idx", "adj.idx", "adv.idx", "verb.dat", "adj.dat", "adv.dat", "sense.idx",
+        "noun.exc", "verb.exc", "adj.exc", "adv.exc", "cousin.tps", "cousin.exc"})
     copy.write(f, testing_support::read_file(dir_->file(std::string("db/") + f)));
   copy.write("noun.dat", dat);
   std::string error;
@@ -380,10 +423,11 @@ TEST(DeepChainTest, DepthPathsAndNearest) {
   TempDir dir;
   std::string src = "link0.n: link0\n    gloss: the top of a long chain\n";
   for (int i = 1; i < kLength; ++i)
-    src += "link" + std::to_string(i) + ".n: link" + std::to_string(i) + "\n    gloss: one more link\n    @ link" +
-           std::to_string(i - 1) + ".n\n";
+    src += "link" + std::to_string(i) + ".n: link" + std::to_string(i) +
+           "\n    gloss: one more link\n    @ link" + std::to_string(i - 1) + ".n\n";
   dir.write("src/noun.Tops", src);
-  RunResult r = testing_support::run_program({testing_support::lxdb_binary(), "build", dir.file("src"), dir.file("db")});
+  RunResult r = testing_support::run_program(
+      {testing_support::lxdb_binary(), "build", dir.file("src"), dir.file("db")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string error;
   std::unique_ptr<Database> db = Database::Open(dir.file("db"), &error);
@@ -434,8 +478,8 @@ TEST(MostSimilarTest, SameAsScoringEverySynset) {
             ASSERT_EQ(got.size(), std::min(limit, all.size()));
             for (std::size_t k = 0; k < got.size(); ++k) {
               ASSERT_EQ(got[k].offset, all[k].offset)
-                  << "seed " << seed << " pos " << pos << " synset " << s << " " << lexora::MeasureName(m)
-                  << " limit " << limit << " rank " << k;
+                  << "seed " << seed << " pos " << pos << " synset " << s << " "
+                  << lexora::MeasureName(m) << " limit " << limit << " rank " << k;
               ASSERT_EQ(got[k].score, all[k].score);
             }
           }
@@ -530,7 +574,8 @@ TEST_F(TaxonomyThreadsTest, FirstUseAndQueriesFromManyThreads) {
       for (std::size_t i = static_cast<std::size_t>(k); i < offsets.size(); i += 97) {
         const int32_t a = offsets[i], b = offsets[(i * 31) % offsets.size()];
         for (Measure m : lexora::kAllMeasures)
-          if (t->Similarity(a, b, m) != reference->Similarity(a, b, m)) ++mismatches[static_cast<std::size_t>(k)];
+          if (t->Similarity(a, b, m) != reference->Similarity(a, b, m))
+            ++mismatches[static_cast<std::size_t>(k)];
         if (i % 5 == 0) {
           auto got = t->MostSimilar(a, Measure::kWup, 5);
           auto want = reference->MostSimilar(a, Measure::kWup, 5);
@@ -541,7 +586,8 @@ TEST_F(TaxonomyThreadsTest, FirstUseAndQueriesFromManyThreads) {
     });
   }
   for (std::thread& th : threads) th.join();
-  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(mismatches[static_cast<std::size_t>(k)], 0) << "thread " << k;
+  for (int k = 0; k < kThreads; ++k)
+    EXPECT_EQ(mismatches[static_cast<std::size_t>(k)], 0) << "thread " << k;
 }
 
 }  // namespace

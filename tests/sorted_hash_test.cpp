@@ -31,7 +31,6 @@ struct Closer {
 };
 using File = std::unique_ptr<FILE, Closer>;
 
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   for (size_t at = 0; at < text.size();) {
@@ -75,7 +74,8 @@ std::string random_sorted(std::mt19937& rng, int lines, bool head) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::string text = head ? "  1 a notice\n  2 of two lines\n" : "";
-  for (const std::string& k : keys) text += k + " " + std::string(static_cast<size_t>(tail(rng)), 'x') + "\n";
+  for (const std::string& k : keys)
+    text += k + " " + std::string(static_cast<size_t>(tail(rng)), 'x') + "\n";
   return text;
 }
 
@@ -86,11 +86,21 @@ std::string damaged(std::string text, int kind, std::mt19937& rng) {
   std::uniform_int_distribution<size_t> pick(0, lines.size() - 1);
   size_t a = pick(rng), b = pick(rng);
   switch (kind) {
-    case 0: std::swap(lines[a], lines[b]); break;                 // two lines swapped
-    case 1: lines.insert(lines.begin() + static_cast<long>(a), lines[b]); break;  // a line twice
-    case 2: lines.insert(lines.begin() + static_cast<long>(a), "\n"); break;      // an empty line
-    case 3: lines.insert(lines.begin() + static_cast<long>(a), " blank-keyed\n"); break;
-    default: lines.back().pop_back(); break;                      // the last newline cut
+    case 0:
+      std::swap(lines[a], lines[b]);
+      break;  // two lines swapped
+    case 1:
+      lines.insert(lines.begin() + static_cast<long>(a), lines[b]);
+      break;  // a line twice
+    case 2:
+      lines.insert(lines.begin() + static_cast<long>(a), "\n");
+      break;  // an empty line
+    case 3:
+      lines.insert(lines.begin() + static_cast<long>(a), " blank-keyed\n");
+      break;
+    default:
+      lines.back().pop_back();
+      break;  // the last newline cut
   }
   std::string out;
   for (const std::string& l : lines) out += l;
@@ -193,7 +203,8 @@ TEST(SortedHash, SessionLookupsOverADamagedIndexStayTheBisections) {
   const std::string sample = LEXORA_SAMPLE_DICT;
   for (const auto& entry : std::filesystem::directory_iterator(sample))
     if (entry.is_regular_file())
-      dir.write(entry.path().filename().string(), testing_support::read_file(entry.path().string()));
+      dir.write(entry.path().filename().string(),
+                testing_support::read_file(entry.path().string()));
   // Two lemmas of the noun index trade places.
   std::vector<std::string> lines = lines_of(testing_support::read_file(sample + "/noun.idx"));
   size_t first = 0;
@@ -212,7 +223,8 @@ TEST(SortedHash, SessionLookupsOverADamagedIndexStayTheBisections) {
   size_t found = 0;
   for (size_t round = 0; round < rounds; ++round) {
     for (const std::string& w : words) {
-      std::string_view line = find_sorted_line(lexora::detail::DatabaseAccess::index_bytes(*db, NOUN), w);
+      std::string_view line =
+          find_sorted_line(lexora::detail::DatabaseAccess::index_bytes(*db, NOUN), w);
       std::optional<lexora::IndexEntry> e = db->Lookup(w, NOUN);
       ASSERT_EQ(e.has_value(), !line.empty() && !w.empty()) << w;
       if (e) {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "classic/facade.h"
-#include "lexora/globals.h"
 #include "lexora/binsearch.h"
+#include "lexora/globals.h"
 #include "lexora/morph.h"
 #include "lexora/search.h"
 #include "support/test_support.h"
@@ -91,14 +91,16 @@ TEST(StartupDeathTest, NameLinesWithAndWithoutBlanks) {
   write_minimal_database(t.path(), {"adj.all 00 extra words", "adj.pert", "adv.all\t9"});
   expect_startup(t.path(), 0, "^$", [] {
     return lx_filename_count == 3 && std::string(lx_filenames[0]) == "adj.all" &&
-           std::string(lx_filenames[1]) == "adj.pert" && std::string(lx_filenames[2]) == "adv.all\t9";
+           std::string(lx_filenames[1]) == "adj.pert" &&
+           std::string(lx_filenames[2]) == "adv.all\t9";
   });
 }
 
 TEST(StartupDeathTest, MoreThanAHundredNamesGrowTheTable) {
   TempDir t;
   std::vector<std::string> names;
-  for (int i = 0; i < 250; ++i) names.push_back("file." + std::to_string(i) + " " + std::to_string(i));
+  for (int i = 0; i < 250; ++i)
+    names.push_back("file." + std::to_string(i) + " " + std::to_string(i));
   write_minimal_database(t.path(), names);
   expect_startup(t.path(), 0, "^$", [] {
     return lx_filename_count == 250 && std::string(lx_filenames[249]) == "file.249" &&
@@ -136,7 +138,8 @@ TEST(StartupDeathTest, NounDataShorterThanItsNoticeGivesNoNames) {
   TempDir t;
   write_minimal_database(t.path());
   t.write("noun.dat", "too short\n");
-  expect_startup(t.path(), 0, "^$", [] { return lx_filename_count == 0 && lx_filename(0)[0] == '\0'; });
+  expect_startup(t.path(), 0, "^$",
+                 [] { return lx_filename_count == 0 && lx_filename(0)[0] == '\0'; });
 }
 
 TEST(StartupDeathTest, FileEndingBeforeFirstSynsetEndsTheList) {
@@ -227,7 +230,7 @@ TEST(StartupDeathTest, SpecialFilesAreRefusedPromptlyWithTheirReason) {
     int status;           // lxinit's result as the platform reports it
     const char* message;  // start of the line, before "(PATH)"
     const char* reason;
-    const char* end;      // what closes the message
+    const char* end;  // what closes the message
   };
   const char* const kDat = "Error: can't open datafile";
   const char* const kIdx = "Error: can't open indexfile";
@@ -286,20 +289,21 @@ TEST(StartupDeathTest, ClosedStreamsAreFilesNotOpenUntilReopened) {
   write_minimal_database(t.path());
   t.write("noun.idx", "geese n 1 0 1 0 00001781\ngoose n 1 0 1 0 00001781\n");
   t.write("noun.exc", "geese goose\n");
-  expect_startup(t.path(), 0, "^Error: noun indexfile not open\nError: noun datafile not open\n$", [] {
-    if (in_lx("goose", NOUN) == 0 || datastart != 1781) return false;
-    SynsetPtr s = read_synset(NOUN, datastart, "thing");
-    if (s == nullptr) return false;
-    free_synset(s);
-    closefps();
-    bool closed = indexfps[NOUN] == nullptr && datafps[NOUN] == nullptr && sensefp == nullptr &&
-                  in_lx("goose", NOUN) == 0 && index_lookup("goose", NOUN) == nullptr &&
-                  read_synset(NOUN, datastart, "thing") == nullptr;
-    const char* base = morphstr("geese", NOUN);
-    bool morph = base != nullptr && std::string(base) == "goose";
-    return closed && morph && re_lxinit() == 0 && in_lx("goose", NOUN) != 0 &&
-           bin_search("geese", indexfps[NOUN]) != nullptr;
-  });
+  expect_startup(
+      t.path(), 0, "^Error: noun indexfile not open\nError: noun datafile not open\n$", [] {
+        if (in_lx("goose", NOUN) == 0 || datastart != 1781) return false;
+        SynsetPtr s = read_synset(NOUN, datastart, "thing");
+        if (s == nullptr) return false;
+        free_synset(s);
+        closefps();
+        bool closed = indexfps[NOUN] == nullptr && datafps[NOUN] == nullptr && sensefp == nullptr &&
+                      in_lx("goose", NOUN) == 0 && index_lookup("goose", NOUN) == nullptr &&
+                      read_synset(NOUN, datastart, "thing") == nullptr;
+        const char* base = morphstr("geese", NOUN);
+        bool morph = base != nullptr && std::string(base) == "goose";
+        return closed && morph && re_lxinit() == 0 && in_lx("goose", NOUN) != 0 &&
+               bin_search("geese", indexfps[NOUN]) != nullptr;
+      });
 }
 
 // Start-up resolves the directory once: a directory exchanged for another

@@ -63,9 +63,12 @@ class StructuredTest : public ::testing::Test {
                 "tame.a.01: tame\n");
     auto r = testing_support::run_program(
         {testing_support::lxdb_binary(), "build", dir_->file("src"), dir_->file("db")});
-    if (r.status != 0) error_ = r.out + r.err;
-    else if (testing_support::open_database(dir_->file("db")) != 0) error_ = "cannot open";
-    else make_cycle();
+    if (r.status != 0)
+      error_ = r.out + r.err;
+    else if (testing_support::open_database(dir_->file("db")) != 0)
+      error_ = "cannot open";
+    else
+      make_cycle();
   }
   static void make_cycle() {
     auto off8 = [](const char* word) {

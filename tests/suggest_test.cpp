@@ -82,8 +82,8 @@ TEST(OsaDistance, AdjacentTranspositionsCountOnceAndOnlyOnce) {
     int d;
   };
   const Case cases[] = {
-      {"dog", "dog", 0}, {"dog", "dgo", 1},    {"dog", "do", 1},    {"dog", "dogs", 1},
-      {"dog", "dig", 1}, {"dog", "god", 2},    {"", "abc", 3},      {"ca", "abc", 3},
+      {"dog", "dog", 0},   {"dog", "dgo", 1},      {"dog", "do", 1}, {"dog", "dogs", 1},
+      {"dog", "dig", 1},   {"dog", "god", 2},      {"", "abc", 3},   {"ca", "abc", 3},
       {"abcd", "badc", 2}, {"mammal", "mamel", 2},
   };
   for (const Case& c : cases) {
@@ -99,21 +99,21 @@ TEST(Suggest, MisspellingsFindTheWord) {
     int distance;
   };
   const Case cases[] = {
-      {"mamml", "mammal", 1},        // deletion
-      {"mammmal", "mammal", 1},      // insertion
-      {"mammel", "mammal", 1},       // substitution
-      {"mmamal", "mammal", 1},       // transposition
-      {"mamel", "mammal", 2},        // two edits
-      {"vertbrat", "vertebrate", 2},
-      {"dgo", "dog", 1},             // short words: one edit
-      {"dgos", "dogs", -1},          // dogs is no lemma: nothing for it
-      {"Mammel", "mammal", 1},       // converted as lx converts it
-      {"hot dgo", "hot dog", 1},     // collocations, blanks as typed
+      {"mamml", "mammal", 1},                            // deletion
+      {"mammmal", "mammal", 1},                          // insertion
+      {"mammel", "mammal", 1},                           // substitution
+      {"mmamal", "mammal", 1},                           // transposition
+      {"mamel", "mammal", 2},                            // two edits
+      {"vertbrat", "vertebrate", 2}, {"dgo", "dog", 1},  // short words: one edit
+      {"dgos", "dogs", -1},                              // dogs is no lemma: nothing for it
+      {"Mammel", "mammal", 1},                           // converted as lx converts it
+      {"hot dgo", "hot dog", 1},                         // collocations, blanks as typed
       {"hot_dgo", "hot dog", 1},
   };
   for (const Case& c : cases) {
     std::vector<Suggestion> s = sample().Suggest(c.typed, 100);
-    auto it = std::find_if(s.begin(), s.end(), [&](const Suggestion& x) { return x.lemma == c.wanted; });
+    auto it =
+        std::find_if(s.begin(), s.end(), [&](const Suggestion& x) { return x.lemma == c.wanted; });
     if (c.distance < 0) {
       EXPECT_EQ(it, s.end()) << c.typed;
       continue;
@@ -146,7 +146,8 @@ TEST(Suggest, OrderDistanceThenLengthThenSensesThenBytes) {
   EXPECT_TRUE(Lemmas(sample().Suggest("dog")) != std::vector<std::string>{});
   for (const Suggestion& x : sample().Suggest("dog", 1000)) EXPECT_NE(x.lemma, "dog");
   EXPECT_TRUE(sample().Suggest("dog", 0).empty());
-  EXPECT_EQ(sample().Suggest("mammal", 3).size(), std::min<std::size_t>(3, sample().Suggest("mammal", 100).size()));
+  EXPECT_EQ(sample().Suggest("mammal", 3).size(),
+            std::min<std::size_t>(3, sample().Suggest("mammal", 100).size()));
   EXPECT_TRUE(sample().Suggest(std::string(400, 'x')).empty());
 }
 
@@ -208,7 +209,8 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
     auto db = open_session(db_dir);
     std::size_t k = 0;
     for (const auto& [lemma, info] : AllLemmas(*db))
-      if (k++ % 151 == 0) queries.push_back(lemma.size() > 3 ? lemma.substr(0, 2) + lemma.substr(3) : lemma + "e");
+      if (k++ % 151 == 0)
+        queries.push_back(lemma.size() > 3 ? lemma.substr(0, 2) + lemma.substr(3) : lemma + "e");
   }
   auto answers = [&] {
     auto db = open_session(db_dir);
@@ -247,7 +249,8 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   std::filesystem::copy(db_dir, copy);
   std::string altered = original;
   for (std::size_t i = altered.size() - last.size(); i < altered.size(); ++i)
-    if (altered[i] >= 'a' && altered[i] <= 'z') altered[i] = static_cast<char>(altered[i] - 'a' + 'A');
+    if (altered[i] >= 'a' && altered[i] <= 'z')
+      altered[i] = static_cast<char>(altered[i] - 'a' + 'A');
   std::filesystem::remove(copy + "/" + lexora::kSuggestIndexFileName);
   dir.write("copy/" + std::string(lexora::kSuggestIndexFileName), altered);
   {
@@ -263,7 +266,8 @@ TEST(Suggest, IndexFileOnlyWhenWholeAndCurrent) {
   auto db = open_session(db_dir);
   std::string gone;
   for (const auto& [lemma, info] : AllLemmas(*db))
-    if (info.pos == std::vector<int>{1} && lemma.size() > 5 && lemma.find(' ') == std::string::npos) gone = lemma;
+    if (info.pos == std::vector<int>{1} && lemma.size() > 5 && lemma.find(' ') == std::string::npos)
+      gone = lemma;
   db.reset();
   ASSERT_FALSE(gone.empty());
   std::string noun = testing_support::read_file(db_dir + "/noun.idx");
@@ -309,8 +313,8 @@ std::vector<std::string> PrefixScan(const std::map<std::string, Lemma>& all, std
 TEST(Complete, PrefixesAcrossPartsOfSpeechAndAtTheEndsOfTheFiles) {
   auto all = AllLemmas(sample());
   // The first and last lemma of every index file, and prefixes around them.
-  std::vector<std::string> prefixes = {"", "do", "dog", "dog ", "hot d", "HOT D", "big(a)", "zzzz",
-                                       "~", "\x7f", "a", "dog-"};
+  std::vector<std::string> prefixes = {"",       "do",   "dog", "dog ", "hot d", "HOT D",
+                                       "big(a)", "zzzz", "~",   "\x7f", "a",     "dog-"};
   for (int pos = 1; pos <= 4; ++pos) {
     std::string_view bytes = lexora::detail::DatabaseAccess::index_bytes(sample(), pos);
     std::size_t first = 0;
@@ -360,7 +364,8 @@ TEST(CompleteAndSuggest, IndexFileShrinkingUnderTheMappingGivesNoSignal) {
   auto whole = open_session(synth_dict());
   ASSERT_NE(whole, nullptr);
   const auto all = AllLemmas(*whole);
-  const auto noun_size = static_cast<off_t>(lexora::detail::DatabaseAccess::index_bytes(*whole, NOUN).size());
+  const auto noun_size =
+      static_cast<off_t>(lexora::detail::DatabaseAccess::index_bytes(*whole, NOUN).size());
   ASSERT_GT(noun_size, 2 * 65536);  // more than one chunk of the table's copy
   // A verb lemma, untouched by the cut, that Suggest must still find.
   std::string verb;

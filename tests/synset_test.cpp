@@ -70,11 +70,12 @@ void expect_invariants(SynsetPtr s) {
 }
 
 TEST_F(SynsetFixture, NounLineWithEveryField) {
-  auto off = use_data(NOUN, {
-      "@@@@@@@@ 05 n 02 Hound 0 dog 1a 3 @ 00001234 n 0000 ~ 00005678 n 0000 "
-      "! 00000099 n 0201 | a domestic   canine;  \"the dog barked\"",
-      "@@@@@@@@ 05 n 01 stone 0 000 | a small piece of rock",
-  });
+  auto off =
+      use_data(NOUN, {
+                         "@@@@@@@@ 05 n 02 Hound 0 dog 1a 3 @ 00001234 n 0000 ~ 00005678 n 0000 "
+                         "! 00000099 n 0201 | a domestic   canine;  \"the dog barked\"",
+                         "@@@@@@@@ 05 n 01 stone 0 000 | a small piece of rock",
+                     });
   SynsetPtr s = read_synset(NOUN, off[0], "dog");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->hereiam, off[0]);
@@ -84,7 +85,8 @@ TEST_F(SynsetFixture, NounLineWithEveryField) {
   EXPECT_EQ(words_of(s), (std::vector<std::string>{"Hound", "dog"}));
   EXPECT_EQ(vec(s->lxsense, s->wcount), (std::vector<int>{0, 0x1a}));
   EXPECT_EQ(s->whichword, 2);
-  EXPECT_EQ(vec(s->ptrtyp, s->ptrcount), (std::vector<int>{PTR_HYPERNYM, PTR_HYPONYM, PTR_ANTONYM}));
+  EXPECT_EQ(vec(s->ptrtyp, s->ptrcount),
+            (std::vector<int>{PTR_HYPERNYM, PTR_HYPONYM, PTR_ANTONYM}));
   EXPECT_EQ(vec(s->ptroff, s->ptrcount), (std::vector<int>{1234, 5678, 99}));
   EXPECT_EQ(vec(s->ppos, s->ptrcount), (std::vector<int>{NOUN, NOUN, NOUN}));
   EXPECT_EQ(vec(s->pfrm, s->ptrcount), (std::vector<int>{0, 0, 2}));
@@ -150,8 +152,8 @@ TEST_F(SynsetFixture, AdjectiveClasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.pointers);
-    auto off = use_data(c.dbase, {std::string("@@@@@@@@ 00 ") + c.type + " 01 warm 0 " + c.pointers +
-                                  " | gloss"});
+    auto off = use_data(
+        c.dbase, {std::string("@@@@@@@@ 00 ") + c.type + " 01 warm 0 " + c.pointers + " | gloss"});
     SynsetPtr s = read_synset(c.dbase, off[0], "warm");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->sstype, c.sstype);
@@ -212,8 +214,10 @@ TEST_F(SynsetFixture, GlossForms) {
     auto off = use_data(NOUN, {std::string("@@@@@@@@ 03 n 01 leaf 0 0 ") + c.tail});
     SynsetPtr s = read_synset(NOUN, off[0], "leaf");
     ASSERT_NE(s, nullptr);
-    if (c.defn == nullptr) EXPECT_EQ(s->defn, nullptr);
-    else EXPECT_STREQ(s->defn, c.defn);
+    if (c.defn == nullptr)
+      EXPECT_EQ(s->defn, nullptr);
+    else
+      EXPECT_STREQ(s->defn, c.defn);
     free_synset(s);
   }
 }
@@ -224,7 +228,8 @@ TEST_F(SynsetFixture, LongGlossesAreKeptWholeAndOverlongLinesCut) {
   gloss.pop_back();
   std::string huge = "@@@@@@@@ 03 n 01 sky 0 1 @ 00000001 n 0000 | ";
   while (huge.size() < 20000) huge += "abcdefg ";
-  auto off = use_data(NOUN, {"@@@@@@@@ 03 n 01 leaf 0 0 | " + gloss, huge, "@@@@@@@@ 03 n 01 end 0 0 |"});
+  auto off =
+      use_data(NOUN, {"@@@@@@@@ 03 n 01 leaf 0 0 | " + gloss, huge, "@@@@@@@@ 03 n 01 end 0 0 |"});
   SynsetPtr s = read_synset(NOUN, off[0], "");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(std::string(s->defn), "(" + gloss + ")");
@@ -285,17 +290,17 @@ TEST_F(SynsetFixture, DamagedLinesKeepWhatCouldBeRead) {
     bool gloss;
   };
   const Case cases[] = {
-      {"@@@@@@@@", false, 0, 0, 0, false},                          // no file number, no type
-      {"x1 03 n 01 a 0 0 | g", false, 0, 0, 0, false},              // offset not a number
-      {"@@@@@@@@ 03 n", true, 0, 0, 0, false},                      // stops after the type
-      {"@@@@@@@@ 03 n zz a 0 0 | g", true, 0, 0, 0, false},         // word count not hex
-      {"@@@@@@@@ 03 n 7fff a 0 b 1", true, 2, 0, 0, false},         // absurd word count
-      {"@@@@@@@@ 03 n 02 a 0 b q 0 | g", true, 1, 0, 0, false},     // lexical id not hex
+      {"@@@@@@@@", false, 0, 0, 0, false},                       // no file number, no type
+      {"x1 03 n 01 a 0 0 | g", false, 0, 0, 0, false},           // offset not a number
+      {"@@@@@@@@ 03 n", true, 0, 0, 0, false},                   // stops after the type
+      {"@@@@@@@@ 03 n zz a 0 0 | g", true, 0, 0, 0, false},      // word count not hex
+      {"@@@@@@@@ 03 n 7fff a 0 b 1", true, 2, 0, 0, false},      // absurd word count
+      {"@@@@@@@@ 03 n 02 a 0 b q 0 | g", true, 1, 0, 0, false},  // lexical id not hex
       {"@@@@@@@@ 03 n 01 a 0 9999 @ 00000001 n 0000", true, 1, 1, 0, false},  // too many pointers
       {"@@@@@@@@ 03 n 01 a 0 2 @ 1 x 0000 @ 2 n 0000 | g", true, 1, 0, 0, false},  // bad pos letter
       {"@@@@@@@@ 03 n 01 a 0 2 @ 1 n 0000 @ 2 nn 0000 | g", true, 1, 1, 0, false},
       {"@@@@@@@@ 03 n 01 a 0 2 ?? 1 n 0000 @ 2 n 0000 | g", true, 1, 1, 0, true},  // unknown symbol
-      {"@@@@@@@@ 03 n 01 a 0 1 @ 1 n 00000 | g", true, 1, 0, 0, false},  // five digits
+      {"@@@@@@@@ 03 n 01 a 0 1 @ 1 n 00000 | g", true, 1, 0, 0, false},            // five digits
       {"@@@@@@@@ 03 n 01 a 0 1 @ 1 n 00g0 | g", true, 1, 0, 0, false},
       {"@@@@@@@@ 03 n 01 a 0 1 @ -1 n 0000 | g", true, 1, 0, 0, false},  // negative offset
       {"@@@@@@@@ 03 n 01 a 0 x | g", true, 1, 0, 0, false},              // pointer count
@@ -325,10 +330,10 @@ TEST_F(SynsetFixture, DamagedVerbFrames) {
     bool gloss;
   };
   const Case cases[] = {
-      {"", {}, false},                         // no frame count
+      {"", {}, false},  // no frame count
       {"00 | g", {}, true},
-      {"02 + 08 00 + 77 01 | g", {8}, true},   // no such frame: skipped
-      {"03 + 08 00 | g", {8}, false},          // more frames than fields
+      {"02 + 08 00 + 77 01 | g", {8}, true},  // no such frame: skipped
+      {"03 + 08 00 | g", {8}, false},         // more frames than fields
       {"01 + x 00 | g", {}, false},
       {"01 + 35 00 + 01 00 | g", {35}, true},  // one frame counted, the rest is gloss
   };
@@ -387,7 +392,8 @@ TEST_F(SynsetFixture, FreeingChainsReleasesEverything) {
 // together, or changed, part by part (the sanitizer and valgrind runs catch a
 // part freed twice, freed from inside the record, or left behind).
 TEST_F(SynsetFixture, FreeSynsetTakesLibraryAndHandMadeRecords) {
-  auto off = use_data(NOUN, {"@@@@@@@@ 03 n 02 pot 0 kettle 1 002 @ 00000001 n 0000 ~ 00000002 n 0102 | a vessel"});
+  auto off = use_data(
+      NOUN, {"@@@@@@@@ 03 n 02 pot 0 kettle 1 002 @ 00000001 n 0000 ~ 00000002 n 0102 | a vessel"});
   SynsetPtr s = read_synset(NOUN, off[0], "kettle");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->whichword, 2);

@@ -17,7 +17,9 @@ namespace {
 using testing_support::run_program;
 using testing_support::TempDir;
 
-std::string pad73(const std::string& header) { return header + std::string(73 - header.size(), ' ') + "\n"; }
+std::string pad73(const std::string& header) {
+  return header + std::string(73 - header.size(), ' ') + "\n";
+}
 
 const std::map<std::string, std::string> kLexicon = {
     {"noun.Tops", "thing.n.01: thing\n    gloss: anything at all\n"},
@@ -104,7 +106,8 @@ class Traces : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = std::make_unique<TempDir>();
     for (const auto& [name, text] : kLexicon) dir_->write("src/" + name, text);
-    auto r = run_program({testing_support::lxdb_binary(), "build", dir_->file("src"), dir_->file("db")});
+    auto r =
+        run_program({testing_support::lxdb_binary(), "build", dir_->file("src"), dir_->file("db")});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_EQ(testing_support::open_database(dir_->file("db")), 0);
   }
@@ -124,8 +127,9 @@ class Traces : public testing::Test {
 std::unique_ptr<TempDir> Traces::dir_;
 
 TEST_F(Traces, LexicalTargetsShowTheirSenseNumber) {
-  EXPECT_EQ(search("solar", ADJ, PTR_PERTAINS),
-            pad73("1 sense of solar") + "\nSense 1\nsolar\n       Pertains to noun -> sun (Sense 2)\n\n");
+  EXPECT_EQ(
+      search("solar", ADJ, PTR_PERTAINS),
+      pad73("1 sense of solar") + "\nSense 1\nsolar\n       Pertains to noun -> sun (Sense 2)\n\n");
   EXPECT_EQ(search("brightly", ADV, PTR_PERTAINS),
             pad73("1 sense of brightly") +
                 "\nSense 1\nbrightly\n       Derived from adj -> bright (Sense 1)\n\n");
@@ -142,10 +146,14 @@ TEST_F(Traces, LexicalTargetsShowTheirSenseNumber) {
 TEST_F(Traces, SingleLevelPrefixes) {
   EXPECT_EQ(search("hammer", NOUN, PTR_ALL_MERONYMS, 1),
             "\nSense 1\nhammer\n          HAS PART: grip\n          HAS PART: striker\n");
-  EXPECT_EQ(search("crew", NOUN, PTR_HAS_MEMBER, 1), "\nSense 1\ncrew\n          HAS MEMBER: sailor\n");
-  EXPECT_EQ(search("sailor", NOUN, PTR_ALL_HOLONYMS, 1), "\nSense 1\nsailor\n          MEMBER OF: crew\n");
-  EXPECT_EQ(search("steel", NOUN, PTR_SUBSTANCE_OF, 1), "\nSense 1\nsteel\n          SUBSTANCE OF: striker\n");
-  EXPECT_EQ(search("tool", NOUN, PTR_HYPONYM, 1), "\nSense 1\ntool\n       => hammer\n       => saw\n");
+  EXPECT_EQ(search("crew", NOUN, PTR_HAS_MEMBER, 1),
+            "\nSense 1\ncrew\n          HAS MEMBER: sailor\n");
+  EXPECT_EQ(search("sailor", NOUN, PTR_ALL_HOLONYMS, 1),
+            "\nSense 1\nsailor\n          MEMBER OF: crew\n");
+  EXPECT_EQ(search("steel", NOUN, PTR_SUBSTANCE_OF, 1),
+            "\nSense 1\nsteel\n          SUBSTANCE OF: striker\n");
+  EXPECT_EQ(search("tool", NOUN, PTR_HYPONYM, 1),
+            "\nSense 1\ntool\n       => hammer\n       => saw\n");
 }
 
 TEST_F(Traces, HypernymTreeIndentsEachLevel) {
@@ -161,7 +169,7 @@ TEST_F(Traces, CycleStopsAtTheDepthLimit) {
   for (int level = 1; level <= 20; ++level)
     expected += std::string(4 * level + 3, ' ') + (level % 2 ? "=> ring two\n" : "=> ring one\n");
   expected += "       => ring two\n";  // one more level, written at depth 0
-  TempDir cyclic;  // ring two's hypernym turned back to ring one
+  TempDir cyclic;                      // ring two's hypernym turned back to ring one
   patch_pointer(dir_->file("db"), cyclic, "ring_two", "idea", first_offset("ring_one"));
   ASSERT_EQ(testing_support::open_database(cyclic.path()), 0);
   testing::internal::CaptureStderr();
@@ -172,8 +180,9 @@ TEST_F(Traces, CycleStopsAtTheDepthLimit) {
 }
 
 TEST_F(Traces, CoordinateTerms) {
-  EXPECT_EQ(search("saw", NOUN, SEARCH_COORDINATES),
-            pad73("1 sense of saw") + "\nSense 1\nsaw\n    -> tool\n       => hammer\n       => saw\n\n");
+  EXPECT_EQ(
+      search("saw", NOUN, SEARCH_COORDINATES),
+      pad73("1 sense of saw") + "\nSense 1\nsaw\n    -> tool\n       => hammer\n       => saw\n\n");
 }
 
 TEST_F(Traces, MeronymTreeWithInheritedParts) {
@@ -187,7 +196,8 @@ TEST_F(Traces, MeronymTreeWithInheritedParts) {
             "            => thing\n");
   // nothing of its own: no inherited parts either
   EXPECT_EQ(search("saw", NOUN, -SEARCH_TREE_MERONYMS), pad73("0 of 1 senses of saw") + "\n");
-  EXPECT_EQ(search("grip", NOUN, -SEARCH_TREE_HOLONYMS, 1), "\nSense 1\ngrip\n          PART OF: hammer\n");
+  EXPECT_EQ(search("grip", NOUN, -SEARCH_TREE_HOLONYMS, 1),
+            "\nSense 1\ngrip\n          PART OF: hammer\n");
 }
 
 TEST_F(Traces, AntonymClusters) {
@@ -197,7 +207,8 @@ TEST_F(Traces, AntonymClusters) {
   // the searched word has no antonym of its own
   EXPECT_EQ(search("shiny", ADJ, PTR_ANTONYM, 1), "\nSense 1\nbright (vs. dim), shiny\n\n");
   // a satellite reaches the antonyms of its head
-  EXPECT_EQ(search("glowing", ADJ, PTR_ANTONYM, 1), "\nSense 1\nglowing\n\nINDIRECT (VIA bright) -> dim\n");
+  EXPECT_EQ(search("glowing", ADJ, PTR_ANTONYM, 1),
+            "\nSense 1\nglowing\n\nINDIRECT (VIA bright) -> dim\n");
   // a pertainym adjective writes nothing
   EXPECT_EQ(search("solar", ADJ, PTR_ANTONYM), pad73("0 of 1 senses of solar") + "\n");
 }
@@ -261,11 +272,14 @@ TEST_F(Traces, FramesWithoutSearchedWordAndOutOfTable) {
 }
 
 TEST_F(Traces, SeeAlsoLine) {
-  EXPECT_EQ(search("bright", ADJ, PTR_SIMILAR, 1),
-            "\nSense 1\nbright (vs. dim), shiny\n       => glowing\n          Also See-> vivid, plain\n");
-  EXPECT_EQ(search("shiny", ADJ, PTR_SEE_ALSO, 1), "\nSense 1\nbright (vs. dim), shiny\n          Also See-> vivid\n");
+  EXPECT_EQ(
+      search("bright", ADJ, PTR_SIMILAR, 1),
+      "\nSense 1\nbright (vs. dim), shiny\n       => glowing\n          Also See-> vivid, plain\n");
+  EXPECT_EQ(search("shiny", ADJ, PTR_SEE_ALSO, 1),
+            "\nSense 1\nbright (vs. dim), shiny\n          Also See-> vivid\n");
   saflag = 0;
-  EXPECT_EQ(search("bright", ADJ, PTR_SIMILAR, 1), "\nSense 1\nbright (vs. dim), shiny\n       => glowing\n");
+  EXPECT_EQ(search("bright", ADJ, PTR_SIMILAR, 1),
+            "\nSense 1\nbright (vs. dim), shiny\n       => glowing\n");
   // a satellite in the synonym search shows no antonyms
   EXPECT_EQ(search("murky", ADJ, PTR_SIMILAR, 1), "\nSense 1\nmurky\n       => dim (vs. bright)\n");
 }
@@ -274,7 +288,10 @@ TEST_F(Traces, HasPtrAndHasHoloMero) {
   struct Case {
     const char* word;
     int meronyms, holonyms, hypernym;
-  } cases[] = {{"hammer", 1, 0, 1}, {"striker", 1, 1, 0}, {"grip", 0, 1, 0}, {"saw", 0, 0, 1},
+  } cases[] = {{"hammer", 1, 0, 1},
+               {"striker", 1, 1, 0},
+               {"grip", 0, 1, 0},
+               {"saw", 0, 0, 1},
                {"crew", 1, 0, 0}};
   for (const Case& c : cases) {
     IndexPtr idx = index_lookup(c.word, NOUN);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "lexora/database.h"
-#include "lexora/walk.h"
 #include "lexora/lexora.h"
+#include "lexora/walk.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,9 +28,9 @@ TEST(Walker, CycleRules) {
     CycleRule rule;
     bool again_on_path, again_after_leaving;
   };
-  for (const Case& c : {Case{CycleRule::kDepthOnly, false, false},
-                        Case{CycleRule::kOnPath, true, false},
-                        Case{CycleRule::kOnce, true, true}}) {
+  for (const Case& c :
+       {Case{CycleRule::kDepthOnly, false, false}, Case{CycleRule::kOnPath, true, false},
+        Case{CycleRule::kOnce, true, true}}) {
     Walker<> w({c.rule, 20, 100, {}});
     const SynsetKey a{1, 100};
     {

@@ -178,7 +178,9 @@ bool desk_command(int id) {
     case IDM_THEME_SYSTEM:
     case IDM_THEME_LIGHT:
     case IDM_THEME_DARK: {
-      Theme t = id == IDM_THEME_LIGHT ? Theme::Light : id == IDM_THEME_DARK ? Theme::Dark : Theme::System;
+      Theme t = id == IDM_THEME_LIGHT  ? Theme::Light
+                : id == IDM_THEME_DARK ? Theme::Dark
+                                       : Theme::System;
       apply_theme(t);
       p.draw_menu_bar();
       p.store_setting(kThemeSetting, theme_name(t));
@@ -254,7 +256,8 @@ bool open_database(const std::string& dir) {
   drop_folded_lemmas();
   lxstate.db = std::move(db);
   const lexora::Database* session = lxstate.db.get();
-  lxstate.folding = std::async(std::launch::async, [session] { return std::make_unique<FoldedLemmas>(*session); });
+  lxstate.folding = std::async(std::launch::async,
+                               [session] { return std::make_unique<FoldedLemmas>(*session); });
   set_db_note("");
   return true;
 }
@@ -262,7 +265,8 @@ bool open_database(const std::string& dir) {
 const FoldedLemmas* folded_lemmas() {
   if (lxstate.db == nullptr) return nullptr;
   try {
-    if (lxstate.folded == nullptr && lxstate.folding.valid()) lxstate.folded = lxstate.folding.get();
+    if (lxstate.folded == nullptr && lxstate.folding.valid())
+      lxstate.folded = lxstate.folding.get();
     if (lxstate.folded == nullptr) lxstate.folded = std::make_unique<FoldedLemmas>(*lxstate.db);
   } catch (const std::bad_alloc&) {
     OutofMemory();
@@ -317,7 +321,8 @@ std::string roff_to_text(const std::string& roff) {
       fill_started = true;
       continue;
     }
-    std::string macro = line.substr(1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
+    std::string macro = line.substr(
+        1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
     std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
     // The macro's arguments: blank-separated, a quoted one kept whole.
     std::vector<std::string> args;

@@ -45,8 +45,8 @@ struct DeskState {
   bool wrap = true;
   bool single_click = false;
   Theme theme = Theme::System;
-  std::string db_dir;        // the directory the session was opened on (or tried)
-  int shown_pos = 0;         // the menu search the pane shows (0: none), for F1
+  std::string db_dir;  // the directory the session was opened on (or tried)
+  int shown_pos = 0;   // the menu search the pane shows (0: none), for F1
   int shown_entry = -1;
   std::vector<std::string> saved_words;  // the history of earlier runs, oldest first
 };

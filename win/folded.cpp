@@ -18,7 +18,9 @@ std::u32string chars_of(std::string_view s) {
 
 // Whether a lemma is offered: one starting with a blank or a control
 // character is no word a person types.
-bool offered(std::string_view lemma) { return !lemma.empty() && static_cast<unsigned char>(lemma[0]) > ' '; }
+bool offered(std::string_view lemma) {
+  return !lemma.empty() && static_cast<unsigned char>(lemma[0]) > ' ';
+}
 
 // Bytes that do not continue a UTF-8 sequence: no more than the characters
 // shown_chars finds.
@@ -43,7 +45,8 @@ FoldedLemmas::FoldedLemmas(const lexora::Database& db) : table_(db.FoldedLemmas(
 std::vector<std::string> FoldedLemmas::same(std::string_view word) const {
   std::string folded = lexora::Fold(shown_form(word));
   std::vector<std::string> out;
-  for (std::size_t i = table_.lower_bound(folded); i < table_.size() && table_.folded(i) == folded; ++i)
+  for (std::size_t i = table_.lower_bound(folded); i < table_.size() && table_.folded(i) == folded;
+       ++i)
     if (offered(table_.shown(i))) out.emplace_back(table_.shown(i));
   return out;
 }
@@ -79,7 +82,8 @@ std::vector<std::string> FoldedLemmas::near(std::string_view word, std::size_t l
     std::size_t d = char_distance(query, key, most);
     if (d <= most) hits.push_back({d, i});
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
   std::vector<std::string> out;
   for (const Hit& h : hits) {
     if (out.size() == limit) break;

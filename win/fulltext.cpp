@@ -35,7 +35,8 @@ void DoFullTextSearch() {
     for (const lexora::SearchHit& h : hits) {
       if (h.synset.words.empty()) continue;
       const std::string& w = h.synset.words.front().word;
-      if (std::find(run.words.begin(), run.words.end(), w) == run.words.end()) run.words.push_back(w);
+      if (std::find(run.words.begin(), run.words.end(), w) == run.words.end())
+        run.words.push_back(w);
     }
   });
 }

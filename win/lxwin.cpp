@@ -157,9 +157,9 @@ int LXInitWindows() {
 
   r.rw1 = p.create_child(WinData.w, WindowKind::Static, ID_RW1, kStyleBorder, nullptr, g.frame.x,
                          g.frame.y, g.frame.w, g.frame.h);
-  WinData.infow = p.create_child(WinData.w, WindowKind::Static, ID_INFOW,
-                                 kStyleBorder | kStyleCenter, WinData.info_txt, g.status.x,
-                                 g.status.y, g.status.w, g.status.h);
+  WinData.infow =
+      p.create_child(WinData.w, WindowKind::Static, ID_INFOW, kStyleBorder | kStyleCenter,
+                     WinData.info_txt, g.status.x, g.status.y, g.status.w, g.status.h);
   if (r.rw1 == 0 || WinData.infow == 0) return fail();
 
   struct Child {
@@ -190,8 +190,8 @@ int LXInitWindows() {
                                    g.pane.y, g.pane.w, 0);
   lxstate.back = p.create_child(WinData.w, WindowKind::Button, ID_BACK, kStyleDisabled, "<", 0, r.y,
                                 r.buttonh, r.buttonh);
-  lxstate.forward = p.create_child(WinData.w, WindowKind::Button, ID_FORWARD, kStyleDisabled, ">", 0,
-                                   r.y, r.buttonh, r.buttonh);
+  lxstate.forward = p.create_child(WinData.w, WindowKind::Button, ID_FORWARD, kStyleDisabled, ">",
+                                   0, r.y, r.buttonh, r.buttonh);
   if (lxstate.db_note == 0 || lxstate.back == 0 || lxstate.forward == 0) return fail();
   if (client.w < one_line_width(r))
     place_controls(client.w, client.h);
@@ -251,7 +251,8 @@ int WinMain(Platform& plat, int hc, int hp, const char* cmd, int hshow) {
       if (words.size() < n) {
         for (std::string& w : folded_lemmas()->beginning(prefix, n)) {
           if (words.size() == n) break;
-          if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
+          if (std::find(words.begin(), words.end(), w) == words.end())
+            words.push_back(std::move(w));
         }
       }
       return words;
@@ -425,7 +426,8 @@ void on_command(uint32_t wp, uint32_t lp) {
   }
   int pos = menu_pos(id);
   int j = menu_entry(id);
-  if (pos >= lexora::kNoun && pos <= lexora::kAdv && j >= 0 && (j < menu_entries(pos) || j == kSimilarEntry)) {
+  if (pos >= lexora::kNoun && pos <= lexora::kAdv && j >= 0 &&
+      (j < menu_entries(pos) || j == kSimilarEntry)) {
     DoLXMenuSearch(id);
   }
 }

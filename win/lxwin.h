@@ -19,15 +19,15 @@ namespace lxwin {
 
 // Identifiers of the child windows (they arrive with Command messages).
 enum : int {
-  ID_INFOW = 142,      // status line
-  ID_RW1 = 143,        // frame behind the top row
-  ID_SENSEW = 144,     // sense number field
+  ID_INFOW = 142,   // status line
+  ID_RW1 = 143,     // frame behind the top row
+  ID_SENSEW = 144,  // sense number field
   ID_SENSEW_LAB = 145,
-  ID_SEARCHW = 146,    // search word field
+  ID_SEARCHW = 146,  // search word field
   ID_SEARCHW_LAB = 147,
-  ID_BUTTON = 148,     // Find / Stop
-  ID_EDIT = 149,       // output pane
-  ID_LINKS = 150,      // "Did you mean" line under the status line
+  ID_BUTTON = 148,  // Find / Stop
+  ID_EDIT = 149,    // output pane
+  ID_LINKS = 150,   // "Did you mean" line under the status line
 };
 
 // Menu commands outside the part-of-speech menus.
@@ -106,7 +106,7 @@ struct Box {
 
 // Where the windows go for a client area of cw by ch.
 struct Geometry {
-  Layout r;   // height, y, buttonh and every control's x and l
+  Layout r;  // height, y, buttonh and every control's x and l
   Box pane;
   Box frame;
   Box status;
@@ -119,11 +119,11 @@ Geometry layout_geometry(const FontMetrics& tm, const TextWidths& widths, int16_
 // second line so that every control stays reachable.
 struct RowPlacement {
   bool wrapped = false;
-  int16_t second_y = 0;   // top of the second line's controls
-  int16_t frame_h = 0;    // height of the frame behind the rows
-  int16_t status_y = 0;   // top of the status line
-  int16_t links_y = 0;    // top of the "Did you mean" line
-  int16_t pane_y = 0;     // top of the pane without the links line
+  int16_t second_y = 0;  // top of the second line's controls
+  int16_t frame_h = 0;   // height of the frame behind the rows
+  int16_t status_y = 0;  // top of the status line
+  int16_t links_y = 0;   // top of the "Did you mean" line
+  int16_t pane_y = 0;    // top of the pane without the links line
 };
 RowPlacement row_placement(const Layout& r, int16_t w);
 // Width the one-line row needs.
@@ -138,23 +138,23 @@ struct SearchJob;
 // Program state outside WinData.
 struct WinState {
   Platform* platform = nullptr;
-  int16_t newword = 0;      // the search word changed since the last menu update
-  std::string logfile;      // log file name
-  bool log_refused = false; // LXLOG named a file longer than kMaxLogName
-  bool searching = false;   // a menu search is running
+  int16_t newword = 0;        // the search word changed since the last menu update
+  std::string logfile;        // log file name
+  bool log_refused = false;   // LXLOG named a file longer than kMaxLogName
+  bool searching = false;     // a menu search is running
   bool setting_word = false;  // the program itself is writing the search word field
   bool links_shown = false;   // the "Did you mean" line is showing
   Handle links = 0;           // the "Did you mean" line
   Handle db_note = 0;         // the second status line
   bool db_note_shown = false;
-  Handle back = 0;            // the Back and Forward buttons
+  Handle back = 0;  // the Back and Forward buttons
   Handle forward = 0;
   bool replaying = false;     // a step of an earlier run is being looked up again
   std::thread::id ui_thread;  // the thread of the message loop
   std::unique_ptr<lexora::Database> db;
   std::unique_ptr<FoldedLemmas> folded;  // of db, made beside the window once it opens
   std::future<std::unique_ptr<FoldedLemmas>> folding;  // the making, until first needed
-  std::unique_ptr<SearchJob> job;  // the running menu search
+  std::unique_ptr<SearchJob> job;                      // the running menu search
   // Run on the worker before a search begins (tests hold a search with it).
   std::function<void()> before_search;
   // Lemmas that complete a prefix, and lemmas near a word that has no entry.

@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "desk.h"
 #include "lexora/database.h"
 #include "lexora/lxassert.h"
-#include "desk.h"
 #include "lxwin.h"
 #include "misc.h"
 #include "similar.h"
@@ -116,7 +116,12 @@ const MenuSpec& LXMENU() {
   static const MenuSpec resource = [] {
     MenuSpec m;
     m.push_back({"&File", false, {{IDM_ABOUT, "A&bout ..."}, {IDM_QUIT, "&Quit"}}});
-    m.push_back({"&Edit", false, {{IDM_COPY, "&Copy"}, {IDM_PASTE, "&Paste"}, {IDM_CLEAR, "C&lear"}, {IDM_FULLTEXT, "Search &Meanings"}}});
+    m.push_back({"&Edit",
+                 false,
+                 {{IDM_COPY, "&Copy"},
+                  {IDM_PASTE, "&Paste"},
+                  {IDM_CLEAR, "C&lear"},
+                  {IDM_FULLTEXT, "Search &Meanings"}}});
     const char* titles[5] = {nullptr, "&Noun", "&Verb", "&Adjective", "Adve&rb"};
     for (int p = lexora::kNoun; p <= lexora::kAdv; ++p) {
       PopupSpec popup{titles[p], true, {}};
@@ -172,7 +177,8 @@ void set_word(const std::string& text) {
 }
 
 bool any_mask(const uint32_t (&masks)[5]) {
-  return std::any_of(masks + lexora::kNoun, masks + lexora::kAdv + 1, [](uint32_t m) { return m != 0; });
+  return std::any_of(masks + lexora::kNoun, masks + lexora::kAdv + 1,
+                     [](uint32_t m) { return m != 0; });
 }
 
 // Writes the four part-of-speech menus for `word` from its masks.
@@ -194,7 +200,8 @@ void apply_menus(const char* word, const uint32_t (&masks)[5]) {
       bool on = (mask & (uint32_t{1} << bit)) != 0;
       p.set_item(menu_id(pos, j), mnemonic_label(table[j].labels, word, used), on);
     }
-    if (has_similar(pos)) p.set_item(menu_id(pos, kSimilarEntry), format_label(kSimilarLabel, word), true);
+    if (has_similar(pos))
+      p.set_item(menu_id(pos, kSimilarEntry), format_label(kSimilarLabel, word), true);
   }
 }
 
@@ -292,14 +299,16 @@ void UpdateLXMenus() {
   p.capture(WinData.w);
 
   uint32_t masks[5] = {};
-  for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) masks[pos] = word_mask(menustate.word, pos);
+  for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos)
+    masks[pos] = word_mask(menustate.word, pos);
   if (!any_mask(masks)) {
     if (std::optional<std::string> latin1 = latin1_form(cut_text(text, lexora::kMaxSearchText))) {
       char utf8_word[sizeof menustate.word];
       std::memcpy(utf8_word, menustate.word, sizeof utf8_word);
       set_word(*latin1);
       uint32_t other[5] = {};
-      for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) other[pos] = word_mask(menustate.word, pos);
+      for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos)
+        other[pos] = word_mask(menustate.word, pos);
       if (any_mask(other))
         std::copy(std::begin(other), std::end(other), masks);
       else
@@ -313,7 +322,8 @@ void UpdateLXMenus() {
         char typed[sizeof menustate.word];
         std::memcpy(typed, menustate.word, sizeof typed);
         set_word(lemma);
-        for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos) masks[pos] = word_mask(menustate.word, pos);
+        for (int pos = lexora::kNoun; pos <= lexora::kAdv; ++pos)
+          masks[pos] = word_mask(menustate.word, pos);
         if (any_mask(masks)) break;
         std::memcpy(menustate.word, typed, sizeof typed);
       }
@@ -383,7 +393,8 @@ void offer_completions() {
   size_t chars = fits ? shown_chars(text).size() : 0;
   if (fits && chars >= kCompleteFrom && lxstate.complete && !lxstate.searching) {
     char prefix[sizeof menustate.word];
-    std::snprintf(prefix, sizeof prefix, "%s", lexora::QueryLemma(cut_text(text, lexora::kMaxSearchText)).c_str());
+    std::snprintf(prefix, sizeof prefix, "%s",
+                  lexora::QueryLemma(cut_text(text, lexora::kMaxSearchText)).c_str());
     for (std::string w : lxstate.complete(prefix, kCompletions)) {
       std::replace(w.begin(), w.end(), '_', ' ');
       words.push_back(std::move(w));
@@ -469,7 +480,8 @@ TextBlock& dosearch(const lexora::Database& db, const std::string& word, TextBlo
     if (damaged != nullptr && !r.err.empty()) *damaged = true;
   };
   append(db.Search(word, pos, searchtype, o));
-  for (const std::string& base : db.BaseForms(word, pos)) append(db.Search(base, pos, searchtype, o));
+  for (const std::string& base : db.BaseForms(word, pos))
+    append(db.Search(base, pos, searchtype, o));
   return h;
 }
 
@@ -505,7 +517,8 @@ void DoLXMenuSearch(int menuid) {
   int pos = menu_pos(menuid);
   int j = menu_entry(menuid);
   const bool similar = j == kSimilarEntry && has_similar(pos);
-  if (pos < lexora::kNoun || pos > lexora::kAdv || j < 0 || (j >= menu_entries(pos) && !similar)) return;
+  if (pos < lexora::kNoun || pos > lexora::kAdv || j < 0 || (j >= menu_entries(pos) && !similar))
+    return;
   // A search request while one runs is ignored, as the button is.
   if (lxstate.searching || lxstate.db == nullptr) return;
   int searchtype = similar ? kSimilarSearch : pos_menus[pos][j].searchtype;
@@ -533,7 +546,8 @@ void DoLXMenuSearch(int menuid) {
     std::vector<char> list(senses.begin(), senses.end());
     list.push_back('\0');
     list.push_back('\0');
-    for (int n = nextsense(list.data()); n != 0; n = nextsense(list.data())) job->senses.push_back(n);
+    for (int n = nextsense(list.data()); n != 0; n = nextsense(list.data()))
+      job->senses.push_back(n);
   } else {
     job->senses.push_back(0);
   }
@@ -613,8 +627,9 @@ void finish_search() {
     set_info((words.empty() ? "No Meaning Found: " : "Meanings: ") + query);
     show_suggestions(words);
   } else {
-    set_info(std::string(searchtype == kSimilarSearch ? kSimilarTitle : searchlabels[std::abs(searchtype)]) + " of " + partlabels[pos] + " " +
-             menustate.word);
+    set_info(std::string(searchtype == kSimilarSearch ? kSimilarTitle
+                                                      : searchlabels[std::abs(searchtype)]) +
+             " of " + partlabels[pos] + " " + menustate.word);
   }
 
   if (menustate.logflag == 1) logoutput(menustate.pane);
@@ -646,7 +661,8 @@ void on_action(const Message& msg) {
     case Action::ZoomIn:
     case Action::ZoomOut:
     case Action::ZoomReset: {
-      int z = action == Action::ZoomReset ? 0 : menustate.zoom + (action == Action::ZoomIn ? 1 : -1);
+      int z =
+          action == Action::ZoomReset ? 0 : menustate.zoom + (action == Action::ZoomIn ? 1 : -1);
       z = std::clamp(z, kZoomMin, kZoomMax);
       if (z == menustate.zoom && action != Action::ZoomReset) return;
       menustate.zoom = z;

@@ -42,14 +42,14 @@ const MenuSpec& LXMENU();
 
 // What one step of the history shows: restored without searching again.
 struct HistoryStep {
-  std::string field;     // the search word field
-  std::string senses;    // the sense number field
-  std::string word;      // the search word of the menus
+  std::string field;       // the search word field
+  std::string senses;      // the sense number field
+  std::string word;        // the search word of the menus
   uint32_t masks[5] = {};  // availability per part of speech (0 grays the menu)
   TextBlock pane;
-  std::string info;      // the status line
+  std::string info;  // the status line
   std::vector<std::string> suggestions;
-  bool replay = false;   // from an earlier run: shown by looking `field` up again
+  bool replay = false;  // from an earlier run: shown by looking `field` up again
 };
 
 // Word searches and menu searches in the order they were made; `at` is the
@@ -88,14 +88,14 @@ inline constexpr size_t kCompleteFrom = 2;
 inline constexpr size_t kSuggestions = 6;
 
 struct MenuState {
-  char word[256] = {};   // search word of the last menu update
-  int16_t hflag = 0;     // Show Help
-  int16_t logflag = 0;   // Log Output
-  int16_t newsearch = 0; // 0 until the first stop poll of a search
-  TextBlock pane;        // text of the output pane
-  uint32_t masks[5] = {};  // availability per part of speech of `word`
+  char word[256] = {};                   // search word of the last menu update
+  int16_t hflag = 0;                     // Show Help
+  int16_t logflag = 0;                   // Log Output
+  int16_t newsearch = 0;                 // 0 until the first stop poll of a search
+  TextBlock pane;                        // text of the output pane
+  uint32_t masks[5] = {};                // availability per part of speech of `word`
   std::vector<std::string> suggestions;  // the "Did you mean" words shown
-  int zoom = 0;          // pane font steps
+  int zoom = 0;                          // pane font steps
   History history;
 };
 
@@ -104,15 +104,15 @@ struct SearchJob {
   std::string word;
   int pos = 0;
   int searchtype = 0;
-  std::vector<int> senses;  // 0 alone: every sense
+  std::vector<int> senses;        // 0 alone: every sense
   lexora::SearchOptions options;  // taken when the search starts
-  TextBlock block;          // help text, then the reports (the worker appends)
+  TextBlock block;                // help text, then the reports (the worker appends)
   bool out_of_memory = false;
-  bool damaged = false;     // a record could not be read and was skipped
+  bool damaged = false;  // a record could not be read and was skipped
   std::atomic<bool> stop{false};
   std::thread thread;
-  bool fulltext = false;            // a search of the meanings (fulltext.cpp)
-  std::vector<std::string> words;   // its hits' first words, each once
+  bool fulltext = false;           // a search of the meanings (fulltext.cpp)
+  std::vector<std::string> words;  // its hits' first words, each once
 };
 
 extern MenuState menustate;

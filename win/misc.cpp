@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
+#include "desk.h"
 #include "lexora/database.h"
 #include "lexora/lxassert.h"
-#include "desk.h"
 #include "lxwin.h"
 #include "menu.h"
 #include "text.h"
@@ -162,14 +162,16 @@ void LXDoAbout() {
   // The box also says which database is open.
   std::string text = kAboutText;
   text += "\r\n\r\nDatabase: ";
-  text += lxstate.db != nullptr ? desk.db_dir + " (release " + lexora::Release() + ")" : "none open";
+  text +=
+      lxstate.db != nullptr ? desk.db_dir + " (release " + lexora::Release() + ")" : "none open";
   platform().message_box(text, kAboutCaption, BoxIcon::Information);
 }
 
 void OutofMemory() {
   // A box belongs to the window's thread; a search worker that runs out ends
   // the program as the box would, without one.
-  bool worker = lxstate.ui_thread != std::thread::id{} && std::this_thread::get_id() != lxstate.ui_thread;
+  bool worker =
+      lxstate.ui_thread != std::thread::id{} && std::this_thread::get_id() != lxstate.ui_thread;
   if (lxstate.platform == nullptr || worker) {
     std::fputs("Out of memory!\n", stderr);
     std::_Exit(0);

@@ -25,8 +25,8 @@ std::string line_of(const lexora::SynsetInfo& s) {
 
 }  // namespace
 
-TextBlock& similar_senses(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
-                          int whichsense) {
+TextBlock& similar_senses(const lexora::Database& db, const std::string& word, TextBlock& h,
+                          int pos, int whichsense) {
   std::string text;
   for (const lexora::Entry& e : db.Describe(word, pos)) {
     if (e.pos != pos) continue;
@@ -34,7 +34,8 @@ TextBlock& similar_senses(const lexora::Database& db, const std::string& word, T
     const int count = static_cast<int>(e.senses.size());
     for (int sense = 1; sense <= count; ++sense) {
       if (whichsense != 0 && sense != whichsense) continue;
-      text += "\nSense " + std::to_string(sense) + "\n" + line_of(e.senses[static_cast<std::size_t>(sense - 1)]) + "\n";
+      text += "\nSense " + std::to_string(sense) + "\n" +
+              line_of(e.senses[static_cast<std::size_t>(sense - 1)]) + "\n";
       std::optional<lexora::SimilarSenses> near =
           lexora::FindSimilar(db, e.lemma, pos, sense, lexora::Measure::kWup, kSimilarSenses);
       if (!near || near->similar.empty()) {

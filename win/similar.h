@@ -27,8 +27,8 @@ inline bool has_similar(int p) { return p == 1 || p == 2; }
 
 // Appends to `h` the senses nearest sense `whichsense` (0: each sense) of
 // `word` in `pos`, by Wu-Palmer similarity, best first.
-TextBlock& similar_senses(const lexora::Database& db, const std::string& word, TextBlock& h, int pos,
-                          int whichsense);
+TextBlock& similar_senses(const lexora::Database& db, const std::string& word, TextBlock& h,
+                          int pos, int whichsense);
 
 }  // namespace lxwin
 

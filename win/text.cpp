@@ -19,7 +19,8 @@ std::vector<ShownChar> shown_chars(std::string_view bytes) {
       continue;
     }
     char32_t code = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    for (size_t k = 1; k < n; ++k)
+      code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
     out.push_back({code, i});
     i += n;
   }

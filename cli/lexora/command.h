@@ -23,10 +23,10 @@ inline constexpr int kExitFailure = 3;   // database unusable, output lost
 // What the options of the whole program hold, and the database they name.
 class Context {
  public:
-  std::string db_option;        // --db, empty when not given
-  std::string color = "auto";   // --color
-  bool verbose = false;         // --verbose
-  char** argv = nullptr;        // the program's arguments, as main got them
+  std::string db_option;       // --db, empty when not given
+  std::string color = "auto";  // --color
+  bool verbose = false;        // --verbose
+  char** argv = nullptr;       // the program's arguments, as main got them
   // The subcommand chosen, run once parsing has succeeded.
   std::function<int()> action;
 
@@ -92,7 +92,8 @@ std::string NamedSubcommand(int argc, char** argv);
 // Runs the program on the arguments of main with `subcommands` (only the one
 // named is built, all when none is); `alone`, when not null, runs when no
 // subcommand was given at a terminal. Returns the exit status.
-int Main(int argc, char** argv, std::span<const Subcommand> subcommands, int (*alone)(Context& ctx));
+int Main(int argc, char** argv, std::span<const Subcommand> subcommands,
+         int (*alone)(Context& ctx));
 
 // The server program, which `serve` runs in place of this one with the same
 // arguments; returns only when it cannot be started (kExitFailure, said on

@@ -41,8 +41,8 @@ const Database* Context::OpenDatabase(Database::Mapping mapping) {
 }
 
 const std::vector<std::string>& PosOptionNames() {
-  static const std::vector<std::string> kNames = {"noun", "verb", "adj", "adv", "n",         "v",
-                                                  "a",    "r",    "adjective", "adverb"};
+  static const std::vector<std::string> kNames = {"noun", "verb", "adj", "adv",       "n",
+                                                  "v",    "a",    "r",   "adjective", "adverb"};
   return kNames;
 }
 
@@ -67,7 +67,8 @@ bool Context::UseColor() const {
 void InheritProgramOptions(CLI::App* sub) { sub->fallthrough(); }
 
 bool WriteOut(const std::string& text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    return false;
   return std::fflush(stdout) == 0;
 }
 
@@ -84,8 +85,8 @@ bool ReadOperands(const std::vector<std::string>& given, std::vector<std::string
   for (int c; (c = std::getc(stdin)) != EOF || !line.empty();) {
     if (c != EOF && c != '\n') {
       if (line.size() == kMaxOperandLine) {
-        std::fprintf(stderr, "lexora: line %zu of the standard input is longer than %zu bytes\n", number + 1,
-                     kMaxOperandLine);
+        std::fprintf(stderr, "lexora: line %zu of the standard input is longer than %zu bytes\n",
+                     number + 1, kMaxOperandLine);
         return false;
       }
       line.push_back(static_cast<char>(c));

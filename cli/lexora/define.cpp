@@ -15,8 +15,9 @@ void AddDefineCommand(CLI::App& app, Context& ctx) {
   auto args = std::make_shared<Args>();
   CLI::App* sub = app.add_subcommand("define", "Show the senses, synonyms and glosses of a word");
   InheritProgramOptions(sub);
-  sub->add_option("WORD", args->words,
-                  "Words or collocations (quote blanks), or - to read one a line from standard input")
+  sub->add_option(
+         "WORD", args->words,
+         "Words or collocations (quote blanks), or - to read one a line from standard input")
       ->required();
   sub->add_option("--pos", args->pos, "Only this part of speech: noun verb adj adv (or n v a r)")
       ->check(CLI::IsMember(PosOptionNames()))
@@ -40,7 +41,8 @@ void AddDefineCommand(CLI::App& app, Context& ctx) {
           status = kExitNotFound;
           continue;
         }
-        WriteOut(args->json ? render::DefineJson(word, entries) : render::DefineText(entries, ctx.UseColor()));
+        WriteOut(args->json ? render::DefineJson(word, entries)
+                            : render::DefineText(entries, ctx.UseColor()));
       }
       return status;
     };

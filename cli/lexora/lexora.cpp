@@ -19,16 +19,11 @@ void AddServeEntry(CLI::App& app, Context& ctx) {
 }
 
 constexpr Subcommand kSubcommands[] = {
-    {"define", AddDefineCommand},
-    {"suggest", AddSuggestCommand},
-    {"complete", AddCompleteCommand},
-    {"relations", AddRelationsCommand},
-    {"search", AddSearchCommand},
-    {"similarity", AddSimilarityCommand},
-    {"similar", AddSimilarCommand},
-    {"match", AddMatchCommand},
-    {"shell", AddShellCommand},
-    {"serve", AddServeEntry},
+    {"define", AddDefineCommand},     {"suggest", AddSuggestCommand},
+    {"complete", AddCompleteCommand}, {"relations", AddRelationsCommand},
+    {"search", AddSearchCommand},     {"similarity", AddSimilarityCommand},
+    {"similar", AddSimilarCommand},   {"match", AddMatchCommand},
+    {"shell", AddShellCommand},       {"serve", AddServeEntry},
 };
 
 }  // namespace

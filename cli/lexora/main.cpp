@@ -2,8 +2,8 @@
 // the server program its `serve` runs.
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
@@ -67,8 +67,9 @@ std::string NamedSubcommand(int argc, char** argv) {
 int Main(int argc, char** argv, std::span<const Subcommand> subcommands, int (*alone)(Context&)) {
   Context ctx;
   ctx.argv = argv;
-  CLI::App app{"Definitions, suggestions, completions and relations of the Lexora lexical database.",
-               "lexora"};
+  CLI::App app{
+      "Definitions, suggestions, completions and relations of the Lexora lexical database.",
+      "lexora"};
   app.footer(
       "Exit status: 0 found, 1 nothing found, 2 usage error, 3 database or output failure.\n"
       "The database is --db DIR, else $LXSEARCHDIR, else the installed one.");
@@ -105,7 +106,8 @@ int Main(int argc, char** argv, std::span<const Subcommand> subcommands, int (*a
   }
 
   if (version) {
-    std::string text = std::string("lexora ") + Release() + "\ndatabase: " + ctx.DatabaseDirectory() + "\n";
+    std::string text =
+        std::string("lexora ") + Release() + "\ndatabase: " + ctx.DatabaseDirectory() + "\n";
     return WriteOut(text) ? kExitOk : kExitFailure;
   }
   if (!ctx.action) {

@@ -40,14 +40,16 @@ void AddMatchCommand(CLI::App& app, Context& ctx) {
     bool json = false;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* sub = app.add_subcommand("match", "Lemmas by their written form: prefix, pattern, sound, one edit away");
+  CLI::App* sub = app.add_subcommand(
+      "match", "Lemmas by their written form: prefix, pattern, sound, one edit away");
   InheritProgramOptions(sub);
-  sub->add_option("QUERY", args->queries, "Queries, or - to read one a line from standard input")->required();
+  sub->add_option("QUERY", args->queries, "Queries, or - to read one a line from standard input")
+      ->required();
   sub->add_option("-s,--strategy", args->strategy, StrategyHelp())
       ->check(CLI::IsMember(StrategyNames()))
       ->type_name("STRATEGY");
-  sub->add_option("--limit", args->limit, "At most N lemmas a query (default " +
-                                              std::to_string(kDefaultMatchLimit) + ")")
+  sub->add_option("--limit", args->limit,
+                  "At most N lemmas a query (default " + std::to_string(kDefaultMatchLimit) + ")")
       ->check(CLI::Range(std::size_t{1}, kMaxMatchLimit))
       ->type_name("N");
   sub->add_flag("--json", args->json, "One JSON document a query (JSON Lines) instead of text");
@@ -73,7 +75,8 @@ void AddMatchCommand(CLI::App& app, Context& ctx) {
           WriteOut(text);
         }
         if (r.matches.empty()) {
-          std::fprintf(stderr, "lexora: no %s match for '%s'\n", args->strategy.c_str(), query.c_str());
+          std::fprintf(stderr, "lexora: no %s match for '%s'\n", args->strategy.c_str(),
+                       query.c_str());
           if (status == kExitOk) status = kExitNotFound;
         }
       }

@@ -31,7 +31,9 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
   CLI::App* sub = app.add_subcommand("relations", "Follow one relation from each sense of a word");
   InheritProgramOptions(sub);
   sub->add_option("WORD", args->word, "Word or collocation (quote blanks)")->required();
-  sub->add_option("--pos", args->pos, "Only this part of speech: noun verb adj adv (or n v a r); default every one the word has")
+  sub->add_option(
+         "--pos", args->pos,
+         "Only this part of speech: noun verb adj adv (or n v a r); default every one the word has")
       ->check(CLI::IsMember(PosOptionNames()))
       ->type_name("POS");
   sub->add_option("--type", args->type, "Relation to follow")
@@ -53,7 +55,8 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
       std::vector<RelationEntry> entries;
       for (int p = pos == 0 ? 1 : pos; p <= (pos == 0 ? 4 : pos); ++p) {
         std::vector<RelationEntry> found = db->Relations(args->word, p, type, args->depth);
-        entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        entries.insert(entries.end(), std::make_move_iterator(found.begin()),
+                       std::make_move_iterator(found.end()));
       }
       if (entries.empty()) {
         if (args->json) WriteOut(render::RelationsJson(args->word, type, entries));
@@ -66,8 +69,8 @@ void AddRelationsCommand(CLI::App& app, Context& ctx) {
         if (pos == 0)
           std::fprintf(stderr, "lexora: no %s of '%s'\n", args->type.c_str(), args->word.c_str());
         else
-          std::fprintf(stderr, "lexora: no %s of '%s' as a %s\n", args->type.c_str(), args->word.c_str(),
-                       PosName(pos));
+          std::fprintf(stderr, "lexora: no %s of '%s' as a %s\n", args->type.c_str(),
+                       args->word.c_str(), PosName(pos));
         return kExitNotFound;
       }
       return kExitOk;

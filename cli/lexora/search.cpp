@@ -24,7 +24,8 @@ void AddSearchCommand(CLI::App& app, Context& ctx) {
     bool json = false;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* sub = app.add_subcommand("search", "Find words from their meaning: ranked full-text search of glosses and words");
+  CLI::App* sub = app.add_subcommand(
+      "search", "Find words from their meaning: ranked full-text search of glosses and words");
   InheritProgramOptions(sub);
   sub->add_option("QUERY", args->words, "Words of the meaning sought (any may match)")->required();
   sub->add_option("--pos", args->pos, "Only this part of speech")
@@ -41,7 +42,8 @@ void AddSearchCommand(CLI::App& app, Context& ctx) {
       std::string query;
       for (const std::string& w : args->words) query += (query.empty() ? "" : " ") + w;
       std::vector<SearchHit> hits = FullTextSearch(*db, query, args->limit, PosNumber(args->pos));
-      WriteOut(args->json ? render::SearchJson(query, hits) : render::SearchText(hits, ctx.UseColor()));
+      WriteOut(args->json ? render::SearchJson(query, hits)
+                          : render::SearchText(hits, ctx.UseColor()));
       if (hits.empty()) {
         std::fprintf(stderr, "lexora: nothing matches '%s'\n", query.c_str());
         return kExitNotFound;

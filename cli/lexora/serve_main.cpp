@@ -8,7 +8,8 @@ namespace {
 
 void AddServe(CLI::App& app, Context& ctx) {
   server::AddServeCommand(
-      app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); }, kExitFailure);
+      app, &ctx.action, [&ctx] { return ctx.OpenDatabase(Database::Mapping::kAtOpen); },
+      kExitFailure);
 }
 
 constexpr Subcommand kSubcommands[] = {{"serve", AddServe}};
@@ -16,4 +17,6 @@ constexpr Subcommand kSubcommands[] = {{"serve", AddServe}};
 }  // namespace
 }  // namespace lexora::cli
 
-int main(int argc, char** argv) { return lexora::cli::Main(argc, argv, lexora::cli::kSubcommands, nullptr); }
+int main(int argc, char** argv) {
+  return lexora::cli::Main(argc, argv, lexora::cli::kSubcommands, nullptr);
+}

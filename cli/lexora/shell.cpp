@@ -180,11 +180,12 @@ const std::vector<ShellCommand>& Shell::Commands() {
   // A command added here is listed by :help and completed after ':'.
   static const std::vector<ShellCommand> kCommands = {
       {"define", "WORD", "the senses of a word (a line without ':' does the same)", &Shell::Define},
-      {"search", "WORDS", "synsets by meaning: their words and glosses searched, best first", &Shell::SearchCommand},
-      {"match", "[STRATEGY] QUERY", "lemmas by their written form (prefix unless a strategy is named)",
-       &Shell::MatchCommand},
-      {"relations", "[RELATION] WORD", "a relation followed from each sense (hypernym unless named)",
-       &Shell::RelationsCommand},
+      {"search", "WORDS", "synsets by meaning: their words and glosses searched, best first",
+       &Shell::SearchCommand},
+      {"match", "[STRATEGY] QUERY",
+       "lemmas by their written form (prefix unless a strategy is named)", &Shell::MatchCommand},
+      {"relations", "[RELATION] WORD",
+       "a relation followed from each sense (hypernym unless named)", &Shell::RelationsCommand},
       {"suggest", "WORD", "lemmas near a misspelt word", &Shell::SuggestCommand},
       {"complete", "PREFIX", "lemmas that begin with a prefix", &Shell::CompleteCommand},
       {"strategies", "", "the match strategies", &Shell::StrategiesCommand},
@@ -207,7 +208,8 @@ void Shell::Define(const std::string& word) {
 void Shell::SearchCommand(const std::string& query) {
   if (query.empty()) return;
   std::vector<SearchHit> hits = FullTextSearch(db_, query);
-  WriteOut(hits.empty() ? "nothing found for '" + query + "'\n" : render::SearchText(hits, ctx_.UseColor()));
+  WriteOut(hits.empty() ? "nothing found for '" + query + "'\n"
+                        : render::SearchText(hits, ctx_.UseColor()));
 }
 
 void Shell::MatchCommand(const std::string& rest) {
@@ -244,7 +246,8 @@ void Shell::RelationsCommand(const std::string& rest) {
   std::vector<RelationEntry> entries;
   for (int pos = 1; pos <= 4; ++pos) {
     std::vector<RelationEntry> found = db_.Relations(word, pos, type, 1);
-    entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    entries.insert(entries.end(), std::make_move_iterator(found.begin()),
+                   std::make_move_iterator(found.end()));
   }
   if (entries.empty()) {
     ReportNoEntry(db_, word);
@@ -277,7 +280,8 @@ void Shell::HelpCommand(const std::string&) {
   std::string text = "A line is a word to define, or one of these commands:\n";
   for (const ShellCommand& c : Commands()) {
     std::string head = std::string(":") + c.name + (c.operands[0] ? " " : "") + c.operands;
-    text += "  " + head + std::string(28 - std::min<std::size_t>(27, head.size()), ' ') + c.help + "\n";
+    text +=
+        "  " + head + std::string(28 - std::min<std::size_t>(27, head.size()), ' ') + c.help + "\n";
   }
   text += "Tab completes lemmas; Ctrl+D ends.\n";
   WriteOut(text);
@@ -308,7 +312,8 @@ std::vector<std::string> Shell::Completions(std::string_view line) const {
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) {  // a command's name
       for (const ShellCommand& c : Commands())
-        if (std::string_view(c.name).starts_with(line.substr(1))) out.push_back(std::string(":") + c.name + " ");
+        if (std::string_view(c.name).starts_with(line.substr(1)))
+          out.push_back(std::string(":") + c.name + " ");
       return out;
     }
     head = std::string(line.substr(0, blank + 1));
@@ -318,7 +323,8 @@ std::vector<std::string> Shell::Completions(std::string_view line) const {
     const std::size_t next = operand.find(' ');
     if (next != std::string_view::npos) {
       const std::string first(operand.substr(0, next));
-      if ((name == "match" && IsMatchStrategy(first)) || (name == "relations" && RelationType(first) != 0)) {
+      if ((name == "match" && IsMatchStrategy(first)) ||
+          (name == "relations" && RelationType(first) != 0)) {
         head += first + " ";
         operand = operand.substr(next + 1);
       }
@@ -338,7 +344,8 @@ char* NextCompletion(const char*, int state) {
   if (state == 0) {
     found.clear();
     next = 0;
-    if (g_running_shell != nullptr) found = g_running_shell->Completions(*g_running_shell->editline().line_buffer);
+    if (g_running_shell != nullptr)
+      found = g_running_shell->Completions(*g_running_shell->editline().line_buffer);
   }
   if (next >= found.size()) return nullptr;
   return ::strdup(found[next++].c_str());
@@ -410,7 +417,8 @@ int RunShell(Context& ctx) {
 }
 
 void AddShellCommand(CLI::App& app, Context& ctx) {
-  CLI::App* sub = app.add_subcommand("shell", "Read words and commands one a line, with line editing and history");
+  CLI::App* sub = app.add_subcommand(
+      "shell", "Read words and commands one a line, with line editing and history");
   InheritProgramOptions(sub);
   sub->callback([&ctx] { ctx.action = [&ctx] { return RunShell(ctx); }; });
 }

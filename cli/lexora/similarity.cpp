@@ -31,7 +31,8 @@ void AddSimilarityCommand(CLI::App& app, Context& ctx) {
     bool json = false;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* sub = app.add_subcommand("similarity", "How related two words are: the best sense pair of a measure");
+  CLI::App* sub = app.add_subcommand("similarity",
+                                     "How related two words are: the best sense pair of a measure");
   InheritProgramOptions(sub);
   sub->add_option("WORD1", args->a, "First word or collocation")->required();
   sub->add_option("WORD2", args->b, "Second word or collocation")->required();
@@ -48,13 +49,17 @@ void AddSimilarityCommand(CLI::App& app, Context& ctx) {
       if (db == nullptr) return kExitFailure;
       const int pos = args->pos.empty() ? 0 : PosNumber(args->pos);
       std::vector<Measure> measures;
-      if (args->measure == "all") measures.assign(std::begin(kAllMeasures), std::end(kAllMeasures));
-      else measures.push_back(*MeasureNamed(args->measure));
+      if (args->measure == "all")
+        measures.assign(std::begin(kAllMeasures), std::end(kAllMeasures));
+      else
+        measures.push_back(*MeasureNamed(args->measure));
       bool found_a = false, found_b = false, scored = false;
-      std::vector<WordSimilarity> found = CompareWords(*db, args->a, args->b, pos, measures, &found_a, &found_b);
+      std::vector<WordSimilarity> found =
+          CompareWords(*db, args->a, args->b, pos, measures, &found_a, &found_b);
       for (const WordSimilarity& w : found) scored = scored || w.score.has_value();
       if (args->json) {
-        WriteOut(args->measure == "all" ? render::SimilarityJson(found) : render::SimilarityJson(found.front()));
+        WriteOut(args->measure == "all" ? render::SimilarityJson(found)
+                                        : render::SimilarityJson(found.front()));
       } else if (scored) {
         WriteOut(render::SimilarityText(found, ctx.UseColor()));
       }
@@ -64,7 +69,8 @@ void AddSimilarityCommand(CLI::App& app, Context& ctx) {
         return kExitNotFound;
       }
       if (!scored) {
-        std::fprintf(stderr, "lexora: no measure between '%s' and '%s'%s\n", args->a.c_str(), args->b.c_str(),
+        std::fprintf(stderr, "lexora: no measure between '%s' and '%s'%s\n", args->a.c_str(),
+                     args->b.c_str(),
                      pos == 0 ? " (only nouns and verbs of one part of speech have one)" : "");
         return kExitNotFound;
       }
@@ -86,10 +92,13 @@ void AddSimilarCommand(CLI::App& app, Context& ctx) {
   CLI::App* sub = app.add_subcommand("similar", "The senses nearest one sense of a word");
   InheritProgramOptions(sub);
   sub->add_option("WORD", args->word, "Word or collocation (quote blanks)")->required();
-  sub->add_option("--pos", args->pos, "Part of speech (default: the first of noun, verb the word has)")
+  sub->add_option("--pos", args->pos,
+                  "Part of speech (default: the first of noun, verb the word has)")
       ->check(CLI::IsMember({"noun", "verb"}))
       ->type_name("POS");
-  sub->add_option("--sense", args->sense, "Sense number (default 1)")->check(CLI::PositiveNumber)->type_name("N");
+  sub->add_option("--sense", args->sense, "Sense number (default 1)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   sub->add_option("--measure", args->measure, "path, lch, wup, res, lin or jcn (default wup)")
       ->check(CLI::IsMember(MeasureChoices(false)))
       ->type_name("M");
@@ -102,19 +111,20 @@ void AddSimilarCommand(CLI::App& app, Context& ctx) {
       const Database* db = ctx.OpenDatabase();
       if (db == nullptr) return kExitFailure;
       const int pos = args->pos.empty() ? 0 : PosNumber(args->pos);
-      std::optional<SimilarSenses> near = FindSimilar(*db, args->word, pos, args->sense,
-                                                     *MeasureNamed(args->measure),
-                                                     static_cast<std::size_t>(args->limit));
+      std::optional<SimilarSenses> near =
+          FindSimilar(*db, args->word, pos, args->sense, *MeasureNamed(args->measure),
+                      static_cast<std::size_t>(args->limit));
       if (!near) {
         if (db->Describe(args->word, pos).empty()) {
           ReportNoEntry(*db, args->word);
         } else {
-          std::fprintf(stderr, "lexora: no sense %d of '%s' as a %s\n", args->sense, args->word.c_str(),
-                       pos == 0 ? "noun or verb" : args->pos.c_str());
+          std::fprintf(stderr, "lexora: no sense %d of '%s' as a %s\n", args->sense,
+                       args->word.c_str(), pos == 0 ? "noun or verb" : args->pos.c_str());
         }
         return kExitNotFound;
       }
-      WriteOut(args->json ? render::SimilarJson(*near) : render::SimilarText(*near, ctx.UseColor()));
+      WriteOut(args->json ? render::SimilarJson(*near)
+                          : render::SimilarText(*near, ctx.UseColor()));
       return kExitOk;
     };
   });

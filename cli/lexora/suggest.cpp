@@ -23,11 +23,11 @@ template <typename Item>
 struct LemmaListCommand {
   const char* name;
   const char* description;
-  const char* operand;       // name of the positional argument
+  const char* operand;  // name of the positional argument
   const char* operand_help;
   std::vector<Item> (Database::*query)(std::string_view, std::size_t) const;
   std::string (*json)(std::string_view, const std::vector<Item>&);
-  const char* not_found;     // "lexora: NOT_FOUND 'OPERAND'" when nothing is found
+  const char* not_found;  // "lexora: NOT_FOUND 'OPERAND'" when nothing is found
 };
 
 template <typename Item>
@@ -40,8 +40,9 @@ void AddLemmaListCommand(CLI::App& app, Context& ctx, const LemmaListCommand<Ite
   auto args = std::make_shared<Args>();
   CLI::App* sub = app.add_subcommand(command.name, command.description);
   InheritProgramOptions(sub);
-  sub->add_option(command.operand, args->operands, std::string(command.operand_help) +
-                                                      ", or - to read one a line from standard input")
+  sub->add_option(
+         command.operand, args->operands,
+         std::string(command.operand_help) + ", or - to read one a line from standard input")
       ->required();
   sub->add_option("--limit", args->limit, "At most N results (default 10)")
       ->check(CLI::Range(std::size_t{1}, kMaxLimit))

@@ -47,7 +47,7 @@ class StopToken {
   std::atomic<bool> flag_{false};
 };
 
-struct MatchResult;  // lexora/match.h
+struct MatchResult;     // lexora/match.h
 class FoldedLemmaView;  // lexora/match.h
 
 // The suggestion index file of a database directory (Database::WriteSuggestIndex).
@@ -62,12 +62,12 @@ struct LxOutput {
 
 // What the option flags and the environment hold for the classic interface.
 struct SearchOptions {
-  int glosses = 1;                         // dflag
-  bool file_names = false;                 // fnflag
-  bool lexical_ids = false;                // what LXDEBUG turns on
-  bool also_see = true;                    // saflag
-  bool frames = false;                     // frflag
-  int sense = 0;                           // whichsense: 0 for all senses
+  int glosses = 1;                          // dflag
+  bool file_names = false;                  // fnflag
+  bool lexical_ids = false;                 // what LXDEBUG turns on
+  bool also_see = true;                     // saflag
+  bool frames = false;                      // frflag
+  int sense = 0;                            // whichsense: 0 for all senses
   const std::atomic<bool>* stop = nullptr;  // set to abandon the search
   // Stops the search when `token` is asked to; the token must outlive it.
   void StopOn(const StopToken& token) { stop = token.flag(); }
@@ -88,8 +88,8 @@ int ClassicStop();
 // The report of one search and its counters.
 struct SearchResult {
   std::string text;
-  int senses_written = 0;  // OutSenseCount
-  int sense_count = 0;     // SenseCount
+  int senses_written = 0;   // OutSenseCount
+  int sense_count = 0;      // SenseCount
   bool overflowed = false;  // the report passed its ceiling
   bool aborted = false;     // the search was stopped
   std::string err;          // what the search wrote to the error stream
@@ -97,12 +97,12 @@ struct SearchResult {
 
 // One index line as plain values.
 struct IndexEntry {
-  std::string lemma;                // lower case, underscores as written
-  int pos = 0;                      // part of speech of the file (1-4)
-  std::string pos_letter;           // the line's part-of-speech letter
-  int sense_count = 0;              // polysemy count of the line
-  std::vector<int32_t> offsets;     // synset offsets; [0] is sense 1
-  std::vector<int> pointer_types;   // pointer type numbers listed on the line
+  std::string lemma;               // lower case, underscores as written
+  int pos = 0;                     // part of speech of the file (1-4)
+  std::string pos_letter;          // the line's part-of-speech letter
+  int sense_count = 0;             // polysemy count of the line
+  std::vector<int32_t> offsets;    // synset offsets; [0] is sense 1
+  std::vector<int> pointer_types;  // pointer type numbers listed on the line
 };
 
 // One word of a data line, as written.
@@ -129,17 +129,17 @@ struct SynsetFrameRecord {
 // One data line as plain values (the fields of Synset without the links).
 struct SynsetRecord {
   int32_t offset = 0;
-  int pos = 0;             // part of speech of the file read (1-4)
-  std::string type;        // synset type letter: n v a s r
-  int adj_class = 0;       // ADJ_CLASS_* or 0
-  int lexfile = 0;         // lexicographer file number
+  int pos = 0;               // part of speech of the file read (1-4)
+  std::string type;          // synset type letter: n v a s r
+  int adj_class = 0;         // ADJ_CLASS_* or 0
+  int lexfile = 0;           // lexicographer file number
   std::string lexfile_name;  // that file's name as the database lists it, "" if none
   std::vector<SynsetWordRecord> words;
-  int which_word = 0;      // 1-based position of the looked-up word, 0 when none
+  int which_word = 0;  // 1-based position of the looked-up word, 0 when none
   std::vector<SynsetPointerRecord> pointers;
   std::vector<SynsetFrameRecord> frames;
   std::optional<std::string> gloss;  // as written, with its parentheses
-  std::string head_word;   // satellites: first word of the head synset
+  std::string head_word;             // satellites: first word of the head synset
   int head_sense = 0;
 };
 

@@ -75,16 +75,16 @@ struct SynsetInfo {
   std::string type;     // synset type letter: n v a s r
   std::string lexfile;  // lexicographer file name
   std::vector<WordForm> words;
-  std::optional<std::string> gloss;  // without its enclosing parentheses
+  std::optional<std::string> gloss;   // without its enclosing parentheses
   std::vector<PointerInfo> pointers;  // file order, unknown symbols left out
   std::vector<FrameInfo> frames;      // verbs only
 };
 
 // One index entry the query reaches, with all its senses.
 struct Entry {
-  std::string lemma;   // blanks for underscores
-  int pos = 0;         // 1-4
-  int sense_count = 0;  // the index line's sense count
+  std::string lemma;               // blanks for underscores
+  int pos = 0;                     // 1-4
+  int sense_count = 0;             // the index line's sense count
   std::vector<SynsetInfo> senses;  // senses[k] is sense k + 1
 };
 
@@ -100,7 +100,7 @@ struct Suggestion {
 struct RelationNode {
   SynsetInfo synset;
   std::vector<RelationNode> targets;  // file order of the pointers
-  bool cycle = false;  // already on the path from the sense: not followed again
+  bool cycle = false;                 // already on the path from the sense: not followed again
 };
 
 // One sense of an entry and the synsets a relation leads to from it.

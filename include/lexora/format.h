@@ -19,25 +19,26 @@ namespace lexora {
 namespace format {
 
 // Line lengths count the newline.
-inline constexpr std::size_t kIndexLineMax = 8191;      // a line of an index file or of sense.idx
-inline constexpr std::size_t kDataLineMax = 15359;      // a synset line of a data file
-inline constexpr std::size_t kKeyMax = 1023;            // the key of a line of a sorted file
-inline constexpr std::size_t kExcLineMax = 255;         // a line of an exception list
-inline constexpr std::size_t kNameLineMax = 1023;       // a lexicographer file name line, newline excluded
+inline constexpr std::size_t kIndexLineMax = 8191;  // a line of an index file or of sense.idx
+inline constexpr std::size_t kDataLineMax = 15359;  // a synset line of a data file
+inline constexpr std::size_t kKeyMax = 1023;        // the key of a line of a sorted file
+inline constexpr std::size_t kExcLineMax = 255;     // a line of an exception list
+inline constexpr std::size_t kNameLineMax =
+    1023;  // a lexicographer file name line, newline excluded
 inline constexpr std::size_t kCousinExcTailMax = 1023;  // a cousin.exc line after its key and blank
 // Texts.
 inline constexpr std::size_t kWordMax = 255;   // a word of a synset, marker included
 inline constexpr std::size_t kGlossMax = 255;  // a gloss, without its parentheses
 inline constexpr std::size_t kTextMax = 255;   // a search string, a path, a base form
 // Counts and numbers.
-inline constexpr int kLexIdMax = 15;                 // lexical id of a word (one hex digit)
-inline constexpr int kWordsMax = 255;                // words of one synset (two hex digits)
-inline constexpr int kFrameMax = 35;                 // verb frame numbers 1..35
-inline constexpr int kNamesMax = 100;                // lexicographer file names in the noun data file
-inline constexpr std::size_t kCousinTopsMax = 255;   // pairs in cousin.tps
-inline constexpr int64_t kOffsetMax = 99999999;      // byte offsets are written as 8 digits
+inline constexpr int kLexIdMax = 15;   // lexical id of a word (one hex digit)
+inline constexpr int kWordsMax = 255;  // words of one synset (two hex digits)
+inline constexpr int kFrameMax = 35;   // verb frame numbers 1..35
+inline constexpr int kNamesMax = 100;  // lexicographer file names in the noun data file
+inline constexpr std::size_t kCousinTopsMax = 255;  // pairs in cousin.tps
+inline constexpr int64_t kOffsetMax = 99999999;     // byte offsets are written as 8 digits
 inline constexpr std::size_t kOffsetDigits = 8;
-inline constexpr std::size_t kNoticeBytes = 1738;    // the notice heading the noun data file
+inline constexpr std::size_t kNoticeBytes = 1738;  // the notice heading the noun data file
 
 // Bytes a word or lemma may not hold: they separate fields of the data and
 // index lines, or parts of a sense key.
@@ -51,12 +52,17 @@ inline constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c ==
 // files write it (n v a s r), 0 for any other byte.
 inline constexpr int pos_of_letter(char c) {
   switch (c) {
-    case 'n': return 1;
-    case 'v': return 2;
+    case 'n':
+      return 1;
+    case 'v':
+      return 2;
     case 'a':
-    case 's': return 3;
-    case 'r': return 4;
-    default: return 0;
+    case 's':
+      return 3;
+    case 'r':
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -92,8 +98,8 @@ inline std::size_t split_fields(std::string_view text, std::string_view* field) 
     const std::size_t left = n - i;
     std::uint64_t is_field = 0;
     if (left >= 64) {
-      is_field = field_bytes(block) | field_bytes(block + 16) << 16 | field_bytes(block + 32) << 32 |
-                 field_bytes(block + 48) << 48;
+      is_field = field_bytes(block) | field_bytes(block + 16) << 16 |
+                 field_bytes(block + 32) << 32 | field_bytes(block + 48) << 48;
     } else if (n >= 16) {
       std::size_t j = 0;
       for (; j + 16 <= left; j += 16) is_field |= field_bytes(block + j) << j;
@@ -123,8 +129,10 @@ inline std::size_t split_fields(std::string_view text, std::string_view* field) 
 #else
   for (std::size_t i = 0; i < n; ++i) {
     const bool f = p[i] != ' ' && p[i] != '\n';
-    if (f && !in_field) start = i;
-    else if (!f && in_field) field[count++] = std::string_view(p + start, i - start);
+    if (f && !in_field)
+      start = i;
+    else if (!f && in_field)
+      field[count++] = std::string_view(p + start, i - start);
     in_field = f;
   }
 #endif
@@ -141,7 +149,8 @@ inline void split_fields(std::string_view text, std::vector<std::string_view>& o
 // Reads a whole field as a number in `base` (10 or 16), optionally signed in
 // base 10.  Null when the field is not entirely such a number or the value
 // lies outside [lo, hi].
-inline std::optional<int64_t> parse_number(std::string_view field, int base, int64_t lo, int64_t hi) {
+inline std::optional<int64_t> parse_number(std::string_view field, int base, int64_t lo,
+                                           int64_t hi) {
   // Most fields are a few decimal digits, read here at once: nine of them
   // stay far below the bound checked below, in either base.
   if (!field.empty() && field.size() <= 9) {
@@ -168,10 +177,14 @@ inline std::optional<int64_t> parse_number(std::string_view field, int base, int
   for (; i < field.size(); ++i) {
     char c = field[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * base + digit;
     if (value > (int64_t{1} << 40)) return std::nullopt;  // far beyond any field
   }
@@ -183,8 +196,8 @@ inline std::optional<int64_t> parse_number(std::string_view field, int base, int
 // An unsigned field of digits only (no sign), at most `width` of them when
 // width is not 0, within [lo, hi].  The writer's fixed-width fields
 // (offsets, counts) are read back with this.
-inline std::optional<int64_t> parse_unsigned(std::string_view field, int base, int64_t lo, int64_t hi,
-                                             std::size_t width = 0) {
+inline std::optional<int64_t> parse_unsigned(std::string_view field, int base, int64_t lo,
+                                             int64_t hi, std::size_t width = 0) {
   if (field.empty() || field[0] == '-' || field[0] == '+') return std::nullopt;
   if (width != 0 && field.size() > width) return std::nullopt;
   return parse_number(field, base, lo, hi);

@@ -39,9 +39,9 @@ inline constexpr std::size_t kSearchStopPollEvery = 4096;
 
 // One ranked synset, without its text.
 struct FullTextMatch {
-  int pos = 0;          // 1-4
-  int32_t offset = 0;   // byte offset in the data file of `pos`
-  double score = 0;     // BM25, > 0
+  int pos = 0;         // 1-4
+  int32_t offset = 0;  // byte offset in the data file of `pos`
+  double score = 0;    // BM25, > 0
 };
 
 // What one search read: the postings of its terms (within the part of speech
@@ -85,7 +85,8 @@ std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view 
 // ended has none, and sets *stopped.
 std::vector<SearchHit> FullTextSearch(const Database& db, std::string_view query,
                                       std::size_t limit = kSearchDefaultLimit, int pos = 0,
-                                      const std::atomic<bool>* stop = nullptr, bool* stopped = nullptr);
+                                      const std::atomic<bool>* stop = nullptr,
+                                      bool* stopped = nullptr);
 
 // Builds the index now, if it is not built yet, and gives its size.
 FullTextIndexInfo FullTextIndexSize(const Database& db);

@@ -26,19 +26,21 @@
 namespace lexora::format {
 
 // Widths of the numbers the files write with leading zeros.
-inline constexpr int kFnumDigits = 2;         // lexicographer file number of a data line or sense key
-inline constexpr int kWordCountDigits = 2;    // word count of a data line (hexadecimal)
-inline constexpr int kLexIdDigits = 1;        // lexical id of a data line word (hexadecimal)
-inline constexpr int kKeyLexIdDigits = 2;     // lexical id in a sense key (decimal)
-inline constexpr int kPointerCountDigits = 3; // pointer count of a data line
-inline constexpr int kFrameCountDigits = 2;   // frame count of a verb data line
-inline constexpr int kFrameDigits = 2;        // frame and word number of a verb frame
-inline constexpr int kWordNumberDigits = 2;   // each half of a pointer's source/target field (hexadecimal)
+inline constexpr int kFnumDigits = 2;       // lexicographer file number of a data line or sense key
+inline constexpr int kWordCountDigits = 2;  // word count of a data line (hexadecimal)
+inline constexpr int kLexIdDigits = 1;      // lexical id of a data line word (hexadecimal)
+inline constexpr int kKeyLexIdDigits = 2;   // lexical id in a sense key (decimal)
+inline constexpr int kPointerCountDigits = 3;  // pointer count of a data line
+inline constexpr int kFrameCountDigits = 2;    // frame count of a verb data line
+inline constexpr int kFrameDigits = 2;         // frame and word number of a verb frame
+inline constexpr int kWordNumberDigits =
+    2;  // each half of a pointer's source/target field (hexadecimal)
 inline constexpr int kLexfilesMax = 44;       // highest lexicographer file number the tool writes
 inline constexpr int kPointerCountMax = 999;  // pointers of one data line
-inline constexpr int kFrameCountMax = 9999;   // frames of one verb data line (the line bounds them first)
-inline constexpr int kIndexCountMax = 99999;  // sense and synset counts of an index line
-inline constexpr int kSenseNumberMax = 99999; // sense number of a sense index line
+inline constexpr int kFrameCountMax =
+    9999;  // frames of one verb data line (the line bounds them first)
+inline constexpr int kIndexCountMax = 99999;   // sense and synset counts of an index line
+inline constexpr int kSenseNumberMax = 99999;  // sense number of a sense index line
 inline constexpr std::string_view kGlossSeparator = "|";
 
 // What went wrong with a line: empty when it decoded.
@@ -86,11 +88,11 @@ struct DataLine {
     bool operator==(const Word&) const = default;
   };
   struct Pointer {
-    int type = 0;         // pointer type (StoredPointerType)
-    int64_t offset = 0;   // the target line's offset in its data file
-    char letter = 'n';    // the target's synset type letter: n v a s r
-    int from = 0;         // source word number, 0 for the whole synset
-    int to = 0;           // target word number, 0 for the whole synset
+    int type = 0;        // pointer type (StoredPointerType)
+    int64_t offset = 0;  // the target line's offset in its data file
+    char letter = 'n';   // the target's synset type letter: n v a s r
+    int from = 0;        // source word number, 0 for the whole synset
+    int to = 0;          // target word number, 0 for the whole synset
     bool operator==(const Pointer&) const = default;
   };
   struct Frame {
@@ -116,10 +118,10 @@ struct DataLine {
 // One line of an index file.
 struct IndexLine {
   std::string_view lemma;
-  char pos = 'n';                    // n v a r
-  int sense_count = 0;               // the polysemy count
-  std::vector<int> pointer_types;    // ascending; pointer types and SEARCH_FRAMES
-  std::vector<int64_t> offsets;      // sense 1 first
+  char pos = 'n';                  // n v a r
+  int sense_count = 0;             // the polysemy count
+  std::vector<int> pointer_types;  // ascending; pointer types and SEARCH_FRAMES
+  std::vector<int64_t> offsets;    // sense 1 first
 
   bool operator==(const IndexLine&) const = default;
   void EncodeTo(std::string* dst) const;
@@ -130,7 +132,7 @@ struct IndexLine {
 // sense number.
 struct SenseIndexLine {
   std::string_view lemma;
-  int sstype = 1;              // 1-4, or 5 for an adjective satellite
+  int sstype = 1;  // 1-4, or 5 for an adjective satellite
   int lexfile = 0;
   int lexid = 0;
   std::string_view head_word;  // satellites: the head synset's first word, marker kept
@@ -218,7 +220,9 @@ void ReadDataFields(std::span<const std::string_view> f, bool verb, Out& out) {
   for (std::size_t i = 0; i < want; ++i, at += kPointerFields) {
     const std::string_view pos = f[at + 2], srcdst = f[at + 3];
     auto off = parse_number(f[at + 1], 10, 0, INT32_MAX);
-    if (!off || pos.size() != 1 || (pos[0] != '\0' && pos_of_letter(pos[0]) == 0) || srcdst.size() != 4) return;
+    if (!off || pos.size() != 1 || (pos[0] != '\0' && pos_of_letter(pos[0]) == 0) ||
+        srcdst.size() != 4)
+      return;
     auto from = parse_number(srcdst.substr(0, 2), 16, 0, 255);
     auto to = parse_number(srcdst.substr(2, 2), 16, 0, 255);
     if (!from || !to) return;

@@ -7,14 +7,14 @@
 #include "lexora/types.h"
 
 // --- string helpers ---------------------------------------------------------
-int16_t cntwords(const char* s, char separator);      // runs of separator/blank/_ plus 1
-char* strtolower(char* word);                          // A-Z lowered; cut at the first '('
-char* ToLowerCase(char* str);                          // A-Z lowered; nothing cut
-char* strsubst(char* str, char from, char to);         // every `from` becomes `to`
-int16_t getptrtype(const char* ptrstr);                // pointer symbol -> type number
-int16_t getpos(const char* s);                         // n v a s r -> 1 2 3 3 4; else fatal
-int16_t getsstype(const char* s);                      // n v a s r -> 1 2 3 5 4; else fatal
-int16_t StrToPos(const char* str);                     // "noun".."adv" -> 1..4, else -1
+int16_t cntwords(const char* s, char separator);  // runs of separator/blank/_ plus 1
+char* strtolower(char* word);                     // A-Z lowered; cut at the first '('
+char* ToLowerCase(char* str);                     // A-Z lowered; nothing cut
+char* strsubst(char* str, char from, char to);    // every `from` becomes `to`
+int16_t getptrtype(const char* ptrstr);           // pointer symbol -> type number
+int16_t getpos(const char* s);                    // n v a s r -> 1 2 3 3 4; else fatal
+int16_t getsstype(const char* s);                 // n v a s r -> 1 2 3 5 4; else fatal
+int16_t StrToPos(const char* str);                // "noun".."adv" -> 1..4, else -1
 
 // --- start-up ---------------------------------------------------------------
 int16_t lxinit();     // open the database once; 0 or -1

@@ -19,6 +19,6 @@ struct regexp {
 
 regexp* regcomp(const char* exp);  // caller frees with free(); null on error
 int16_t regexec(regexp* prog, const char* string);
-void regerror(const char* s);      // receives every error text; does nothing
+void regerror(const char* s);  // receives every error text; does nothing
 
 #endif  // LEXORA_REGEXP_H_

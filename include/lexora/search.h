@@ -9,7 +9,7 @@
 #include "lexora/types.h"
 
 // --- index entries ------------------------------------------------------------
-IndexPtr index_lookup(const char* word, int dbase);  // exact lemma, or null
+IndexPtr index_lookup(const char* word, int dbase);   // exact lemma, or null
 IndexPtr getindex(const char* searchstr, int dbase);  // first of five written variants
 void free_index(IndexPtr idx);
 
@@ -23,7 +23,7 @@ void free_syns(SynsetPtr synptr);  // along nextss; null does nothing
 // The report of one search; the library's buffer, valid until the next search.
 char* findtheinfo(const char* searchstr, int dbase, int ptrtyp, int whichsense);
 uint32_t is_defined(const char* searchstr, int dbase);  // availability mask
-uint16_t in_lx(const char* word, int pos);             // bit n: index n holds word
+uint16_t in_lx(const char* word, int pos);              // bit n: index n holds word
 void printbuffer(const char* string);
 void printstr(const char* str);
 void printsense(SynsetPtr synptr, int sense);

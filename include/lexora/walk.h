@@ -62,9 +62,9 @@ enum class WalkEnd {
 
 struct WalkRules {
   CycleRule cycle = CycleRule::kOnPath;
-  int max_depth = kTraceDepthLimit;        // levels below the root walked on to
+  int max_depth = kTraceDepthLimit;         // levels below the root walked on to
   std::size_t max_nodes = kWalkNodeBudget;  // synsets taken in all
-  std::function<bool()> stop;              // asked once per synset taken; empty: never
+  std::function<bool()> stop;               // asked once per synset taken; empty: never
 };
 
 // The state of one walk under `WalkRules`. The walk's user reads the
@@ -99,9 +99,12 @@ class Walker {
   // from. Under kOnce it also marks `key` reached.
   bool Repeats(const Key& key) {
     switch (rules_.cycle) {
-      case CycleRule::kDepthOnly: return false;
-      case CycleRule::kOnPath: return keys().count(key) != 0;
-      case CycleRule::kOnce: return !keys().insert(key).second;
+      case CycleRule::kDepthOnly:
+        return false;
+      case CycleRule::kOnPath:
+        return keys().count(key) != 0;
+      case CycleRule::kOnce:
+        return !keys().insert(key).second;
     }
     return false;
   }
@@ -114,7 +117,8 @@ class Walker {
   class OnPath {
    public:
     OnPath(Walker& w, const Key& key)
-        : w_(w), key_(key),
+        : w_(w),
+          key_(key),
           added_(w.rules_.cycle == CycleRule::kOnPath && w.keys().insert(key).second) {}
     ~OnPath() {
       if (added_) w_.keys().erase(key_);

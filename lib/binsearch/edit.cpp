@@ -59,8 +59,7 @@ TempFile save_rest(FILE* fp, long& saved) {
 }
 
 // Writes the new line and the saved tail at `at`; false on a write error.
-bool write_back(FILE* fp, long at, bool end_last, const char* newline, FILE* tail,
-                long& written) {
+bool write_back(FILE* fp, long at, bool end_last, const char* newline, FILE* tail, long& written) {
   if (std::fseek(fp, at, SEEK_SET) != 0) return false;
   written = 0;
   if (end_last) written += std::fputc('\n', fp) == EOF ? 0 : 1;

@@ -62,7 +62,8 @@ KeyWords key_words(std::string_view key) {
   } else if (n > 0) {
     // Every byte at least once; the zero bytes above them are neither
     // blank nor newline.
-    mix(static_cast<unsigned char>(p[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+    mix(static_cast<unsigned char>(p[0]) |
+        static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
         static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
   }
   h ^= h >> 29;
@@ -173,21 +174,22 @@ bool SortedHash::fill(std::string_view bytes) {
   // made from. More keys than planned stop the walk (keys then differs).
   size_t keys = 0;
   size_t last_slot = SIZE_MAX;
-  const bool sorted = each_key_in_order(bytes, [&](size_t start, std::string_view key, bool repeat) {
-    if (repeat) {
-      if (last_slot != SIZE_MAX) slots_[last_slot].start |= kShared;
-      return true;
-    }
-    last_slot = SIZE_MAX;
-    if (key.empty()) return true;
-    if (++keys > keys_) return false;
-    std::uint64_t h = hash_key(key);
-    size_t i = static_cast<size_t>(h) & mask_;
-    while (slots_[i].start != kEmptySlot) i = (i + 1) & mask_;
-    slots_[i] = Slot{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(h >> 32)};
-    last_slot = i;
-    return true;
-  });
+  const bool sorted =
+      each_key_in_order(bytes, [&](size_t start, std::string_view key, bool repeat) {
+        if (repeat) {
+          if (last_slot != SIZE_MAX) slots_[last_slot].start |= kShared;
+          return true;
+        }
+        last_slot = SIZE_MAX;
+        if (key.empty()) return true;
+        if (++keys > keys_) return false;
+        std::uint64_t h = hash_key(key);
+        size_t i = static_cast<size_t>(h) & mask_;
+        while (slots_[i].start != kEmptySlot) i = (i + 1) & mask_;
+        slots_[i] = Slot{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(h >> 32)};
+        last_slot = i;
+        return true;
+      });
   return sorted && keys == keys_;
 }
 
@@ -196,7 +198,8 @@ std::unique_ptr<SortedHash> SortedHash::make(std::string_view bytes) {
   if (!lexora::guarded_read([&] { p = plan(bytes); })) return nullptr;
   std::unique_ptr<SortedHash> made = prepare(p);
   bool filled = false;
-  if (!made || !lexora::guarded_read([&] { filled = made->fill(bytes); }) || !filled) return nullptr;
+  if (!made || !lexora::guarded_read([&] { filled = made->fill(bytes); }) || !filled)
+    return nullptr;
   return made;
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 // Fills the memo node `node` (range top..bot of the bisection) and every node
 // below it that a search can reach, as the searches themselves would.
-void fill_memo(const sorted::MappedBytes& file, sorted::MemoNode* memo, size_t count, size_t node, long top,
-               long bot) {
+void fill_memo(const sorted::MappedBytes& file, sorted::MemoNode* memo, size_t count, size_t node,
+               long top, long bot) {
   if (node >= count) return;
   long mid = top + (bot - top) / 2;
   sorted::Probe p = file.probe(mid);
@@ -26,7 +26,7 @@ void fill_memo(const sorted::MappedBytes& file, sorted::MemoNode* memo, size_t c
   } else {
     m.start = static_cast<int32_t>(p.start);
     m.keylen = p.key.size() < sorted::MemoNode::kHugeKey ? static_cast<uint16_t>(p.key.size())
-                                                 : sorted::MemoNode::kHugeKey;
+                                                         : sorted::MemoNode::kHugeKey;
     std::memcpy(m.key, p.key.data(), std::min(p.key.size(), sizeof m.key));
   }
   if ((mid - top) / 2 != 0) fill_memo(file, memo, count, 2 * node + 1, top, mid);
@@ -34,7 +34,6 @@ void fill_memo(const sorted::MappedBytes& file, sorted::MemoNode* memo, size_t c
 }
 
 }  // namespace
-
 
 struct SortedMemo::Nodes {
   std::unique_ptr<sorted::MemoNode[]> nodes;
@@ -76,7 +75,9 @@ std::string_view find_sorted_line(std::string_view bytes, std::string_view key,
       case SortedHash::Answer::kFound: {
         const size_t from = start + key.size();
         const void* nl = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
-        const size_t end = nl == nullptr ? bytes.size() : static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) + 1;
+        const size_t end =
+            nl == nullptr ? bytes.size()
+                          : static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) + 1;
         return bytes.substr(start, end - start);
       }
       case SortedHash::Answer::kAbsent:

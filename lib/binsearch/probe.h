@@ -85,7 +85,6 @@ inline int compare_probe(const Probe& p, std::string_view word) {
   return compare_key(p.key, word);
 }
 
-
 // Probing bytes in memory (a mapping of the whole file); the derived file
 // says what becomes of a line found (keep_line).
 class MappedBytes {
@@ -178,13 +177,14 @@ class MappedBytes {
   const SortedHash* hash_ = nullptr;
 };
 
-
 // Probing bytes that someone else owns: the line found is handed back as a
 // view of them instead of being copied into the module's buffer.
 class ViewFile : public MappedBytes {
  public:
   using MappedBytes::MappedBytes;
-  void keep_line(const Probe& p) { found_ = {data() + p.start, static_cast<size_t>(line_end(p) - p.start)}; }
+  void keep_line(const Probe& p) {
+    found_ = {data() + p.start, static_cast<size_t>(line_end(p) - p.start)};
+  }
   std::string_view found() const { return found_; }
 
  private:
@@ -201,7 +201,7 @@ bool bisect(File& file, std::string_view word, long* offset) {
   long bot = file.size();
   long mid = (bot - top) / 2;
   long diff;
-  size_t node = 0;  // where this probe sits in the tree of probes
+  size_t node = 0;                            // where this probe sits in the tree of probes
   constexpr size_t kDeep = SIZE_MAX / 4 - 2;  // past any tree: children not counted
   constexpr long kNear = 2048;                // a range small enough to load at once
   bool near = false;
@@ -257,7 +257,8 @@ template <typename File>
 bool find_line(File& file, std::string_view word) {
   if (const SortedHash* hash = file.hash(); hash != nullptr) {
     size_t start = 0;
-    switch (hash->find(std::string_view(file.data(), static_cast<size_t>(file.size())), word, &start)) {
+    switch (
+        hash->find(std::string_view(file.data(), static_cast<size_t>(file.size())), word, &start)) {
       case SortedHash::Answer::kFound: {
         Probe p;
         p.found = true;

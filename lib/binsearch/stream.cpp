@@ -41,7 +41,6 @@ BinsearchState& state() {
   return s;
 }
 
-
 // Probing through the stream: seek, skip to the next line, read it.  The
 // probed line is copied into `line` (cut at 8191 characters) as it is read.
 class StreamFile {
@@ -56,8 +55,10 @@ class StreamFile {
       if (std::fseek(fp_, 0, SEEK_SET) != 0) return p;
       pos = 0;
       int c = getc_unlocked(fp_);
-      if (c == '\n') pos = 1;
-      else if (c != EOF) std::ungetc(c, fp_);
+      if (c == '\n')
+        pos = 1;
+      else if (c != EOF)
+        std::ungetc(c, fp_);
     } else {
       if (std::fseek(fp_, mid - 1, SEEK_SET) != 0) return p;
       pos = mid - 1;

@@ -72,8 +72,10 @@ void report(std::string* sink, const char* message, const char* path,
     size_t end = text.find_last_not_of('\n');
     text.insert(end == std::string::npos ? 0 : end + 1, ": " + error->reason);
   }
-  if (sink != nullptr) *sink += text;
-  else std::fputs(text.c_str(), stderr);
+  if (sink != nullptr)
+    *sink += text;
+  else
+    std::fputs(text.c_str(), stderr);
 }
 
 // bin_search on a stream handed out here: the Database's search of the
@@ -223,8 +225,8 @@ const char* lx_searchdir() {
 }
 
 bool lx_dbpath(const char* name, char* out, int outsize) {
-  int n = std::snprintf(out, static_cast<size_t>(outsize), "%s%c%s", lx_searchdir(), kSeparator,
-                        name);
+  int n =
+      std::snprintf(out, static_cast<size_t>(outsize), "%s%c%s", lx_searchdir(), kSeparator, name);
   return n >= 0 && n < outsize && n <= LX_MAXSTR;
 }
 

@@ -134,8 +134,7 @@ FILE* DbDir::open_stream(const char* name, FileError* error, std::int64_t max_by
 namespace {
 
 // Maps the file behind `fd`, which `st` describes and acceptable() passed.
-bool map_checked(int fd, const struct stat& st, const char*& data, size_t& size,
-                 FileError* error) {
+bool map_checked(int fd, const struct stat& st, const char*& data, size_t& size, FileError* error) {
   data = nullptr;
   size = 0;
   if (st.st_size == 0) return true;
@@ -152,7 +151,7 @@ bool map_checked(int fd, const struct stat& st, const char*& data, size_t& size,
 }  // namespace
 
 UniqueFd DbDir::open_checked(const char* name, struct stat* st, FileError* error,
-                            std::int64_t max_bytes) const {
+                             std::int64_t max_bytes) const {
   if (!valid() || name == nullptr) {
     set_errno(error, valid() ? EINVAL : EBADF);
     return UniqueFd();
@@ -349,8 +348,10 @@ bool LineReader::next(std::string& out, std::size_t max, bool* cut) {
     ++consumed_;
     any = true;
     if (c == '\n') return true;
-    if (out.size() < max) out.push_back(static_cast<char>(c));
-    else if (cut != nullptr) *cut = true;
+    if (out.size() < max)
+      out.push_back(static_cast<char>(c));
+    else if (cut != nullptr)
+      *cut = true;
   }
   if (std::ferror(fp_)) {
     error_ = true;

@@ -51,10 +51,10 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { reset(); }
 
-  int get() const { return fd_; }                   // the descriptor, -1 when none
-  bool valid() const { return fd_ >= 0; }           // holds a descriptor
-  int release();                                    // gives up ownership; returns the descriptor
-  void reset(int fd = -1);                          // closes the held descriptor, holds `fd`
+  int get() const { return fd_; }          // the descriptor, -1 when none
+  bool valid() const { return fd_ >= 0; }  // holds a descriptor
+  int release();                           // gives up ownership; returns the descriptor
+  void reset(int fd = -1);                 // closes the held descriptor, holds `fd`
 
  private:
   int fd_ = -1;
@@ -62,8 +62,8 @@ class UniqueFd {
 
 // Why an open or a mapping failed.
 struct FileError {
-  int err = 0;          // errno of the failing call; 0 when the file was refused
-  std::string reason;   // strerror(err), or why the file was refused ("not a regular file" ...)
+  int err = 0;         // errno of the failing call; 0 when the file was refused
+  std::string reason;  // strerror(err), or why the file was refused ("not a regular file" ...)
   // True when the file exists and opened but is not one we read (special
   // file, directory, too large); false for a failed system call.
   bool refused() const { return err == 0 && !reason.empty(); }
@@ -90,9 +90,9 @@ class DbDir {
   // an invalid DbDir with *error filled when that fails.
   static DbDir open(const std::string& path, FileError* error = nullptr);
 
-  bool valid() const { return fd_.valid(); }        // the directory opened
-  int fd() const { return fd_.get(); }              // its descriptor, -1 when invalid
-  const std::string& path() const { return path_; } // the path as given
+  bool valid() const { return fd_.valid(); }         // the directory opened
+  int fd() const { return fd_.get(); }               // its descriptor, -1 when invalid
+  const std::string& path() const { return path_; }  // the path as given
 
   // open_db_file relative to this directory; fails (EBADF) when invalid.
   UniqueFd open_file(const char* name, FileError* error = nullptr,
@@ -136,9 +136,9 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile() { reset(); }
 
-  bool valid() const { return valid_; }             // a mapping (possibly empty) is held
-  const char* data() const { return data_; }        // first byte; null when empty or invalid
-  std::size_t size() const { return size_; }        // length mapped
+  bool valid() const { return valid_; }       // a mapping (possibly empty) is held
+  const char* data() const { return data_; }  // first byte; null when empty or invalid
+  std::size_t size() const { return size_; }  // length mapped
   std::string_view bytes() const { return {data_, size_}; }  // the whole mapping
   const struct stat& identity() const { return st_; }        // fstat at mapping time
   // True when `st` describes the same file as mapped, unchanged since
@@ -146,7 +146,7 @@ class MappedFile {
   bool unchanged(const struct stat& st) const;
   // True when the file behind `fd` is still the one mapped, unchanged.
   bool unchanged(int fd) const;
-  void reset();                                     // unmaps; invalid afterwards
+  void reset();  // unmaps; invalid afterwards
 
  private:
   const char* data_ = nullptr;
@@ -171,7 +171,7 @@ class LazyMapping {
   // *error filled, when it cannot be opened. Call once, before any use.
   bool open(const DbDir& dir, const char* name, FileError* error = nullptr,
             std::int64_t max_bytes = kMaxDbFileBytes);
-  bool opened() const { return opened_; }           // open() succeeded
+  bool opened() const { return opened_; }  // open() succeeded
   // The whole file, mapped on the first call: invalid when the file did not
   // open or could not be mapped (then *error, when given, says why).
   const MappedFile& get(FileError* error = nullptr) const;
@@ -250,8 +250,8 @@ class LineReader {
   // False at the end of the file, of the budget or on a read error, with
   // nothing read; a last line without a newline is still a line.
   bool next(std::string& out, std::size_t max, bool* cut = nullptr);
-  bool error() const { return error_; }             // a read failed
-  bool exhausted() const { return budget_ <= 0; }   // the budget ran out
+  bool error() const { return error_; }                // a read failed
+  bool exhausted() const { return budget_ <= 0; }      // the budget ran out
   std::int64_t consumed() const { return consumed_; }  // bytes read so far
 
  private:

@@ -28,8 +28,9 @@ size_t ValidSequence(const unsigned char* p, size_t left) {
 
 void FoldValidRun(std::string_view run, std::string& out) {
   utf8proc_uint8_t* mapped = nullptr;
-  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(run.data()),
-                                    static_cast<utf8proc_ssize_t>(run.size()), &mapped, kFoldOptions);
+  utf8proc_ssize_t n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(run.data()),
+                   static_cast<utf8proc_ssize_t>(run.size()), &mapped, kFoldOptions);
   std::unique_ptr<utf8proc_uint8_t, FreeDeleter> owner(mapped);
   if (n < 0) {  // cannot happen on a validated run but for lack of memory: keep the bytes
     out.append(run);

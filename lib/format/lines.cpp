@@ -16,25 +16,32 @@ constexpr std::string_view kWordTextForbidden = ",()[]:%";
 
 void put_number(std::string* dst, int64_t value, int width, bool hex = false) {
   char buf[32];
-  int n = std::snprintf(buf, sizeof buf, hex ? "%0*llx" : "%0*lld", width, static_cast<long long>(value));
+  int n = std::snprintf(buf, sizeof buf, hex ? "%0*llx" : "%0*lld", width,
+                        static_cast<long long>(value));
   dst->append(buf, static_cast<std::size_t>(n));
 }
 
-void put_offset(std::string* dst, int64_t offset) { put_number(dst, offset, static_cast<int>(kOffsetDigits)); }
+void put_offset(std::string* dst, int64_t offset) {
+  put_number(dst, offset, static_cast<int>(kOffsetDigits));
+}
 
 // A number as printf writes it with `width` leading zeros: digits only
 // (lower-case hexadecimal), at least `width` of them, and no leading zero
 // beyond those the width asks for.
-bool canonical_number(std::string_view field, int width, bool hex, int64_t lo, int64_t hi, int64_t* out) {
+bool canonical_number(std::string_view field, int width, bool hex, int64_t lo, int64_t hi,
+                      int64_t* out) {
   if (field.size() < static_cast<std::size_t>(width) || field.empty()) return false;
   if (field.size() > static_cast<std::size_t>(width) && field[0] == '0') return false;
   if (field.size() > 12) return false;
   int64_t v = 0;
   for (char c : field) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
     v = v * (hex ? 16 : 10) + d;
   }
   if (v < lo || v > hi) return false;
@@ -50,8 +57,8 @@ bool canonical_int(std::string_view field, int width, bool hex, int lo, int hi, 
 }
 
 bool offset_field(std::string_view field, int64_t* out) {
-  return field.size() == kOffsetDigits && canonical_number(field, static_cast<int>(kOffsetDigits), false, 0,
-                                                           kOffsetMax, out);
+  return field.size() == kOffsetDigits &&
+         canonical_number(field, static_cast<int>(kOffsetDigits), false, 0, kOffsetMax, out);
 }
 
 // The fields of a line separated by single blanks, read in order.
@@ -81,7 +88,8 @@ class Fields {
 };
 
 bool has_control_byte(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return is_control_byte(static_cast<unsigned char>(c)); });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return is_control_byte(static_cast<unsigned char>(c)); });
 }
 
 std::string quoted(std::string_view field) { return "'" + std::string(field) + "'"; }
@@ -90,33 +98,46 @@ std::string quoted(std::string_view field) { return "'" + std::string(field) + "
 
 bool PointerAllowedFrom(int type, int pos) {
   switch (type) {
-    case PTR_ANTONYM: return pos >= NOUN && pos <= ADV;
+    case PTR_ANTONYM:
+      return pos >= NOUN && pos <= ADV;
     case PTR_HYPERNYM:
-    case PTR_HYPONYM: return pos == NOUN || pos == VERB;
+    case PTR_HYPONYM:
+      return pos == NOUN || pos == VERB;
     case PTR_ENTAILS:
-    case PTR_CAUSES: return pos == VERB;
+    case PTR_CAUSES:
+      return pos == VERB;
     case PTR_SIMILAR:
-    case PTR_PARTICIPLE: return pos == ADJ;
+    case PTR_PARTICIPLE:
+      return pos == ADJ;
     case PTR_MEMBER_OF:
     case PTR_SUBSTANCE_OF:
     case PTR_PART_OF:
     case PTR_HAS_MEMBER:
     case PTR_HAS_SUBSTANCE:
-    case PTR_HAS_PART: return pos == NOUN;
-    case PTR_ATTRIBUTE: return pos == NOUN || pos == ADJ;
-    case PTR_PERTAINS: return pos == ADJ || pos == ADV;
-    case PTR_SEE_ALSO: return pos == VERB || pos == ADJ;
-    default: return false;
+    case PTR_HAS_PART:
+      return pos == NOUN;
+    case PTR_ATTRIBUTE:
+      return pos == NOUN || pos == ADJ;
+    case PTR_PERTAINS:
+      return pos == ADJ || pos == ADV;
+    case PTR_SEE_ALSO:
+      return pos == VERB || pos == ADJ;
+    default:
+      return false;
   }
 }
 
 bool PointerTargetAllowed(int type, int from, int to) {
   if (!PointerAllowedFrom(type, from)) return false;
   switch (type) {
-    case PTR_ATTRIBUTE: return (from == NOUN && to == ADJ) || (from == ADJ && to == NOUN);
-    case PTR_PARTICIPLE: return to == VERB;
-    case PTR_PERTAINS: return from == ADJ ? (to == NOUN || to == ADJ) : to == ADJ;
-    default: return from == to;
+    case PTR_ATTRIBUTE:
+      return (from == NOUN && to == ADJ) || (from == ADJ && to == NOUN);
+    case PTR_PARTICIPLE:
+      return to == VERB;
+    case PTR_PERTAINS:
+      return from == ADJ ? (to == NOUN || to == ADJ) : to == ADJ;
+    default:
+      return from == to;
   }
 }
 
@@ -164,7 +185,8 @@ bool IsWordText(std::string_view text) {
 }
 
 bool IsLemma(std::string_view lemma) {
-  return IsWordText(lemma) && std::none_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return IsWordText(lemma) &&
+         std::none_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // --- data lines --------------------------------------------------------------------
@@ -222,8 +244,8 @@ Status DataLine::DecodeFrom(std::string_view line) {
   frames.clear();
   gloss = {};
   if (line.size() + 1 > kDataLineMax)
-    return Status::Error("data line of " + std::to_string(line.size() + 1) + " bytes, longer than " +
-                         std::to_string(kDataLineMax));
+    return Status::Error("data line of " + std::to_string(line.size() + 1) +
+                         " bytes, longer than " + std::to_string(kDataLineMax));
   Fields f(line);
   std::string_view t;
   auto early = [] { return Status::Error("data line ends early or has an empty field"); };
@@ -233,7 +255,8 @@ Status DataLine::DecodeFrom(std::string_view line) {
   if (!canonical_int(t, kFnumDigits, false, 0, kLexfilesMax, &lexfile))
     return Status::Error("bad lexicographer file number " + quoted(t));
   if (!f.next(&t)) return early();
-  if (t.size() != 1 || pos_of_letter(t[0]) == 0) return Status::Error("bad synset type " + quoted(t));
+  if (t.size() != 1 || pos_of_letter(t[0]) == 0)
+    return Status::Error("bad synset type " + quoted(t));
   letter = t[0];
   const int line_pos = pos();
   int wcount = 0;
@@ -246,9 +269,12 @@ Status DataLine::DecodeFrom(std::string_view line) {
     if (!f.next(&t)) return early();
     w.marker = MarkerOf(t);
     w.text = t.substr(0, t.size() - std::strlen(adjclass[w.marker]));
-    if (t.size() > kWordMax) return Status::Error("word longer than " + std::to_string(kWordMax) + " characters");
-    if (!IsWordText(w.text)) return Status::Error("word " + quoted(t) + " cannot be written in the lexicon source");
-    if (w.marker != 0 && line_pos != ADJ) return Status::Error("adjective marker on " + quoted(t) + " outside adj.dat");
+    if (t.size() > kWordMax)
+      return Status::Error("word longer than " + std::to_string(kWordMax) + " characters");
+    if (!IsWordText(w.text))
+      return Status::Error("word " + quoted(t) + " cannot be written in the lexicon source");
+    if (w.marker != 0 && line_pos != ADJ)
+      return Status::Error("adjective marker on " + quoted(t) + " outside adj.dat");
     if (!f.next(&t)) return early();
     if (!canonical_int(t, kLexIdDigits, true, 0, kLexIdMax, &w.lexid))
       return Status::Error("bad lexical id " + quoted(t) + " (one hexadecimal digit, 0..f)");
@@ -270,22 +296,28 @@ Status DataLine::DecodeFrom(std::string_view line) {
     if (!offset_field(t, &p.offset)) return Status::Error("bad pointer offset " + quoted(t));
     const std::string_view target = t;
     if (!f.next(&t)) return early();
-    if (t.size() != 1 || pos_of_letter(t[0]) == 0) return Status::Error("bad pointer part of speech " + quoted(t));
+    if (t.size() != 1 || pos_of_letter(t[0]) == 0)
+      return Status::Error("bad pointer part of speech " + quoted(t));
     p.letter = t[0];
     if (!f.next(&t)) return early();
     if (t.size() != 4 || !canonical_int(t.substr(0, 2), kWordNumberDigits, true, 0, 255, &p.from) ||
         !canonical_int(t.substr(2), kWordNumberDigits, true, 0, 255, &p.to))
       return Status::Error("bad source/target field " + quoted(t));
-    const std::string what = "pointer " + quoted(sym) + " to " + std::string(target) + " " + p.letter;
+    const std::string what =
+        "pointer " + quoted(sym) + " to " + std::string(target) + " " + p.letter;
     if (p.from > wcount)
-      return Status::Error("pointer source word " + std::to_string(p.from) + " beyond the word count");
-    if (p.from == 0 && p.to != 0) return Status::Error(what + ": a lexical pointer needs a source word");
+      return Status::Error("pointer source word " + std::to_string(p.from) +
+                           " beyond the word count");
+    if (p.from == 0 && p.to != 0)
+      return Status::Error(what + ": a lexical pointer needs a source word");
     if (!PointerTargetAllowed(p.type, line_pos, pos_of_letter(p.letter)))
       return Status::Error(what + ": not a relation between these parts of speech");
     if (p.type == PTR_SIMILAR) {
       ++similar;
       if (p.from != 0 || p.to != 0 || (letter == 's') == (p.letter == 's'))
-        return Status::Error(what + ": similar pointers join a head and its satellites, whole synset to whole synset");
+        return Status::Error(
+            what +
+            ": similar pointers join a head and its satellites, whole synset to whole synset");
     }
     if (p.offset == offset && pos_of_letter(p.letter) == line_pos && p.from == p.to)
       return Status::Error(what + ": a pointer to itself");
@@ -294,7 +326,8 @@ Status DataLine::DecodeFrom(std::string_view line) {
         return Status::Error(what + ": given twice");
     pointers.push_back(p);
   }
-  if (letter == 's' && similar != 1) return Status::Error("a satellite needs exactly one similar pointer, to its head");
+  if (letter == 's' && similar != 1)
+    return Status::Error("a satellite needs exactly one similar pointer, to its head");
   if (letter == 'v') {
     int fcount = 0;
     if (!f.next(&t)) return early();
@@ -306,7 +339,8 @@ Status DataLine::DecodeFrom(std::string_view line) {
       Frame fr;
       if (plus != "+" || !canonical_int(num, kFrameDigits, false, 1, kFrameMax, &fr.frame) ||
           !canonical_int(word, kFrameDigits, false, 0, wcount, &fr.word))
-        return Status::Error("bad frame '" + std::string(plus) + " " + std::string(num) + " " + std::string(word) + "'");
+        return Status::Error("bad frame '" + std::string(plus) + " " + std::string(num) + " " +
+                             std::string(word) + "'");
       frames.push_back(fr);
     }
   }
@@ -350,22 +384,26 @@ Status IndexLine::DecodeFrom(std::string_view line) {
   pointer_types.clear();
   offsets.clear();
   if (line.size() + 1 > kIndexLineMax)
-    return Status::Error("index line of " + std::to_string(line.size() + 1) + " bytes, longer than " +
-                         std::to_string(kIndexLineMax));
+    return Status::Error("index line of " + std::to_string(line.size() + 1) +
+                         " bytes, longer than " + std::to_string(kIndexLineMax));
   Fields f(line);
   std::string_view t;
   auto early = [] { return Status::Error("index line ends early or has an empty field"); };
   if (!f.next(&lemma)) return early();
-  if (!IsLemma(lemma)) return Status::Error("lemma " + quoted(lemma) + " cannot be written in the lexicon source");
+  if (!IsLemma(lemma))
+    return Status::Error("lemma " + quoted(lemma) + " cannot be written in the lexicon source");
   if (!f.next(&t)) return early();
-  if (t.size() != 1 || std::strchr("nvar", t[0]) == nullptr) return Status::Error("bad part of speech " + quoted(t));
+  if (t.size() != 1 || std::strchr("nvar", t[0]) == nullptr)
+    return Status::Error("bad part of speech " + quoted(t));
   pos = t[0];
   const int line_pos = pos_of_letter(pos);
   int pcount = 0, ocount = 0;
   if (!f.next(&t)) return early();
-  if (!canonical_int(t, 1, false, 0, kIndexCountMax, &sense_count)) return Status::Error("bad sense count " + quoted(t));
+  if (!canonical_int(t, 1, false, 0, kIndexCountMax, &sense_count))
+    return Status::Error("bad sense count " + quoted(t));
   if (!f.next(&t)) return early();
-  if (!canonical_int(t, 1, false, 0, MAXSEARCH, &pcount)) return Status::Error("bad pointer count " + quoted(t));
+  if (!canonical_int(t, 1, false, 0, MAXSEARCH, &pcount))
+    return Status::Error("bad pointer count " + quoted(t));
   for (int i = 0; i < pcount; ++i) {
     if (!f.next(&t)) return early();
     int type = StoredPointerType(t);
@@ -377,16 +415,21 @@ Status IndexLine::DecodeFrom(std::string_view line) {
     pointer_types.push_back(type);
   }
   if (!f.next(&t)) return early();
-  if (!canonical_int(t, 1, false, 1, kIndexCountMax, &ocount)) return Status::Error("bad synset count " + quoted(t));
+  if (!canonical_int(t, 1, false, 1, kIndexCountMax, &ocount))
+    return Status::Error("bad synset count " + quoted(t));
   for (int i = 0; i < ocount; ++i) {
     int64_t off = 0;
-    if (!f.next(&t)) return Status::Error("synset count " + std::to_string(ocount) + " does not match the offsets given");
+    if (!f.next(&t))
+      return Status::Error("synset count " + std::to_string(ocount) +
+                           " does not match the offsets given");
     if (!offset_field(t, &off)) return Status::Error("bad offset " + quoted(t));
     if (std::find(offsets.begin(), offsets.end(), off) != offsets.end())
       return Status::Error("offset " + std::string(t) + " listed twice");
     offsets.push_back(off);
   }
-  if (!f.done()) return Status::Error("synset count " + std::to_string(ocount) + " does not match the offsets given");
+  if (!f.done())
+    return Status::Error("synset count " + std::to_string(ocount) +
+                         " does not match the offsets given");
   return Status();
 }
 
@@ -423,7 +466,8 @@ void SenseIndexLine::EncodeTo(std::string* dst) const {
 Status SenseIndexLine::DecodeFrom(std::string_view line) {
   head_word = {};
   head_id = 0;
-  if (line.size() + 1 > kIndexLineMax) return Status::Error("line longer than " + std::to_string(kIndexLineMax) + " bytes");
+  if (line.size() + 1 > kIndexLineMax)
+    return Status::Error("line longer than " + std::to_string(kIndexLineMax) + " bytes");
   Fields f(line);
   std::string_view key, t;
   if (!f.next(&key) || !f.next(&t))
@@ -453,7 +497,8 @@ Status SenseIndexLine::DecodeFrom(std::string_view line) {
   } else if (!parts[3].empty() || !parts[4].empty()) {
     return Status::Error("head word in the key of a synset that is no satellite");
   }
-  if (!offset_field(t, &offset) || !f.next(&t) || !canonical_int(t, 1, false, 1, kSenseNumberMax, &sense) || !f.done())
+  if (!offset_field(t, &offset) || !f.next(&t) ||
+      !canonical_int(t, 1, false, 1, kSenseNumberMax, &sense) || !f.done())
     return Status::Error("bad offset or sense number");
   return Status();
 }
@@ -471,15 +516,18 @@ void ExceptionLine::EncodeTo(std::string* dst) const {
 
 Status ExceptionLine::DecodeFrom(std::string_view line) {
   bases.clear();
-  if (line.size() + 1 > kExcLineMax) return Status::Error("line longer than " + std::to_string(kExcLineMax) + " bytes");
+  if (line.size() + 1 > kExcLineMax)
+    return Status::Error("line longer than " + std::to_string(kExcLineMax) + " bytes");
   if (has_control_byte(line)) return Status::Error("control character in the line");
   if (std::any_of(line.begin(), line.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
     return Status::Error("exception forms are lower case");
   Fields f(line);
   std::string_view t;
-  if (!f.next(&inflected)) return Status::Error("an exception line needs a form and a base form, one blank apart");
+  if (!f.next(&inflected))
+    return Status::Error("an exception line needs a form and a base form, one blank apart");
   while (!f.done()) {
-    if (!f.next(&t)) return Status::Error("an exception line needs a form and a base form, one blank apart");
+    if (!f.next(&t))
+      return Status::Error("an exception line needs a form and a base form, one blank apart");
     bases.push_back(t);
   }
   if (bases.empty()) return Status::Error("an exception line needs a form and a base form");
@@ -498,7 +546,8 @@ void CousinTopsLine::EncodeTo(std::string* dst) const {
 Status CousinTopsLine::DecodeFrom(std::string_view line) {
   Fields f(line);
   std::string_view a, b;
-  if (!f.next(&a) || !f.next(&b) || !f.done() || !offset_field(a, &first) || !offset_field(b, &second))
+  if (!f.next(&a) || !f.next(&b) || !f.done() || !offset_field(a, &first) ||
+      !offset_field(b, &second))
     return Status::Error("a tops line needs two 8-digit offsets");
   if (first == second) return Status::Error("a tops line needs two different synsets");
   return Status();
@@ -520,7 +569,8 @@ Status CousinExcLine::DecodeFrom(std::string_view line) {
   if (!f.next(&t) || !offset_field(t, &key) || f.done())
     return Status::Error("an exception line needs an 8-digit key and at least one offset");
   if (line.size() + 1 - (kOffsetDigits + 1) > kCousinExcTailMax)
-    return Status::Error("text after the key longer than " + std::to_string(kCousinExcTailMax) + " characters");
+    return Status::Error("text after the key longer than " + std::to_string(kCousinExcTailMax) +
+                         " characters");
   while (!f.done()) {
     int64_t o = 0;
     if (!f.next(&t) || !offset_field(t, &o)) return Status::Error("bad offset " + quoted(t));

@@ -40,9 +40,12 @@ bool ReadCount(std::string_view field, int base, uint32_t* out) {
   for (char ch : field) {
     const auto c = static_cast<unsigned char>(ch);
     unsigned d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') d = (c | 0x20) - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+      d = (c | 0x20) - 'a' + 10;
+    else
+      return false;
     n = n * static_cast<unsigned>(base) + d;
   }
   *out = n;
@@ -107,7 +110,7 @@ class Builder {
   Builder(const Database& db, Index* index) : db_(db), index_(*index) {}
 
   void AddFile(int pos, std::string_view file) {
-    std::string text;  // copied lines not yet taken
+    std::string text;         // copied lines not yet taken
     std::size_t text_at = 0;  // file offset of text[0]
     bool cut = false;         // the mapping faulted: the file shrank under it
     for (std::size_t at = 0; at < file.size();) {
@@ -127,7 +130,7 @@ class Builder {
       text.erase(0, done);
       text_at += done;
       if (text.size() > format::kDataLineMax) {  // a line too long for the format
-        skipping_ = true;  // until its newline
+        skipping_ = true;                        // until its newline
         text_at += text.size();
         text.clear();
       }
@@ -166,7 +169,8 @@ class Builder {
       index_.post_doc[at] = doc;
       index_.post_count[at] = p.count;
       const double f = p.count;
-      best[p.term] = std::max(best[p.term], f * (kBm25K1 + 1) / (f + index_.length_norm[index_.length[doc]]));
+      best[p.term] =
+          std::max(best[p.term], f * (kBm25K1 + 1) / (f + index_.length_norm[index_.length[doc]]));
     }
     for (std::size_t t = 0; t < terms; ++t) {
       float b = static_cast<float>(best[t]);
@@ -218,7 +222,8 @@ class Builder {
     for (std::size_t i = 0; i < doc_terms_.size();) {
       std::size_t j = i;
       while (j < doc_terms_.size() && doc_terms_[j] == doc_terms_[i]) ++j;
-      pairs_.push_back({doc_terms_[i], static_cast<uint16_t>(j - i)});  // a line holds < 2^16 tokens
+      pairs_.push_back(
+          {doc_terms_[i], static_cast<uint16_t>(j - i)});  // a line holds < 2^16 tokens
       i = j;
     }
     doc_pairs_end_.push_back(pairs_.size());
@@ -296,7 +301,8 @@ uint32_t StringTable::Insert(std::string_view s, bool* added) {
       return slot - 1;
     }
   }
-  entries_.push_back({static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(s.size()), kNone, h});
+  entries_.push_back(
+      {static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(s.size()), kNone, h});
   arena_.append(s);
   slots_[k] = static_cast<uint32_t>(entries_.size());
   *added = true;
@@ -320,7 +326,8 @@ void StringTable::ShrinkToFit() {
 }
 
 std::size_t StringTable::bytes() const {
-  return arena_.capacity() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(uint32_t);
+  return arena_.capacity() + entries_.capacity() * sizeof(Entry) +
+         slots_.capacity() * sizeof(uint32_t);
 }
 
 std::size_t Index::bytes() const {

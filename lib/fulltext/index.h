@@ -57,13 +57,15 @@ class StringTable {
 
  private:
   struct Entry {
-    uint32_t at;    // in arena_
+    uint32_t at;  // in arena_
     uint32_t size;
     uint32_t term;  // the dense term id it reduces to
     uint32_t hash;
   };
   static uint32_t Hash(std::string_view s);
-  std::string_view text(const Entry& e) const { return std::string_view(arena_).substr(e.at, e.size); }
+  std::string_view text(const Entry& e) const {
+    return std::string_view(arena_).substr(e.at, e.size);
+  }
   void Grow();
 
   std::string arena_;
@@ -74,11 +76,11 @@ class StringTable {
 struct Index {
   // Documents are numbered noun first, then verb, adjective, adverb, each in
   // offset order: the order of equal scores.
-  uint32_t pos_begin[6] = {};        // part of speech p holds [pos_begin[p], pos_begin[p + 1])
-  std::vector<uint32_t> offset;      // per document
-  std::vector<uint16_t> length;      // per document: its tokens
+  uint32_t pos_begin[6] = {};    // part of speech p holds [pos_begin[p], pos_begin[p + 1])
+  std::vector<uint32_t> offset;  // per document
+  std::vector<uint16_t> length;  // per document: its tokens
   double average_length = 0;
-  std::vector<double> length_norm;   // k1 * (1 - b + b * |D| / avgdl) for each |D|
+  std::vector<double> length_norm;  // k1 * (1 - b + b * |D| / avgdl) for each |D|
 
   StringTable strings;
   // Postings of term t: [post_begin[t], post_begin[t + 1]) of post_doc and
@@ -86,7 +88,7 @@ struct Index {
   std::vector<uint32_t> post_begin;
   std::vector<uint32_t> post_doc;
   std::vector<uint16_t> post_count;
-  std::vector<float> best;           // per term: the largest f(k1+1)/(f+norm), rounded up
+  std::vector<float> best;  // per term: the largest f(k1+1)/(f+norm), rounded up
 
   std::size_t documents() const { return offset.size(); }
   std::size_t terms() const { return post_begin.empty() ? 0 : post_begin.size() - 1; }

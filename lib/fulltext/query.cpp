@@ -36,12 +36,14 @@ constexpr std::size_t kMaxPrunedTerms = 32;
 constexpr double kBoundSlack = 1e-9;
 
 // Whether `stop` is set.
-bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+bool Stopped(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
 
 struct QueryTerm {
   double idf;
-  double bound;  // idf times the term's best factor, widened
-  const uint32_t* doc;   // the postings within the documents asked for
+  double bound;         // idf times the term's best factor, widened
+  const uint32_t* doc;  // the postings within the documents asked for
   const uint32_t* end;
   const uint16_t* count;
 };
@@ -222,7 +224,8 @@ std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view 
   const Index& index = SessionIndex(db);
   if (Stopped(stop)) return give_up();
   const uint32_t first = pos == 0 ? 0 : index.pos_begin[pos];
-  const uint32_t last = pos == 0 ? static_cast<uint32_t>(index.documents()) : index.pos_begin[pos + 1];
+  const uint32_t last =
+      pos == 0 ? static_cast<uint32_t>(index.documents()) : index.pos_begin[pos + 1];
   if (first >= last) return out;
 
   // The distinct terms that occur somewhere.
@@ -258,9 +261,10 @@ std::vector<FullTextMatch> FullTextMatches(const Database& db, std::string_view 
   });
 
   const std::size_t k = std::min<std::size_t>(limit, last - first);
-  std::vector<Ranked> ranked = terms.size() <= kMaxPrunedTerms
-                                   ? Pruned(index, terms, k, stats, stop, &stopped)
-                                   : Exhaustive(index, terms, first, last, k, stats, stop, &stopped);
+  std::vector<Ranked> ranked =
+      terms.size() <= kMaxPrunedTerms
+          ? Pruned(index, terms, k, stats, stop, &stopped)
+          : Exhaustive(index, terms, first, last, k, stats, stop, &stopped);
   if (stopped) return give_up();
   out.reserve(ranked.size());
   for (const Ranked& r : ranked) {

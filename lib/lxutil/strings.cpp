@@ -59,11 +59,16 @@ int16_t getpos(const char* s) {
 
 int16_t getsstype(const char* s) {
   switch (*s) {
-    case 'n': return NOUN;
-    case 'v': return VERB;
-    case 'a': return ADJ;
-    case 's': return SATELLITE;
-    case 'r': return ADV;
+    case 'n':
+      return NOUN;
+    case 'v':
+      return VERB;
+    case 'a':
+      return ADJ;
+    case 's':
+      return SATELLITE;
+    case 'r':
+      return ADV;
     default:
       std::fprintf(stderr, "Error: unknown synset type %s\n", s);
       std::exit(-1);

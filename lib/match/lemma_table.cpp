@@ -59,17 +59,24 @@ uint32_t PackSoundex(std::string_view code) {
 
 const FoldedTable& SessionFolded(const Database& db) {
   const Database::Impl& impl = DatabaseAccess::impl(db);
-  std::call_once(impl.folded_once, [&] { impl.folded = std::make_shared<const FoldedTable>(BuildFolded(db)); });
+  std::call_once(impl.folded_once,
+                 [&] { impl.folded = std::make_shared<const FoldedTable>(BuildFolded(db)); });
   return *static_cast<const FoldedTable*>(impl.folded.get());
 }
 
 }  // namespace detail
 
-FoldedLemmaView Database::FoldedLemmas() const { return FoldedLemmaView(&detail::SessionFolded(*this)); }
+FoldedLemmaView Database::FoldedLemmas() const {
+  return FoldedLemmaView(&detail::SessionFolded(*this));
+}
 
 std::size_t FoldedLemmaView::size() const { return table_->size(); }
-std::string_view FoldedLemmaView::folded(std::size_t i) const { return table_->folded(table_->by_folded[i]); }
-std::string_view FoldedLemmaView::shown(std::size_t i) const { return table_->shown(table_->by_folded[i]); }
+std::string_view FoldedLemmaView::folded(std::size_t i) const {
+  return table_->folded(table_->by_folded[i]);
+}
+std::string_view FoldedLemmaView::shown(std::size_t i) const {
+  return table_->shown(table_->by_folded[i]);
+}
 std::size_t FoldedLemmaView::lower_bound(std::string_view key) const {
   return static_cast<std::size_t>(
       std::partition_point(table_->by_folded.begin(), table_->by_folded.end(),

@@ -17,11 +17,11 @@ namespace lexora::detail {
 
 struct FoldedTable {
   std::shared_ptr<const LemmaList> lemmas;  // the session's, in index order
-  std::string text;                 // folded forms, lemma after lemma
-  std::vector<uint32_t> start;      // lemma i folds to text[start[i], start[i + 1]); size() + 1 of them
-  std::vector<uint32_t> soundex;    // lemma i's Soundex code packed in four bytes, 0 for none
-  std::vector<uint32_t> by_folded;  // lemma numbers in order of folded form, then number
-  std::vector<uint32_t> by_soundex; // lemma numbers with a code, by code, then number
+  std::string text;                         // folded forms, lemma after lemma
+  std::vector<uint32_t> start;  // lemma i folds to text[start[i], start[i + 1]); size() + 1 of them
+  std::vector<uint32_t> soundex;     // lemma i's Soundex code packed in four bytes, 0 for none
+  std::vector<uint32_t> by_folded;   // lemma numbers in order of folded form, then number
+  std::vector<uint32_t> by_soundex;  // lemma numbers with a code, by code, then number
 
   // Lemmas folded: all of the session's but those past where 32-bit offsets end.
   std::size_t size() const { return soundex.size(); }

@@ -42,14 +42,20 @@ const std::vector<MatchStrategyInfo> kStrategies = {
 using Table = detail::FoldedTable;
 using detail::PackSoundex;
 
-bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+bool Stopped(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
 using Order = std::vector<uint32_t>::const_iterator;
 
 // The bytes of the character at the start of `s`: a valid UTF-8 sequence, or
 // one byte.
 std::size_t CharLength(std::string_view s) {
   const auto c = static_cast<unsigned char>(s[0]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 1;
+  std::size_t n = c < 0x80           ? 1
+                  : (c >> 5) == 0x6  ? 2
+                  : (c >> 4) == 0xe  ? 3
+                  : (c >> 3) == 0x1e ? 4
+                                     : 1;
   if (n > s.size()) return 1;
   for (std::size_t i = 1; i < n; ++i)
     if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) return 1;
@@ -67,14 +73,17 @@ std::vector<std::string_view> Characters(std::string_view s) {
 }
 
 // The part of [first, last) of by_folded whose folded forms begin with `prefix`.
-std::pair<Order, Order> PrefixRange(const Table& t, Order first, Order last, std::string_view prefix) {
+std::pair<Order, Order> PrefixRange(const Table& t, Order first, Order last,
+                                    std::string_view prefix) {
   Order lo = std::partition_point(first, last, [&](uint32_t i) { return t.folded(i) < prefix; });
-  Order hi = std::partition_point(lo, last, [&](uint32_t i) { return t.folded(i).starts_with(prefix); });
+  Order hi =
+      std::partition_point(lo, last, [&](uint32_t i) { return t.folded(i).starts_with(prefix); });
   return {lo, hi};
 }
 
 // Adds the lemmas of [first, last) of by_folded whose folded form is `key`.
-void AddEqual(const Table& t, Order first, Order last, std::string_view key, std::vector<uint32_t>* out) {
+void AddEqual(const Table& t, Order first, Order last, std::string_view key,
+              std::vector<uint32_t>* out) {
   for (Order it = std::partition_point(first, last, [&](uint32_t i) { return t.folded(i) < key; });
        it != last && t.folded(*it) == key; ++it)
     out->push_back(*it);
@@ -95,9 +104,10 @@ void Lev(const Table& t, std::string_view query, std::vector<uint32_t>* out) {
   AddEqual(t, all_first, all_last, query, out);
   for (std::size_t i = 0; i < k; ++i) {
     AddEqual(t, all_first, all_last, join(0, i) + join(i + 1, k), out);  // deletion
-    if (i + 1 < k && chars[i] != chars[i + 1])                          // swap
+    if (i + 1 < k && chars[i] != chars[i + 1])                           // swap
       AddEqual(t, all_first, all_last,
-               join(0, i) + std::string(chars[i + 1]) + std::string(chars[i]) + join(i + 2, k), out);
+               join(0, i) + std::string(chars[i + 1]) + std::string(chars[i]) + join(i + 2, k),
+               out);
   }
   for (std::size_t i = 0; i <= k; ++i) {
     const std::string prefix = join(0, i);
@@ -110,7 +120,8 @@ void Lev(const Table& t, std::string_view query, std::vector<uint32_t>* out) {
         ++at;
         continue;
       }
-      const std::string child = prefix + std::string(f.substr(prefix.size(), CharLength(f.substr(prefix.size()))));
+      const std::string child =
+          prefix + std::string(f.substr(prefix.size(), CharLength(f.substr(prefix.size()))));
       const Order child_end =
           std::partition_point(at, end, [&](uint32_t j) { return t.folded(j).starts_with(child); });
       if (i < k && std::string_view(child).substr(prefix.size()) != chars[i])
@@ -124,15 +135,16 @@ void Lev(const Table& t, std::string_view query, std::vector<uint32_t>* out) {
 // The literal text every match of an anchored pattern begins with, lowered
 // (ASCII letters, digits, blanks, hyphens and escaped punctuation only), or "".
 std::string LiteralPrefix(std::string_view pattern) {
-  if (pattern.empty() || pattern[0] != '^' || pattern.find('|') != std::string_view::npos) return {};
+  if (pattern.empty() || pattern[0] != '^' || pattern.find('|') != std::string_view::npos)
+    return {};
   std::string prefix;
   std::size_t i = 1;
   std::size_t last_start = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];
     const std::size_t before = prefix.size();
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '\'' || c == '_' ||
-        c == ',' || c == '/' || c == '&' || c == '!' || c == ':') {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '\'' ||
+        c == '_' || c == ',' || c == '/' || c == '&' || c == '!' || c == ':') {
       prefix.push_back(c == '_' ? ' ' : c);
       ++i;
     } else if (c >= 'A' && c <= 'Z') {
@@ -154,8 +166,8 @@ std::string LiteralPrefix(std::string_view pattern) {
 }
 
 // Adds the lemmas a pattern matches, reading only its literal prefix's range.
-bool Regex(const Table& t, std::string_view pattern, const std::atomic<bool>* stop, std::vector<uint32_t>* out,
-           std::string* error) {
+bool Regex(const Table& t, std::string_view pattern, const std::atomic<bool>* stop,
+           std::vector<uint32_t>* out, std::string* error) {
   RE2::Options options;
   options.set_posix_syntax(true);
   options.set_case_sensitive(false);
@@ -260,7 +272,8 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
   } else if (strategy == "suffix") {
     Scan(t, stop, &found, [&](std::string_view f) { return f.ends_with(key); });
   } else if (strategy == "substring") {
-    Scan(t, stop, &found, [&](std::string_view f) { return f.find(key) != std::string_view::npos; });
+    Scan(t, stop, &found,
+         [&](std::string_view f) { return f.find(key) != std::string_view::npos; });
   } else if (strategy == "re") {
     if (!Regex(t, query, stop, &found, &result.error)) {
       result.status = MatchResult::Status::kBadQuery;
@@ -274,7 +287,8 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
       auto code_of = [&](uint32_t i) { return t.soundex[i]; };
       Order first = std::partition_point(t.by_soundex.begin(), t.by_soundex.end(),
                                          [&](uint32_t i) { return code_of(i) < code; });
-      Order last = std::partition_point(first, t.by_soundex.end(), [&](uint32_t i) { return code_of(i) == code; });
+      Order last = std::partition_point(first, t.by_soundex.end(),
+                                        [&](uint32_t i) { return code_of(i) == code; });
       found.assign(first, last);
     }
   } else {
@@ -290,7 +304,8 @@ MatchResult Database::Match(std::string_view strategy, std::string_view query, s
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   result.total = found.size();
-  for (std::size_t i = 0; i < found.size() && i < limit; ++i) result.matches.emplace_back(t.shown(found[i]));
+  for (std::size_t i = 0; i < found.size() && i < limit; ++i)
+    result.matches.emplace_back(t.shown(found[i]));
   return result;
 }
 

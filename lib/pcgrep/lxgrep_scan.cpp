@@ -209,7 +209,8 @@ struct RawFilter {
 
 class Scanner {
  public:
-  Scanner(const char* string, regexp* prog, const std::function<bool()>& stop, const MatchSink& sink)
+  Scanner(const char* string, regexp* prog, const std::function<bool()>& stop,
+          const MatchSink& sink)
       : string_(string),
         wlen_(std::strlen(string)),
         plain_(is_plain(string)),
@@ -248,7 +249,8 @@ class Scanner {
       for (size_t i = 1; i < lead.size(); ++i)
         if (s[i] != lead[i]) return false;
     }
-    if (filter_.anchored && filter_.use_first && (n == 0 || !filter_.first[static_cast<unsigned char>(*s)]))
+    if (filter_.anchored && filter_.use_first &&
+        (n == 0 || !filter_.first[static_cast<unsigned char>(*s)]))
       return false;
     const char* end = s + n;
     if (!filter_.literals.empty()) {

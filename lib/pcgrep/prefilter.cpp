@@ -17,15 +17,15 @@ using Bytes = std::bitset<256>;
 
 // What is known of the matches of a chain of nodes walked so far.
 struct Info {
-  bool impossible = false;   // no path through the chain matches
-  long min_width = 0;        // every path consumes at least this many characters
-  bool anchored = false;     // every path passed ^ before consuming anything
-  std::string lead;          // every path begins with this text
-  bool lead_open = true;     // and may still extend it: nothing else consumed yet
+  bool impossible = false;        // no path through the chain matches
+  long min_width = 0;             // every path consumes at least this many characters
+  bool anchored = false;          // every path passed ^ before consuming anything
+  std::string lead;               // every path begins with this text
+  bool lead_open = true;          // and may still extend it: nothing else consumed yet
   std::vector<std::string> lits;  // every path holds one of these (empty: none known)
-  Bytes first;               // bytes a path can begin with ...
-  bool first_open = true;    // ... while some path has consumed nothing yet
-  bool first_all = false;    // any byte can come first
+  Bytes first;                    // bytes a path can begin with ...
+  bool first_open = true;         // ... while some path has consumed nothing yet
+  bool first_all = false;         // any byte can come first
 
   // Nothing known: the chain may do anything.
   static Info unknown() {
@@ -91,8 +91,10 @@ void append(Info& s, const Info& t) {
   if (t.impossible || (t.anchored && s.min_width > 0)) s.impossible = true;
   if (t.anchored && s.min_width == 0) s.anchored = true;
   if (s.first_open) {
-    if (t.first_all) s.first_all = true;
-    else s.first |= t.first;
+    if (t.first_all)
+      s.first_all = true;
+    else
+      s.first |= t.first;
     s.first_open = t.first_open;
   }
   if (s.lead_open) {
@@ -121,7 +123,8 @@ Info combine(const std::vector<Info>& alts) {
     r.min_width = std::min(r.min_width, a.min_width);
     r.anchored = r.anchored && a.anchored;
     size_t common = 0;
-    while (common < r.lead.size() && common < a.lead.size() && r.lead[common] == a.lead[common]) ++common;
+    while (common < r.lead.size() && common < a.lead.size() && r.lead[common] == a.lead[common])
+      ++common;
     r.lead_open = r.lead_open && a.lead_open && r.lead == a.lead;
     r.lead.resize(common);
     r.first |= a.first;

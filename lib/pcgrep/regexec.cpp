@@ -113,10 +113,10 @@ struct Matcher {
   const char** endp = nullptr;
   SmallVec<Frame, 64> stack;
   VisitedSet visited;
-  bool memo = false;   // remember explored branch points
-  long steps = 0;      // work done without the memo
-  long budget = 0;     // past this many steps, go on with the memo
-  bool over = false;   // the budget ran out during the current attempt
+  bool memo = false;  // remember explored branch points
+  long steps = 0;     // work done without the memo
+  long budget = 0;    // past this many steps, go on with the memo
+  bool over = false;  // the budget ran out during the current attempt
 
   bool regtry(regexp* prog, const char* s);
   bool attempt(const char* start);

@@ -122,8 +122,10 @@ char* Compiler::reg(bool paren, int* flagp) {
   int flags = 0;
   char* br = regbranch(&flags);
   if (br == nullptr) return nullptr;
-  if (ret != nullptr) regtail(ret, br);
-  else ret = br;
+  if (ret != nullptr)
+    regtail(ret, br);
+  else
+    ret = br;
   if (!(flags & RXF_WIDTH)) *flagp &= ~RXF_WIDTH;
   *flagp |= flags & RXF_STAR_START;
   while (*parse == '|' || *parse == '\n') {
@@ -158,8 +160,10 @@ char* Compiler::regbranch(int* flagp) {
     char* latest = regpiece(&flags);
     if (latest == nullptr) return nullptr;
     *flagp |= flags & RXF_WIDTH;
-    if (chain == nullptr) *flagp |= flags & RXF_STAR_START;
-    else regtail(chain, latest);
+    if (chain == nullptr)
+      *flagp |= flags & RXF_STAR_START;
+    else
+      regtail(chain, latest);
     chain = latest;
   }
   if (chain == nullptr) regnode(RX_EMPTY);
@@ -393,8 +397,10 @@ regexp* regcomp(const char* exp) {
   const char* after = regnext(scan);
   if (after != nullptr && op(after) == RX_SUCCEED) {
     scan = operand(scan);
-    if (op(scan) == RX_LITERAL) r->regstart = *operand(scan);
-    else if (op(scan) == RX_AT_START) r->reganch = 1;
+    if (op(scan) == RX_LITERAL)
+      r->regstart = *operand(scan);
+    else if (op(scan) == RX_AT_START)
+      r->reganch = 1;
     if (flags & RXF_STAR_START) {
       const char* longest = nullptr;
       size_t len = 0;

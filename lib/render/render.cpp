@@ -22,7 +22,6 @@ namespace {
 // there instead of from nothing.
 constexpr std::size_t kDocumentReserve = 4096;
 
-
 void WriteString(std::string_view s, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
@@ -44,13 +43,27 @@ void WriteString(std::string_view s, std::string* out) {
     }
     out->append(s.data() + copied, i - copied);
     switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\b': out->append("\\b"); break;
-      case '\f': out->append("\\f"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
+      case '"':
+        out->append("\\\"");
+        break;
+      case '\\':
+        out->append("\\\\");
+        break;
+      case '\b':
+        out->append("\\b");
+        break;
+      case '\f':
+        out->append("\\f");
+        break;
+      case '\n':
+        out->append("\\n");
+        break;
+      case '\r':
+        out->append("\\r");
+        break;
+      case '\t':
+        out->append("\\t");
+        break;
       default:
         // Other control characters, and bytes that are not UTF-8 (read as
         // Latin-1).
@@ -324,8 +337,9 @@ std::string SimilarityText(const std::vector<WordSimilarity>& all, bool color) {
       out += style.Note("no measure") + "\n";
       continue;
     }
-    out += MeasureText(*s.score) + "  " + s.first.word + " " + style.Number(std::to_string(s.first.sense)) + " ~ " +
-           s.second.word + " " + style.Number(std::to_string(s.second.sense)) + " " + style.Pos(PosName(s.pos));
+    out += MeasureText(*s.score) + "  " + s.first.word + " " +
+           style.Number(std::to_string(s.first.sense)) + " ~ " + s.second.word + " " +
+           style.Number(std::to_string(s.second.sense)) + " " + style.Pos(PosName(s.pos));
     if (!s.lcs.empty()) {
       out += "  " + style.Note("lowest common hypernyms:") + " ";
       for (std::size_t i = 0; i < s.lcs.size(); ++i) {
@@ -529,8 +543,9 @@ std::string SearchText(const std::vector<SearchHit>& hits, bool color) {
   std::string out;
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const SearchHit& h = hits[i];
-    out += "  " + style.Number(std::to_string(i + 1) + ".") + " " + style.Pos(PosName(h.pos)) + " " +
-           style.Note("(" + ScoreText(h.score) + ")") + " " + SynsetLine(h.synset, style) + "\n";
+    out += "  " + style.Number(std::to_string(i + 1) + ".") + " " + style.Pos(PosName(h.pos)) +
+           " " + style.Note("(" + ScoreText(h.score) + ")") + " " + SynsetLine(h.synset, style) +
+           "\n";
   }
   return out;
 }

@@ -51,9 +51,7 @@ class DefaultSource final : public Source {
     return db_ != nullptr && datafps[pos] != nullptr && db_->has_data(pos);
   }
   // The exception lists belong to the morphology, not to the streams.
-  bool has_exceptions(int pos) const override {
-    return db_ != nullptr && db_->has_exceptions(pos);
-  }
+  bool has_exceptions(int pos) const override { return db_ != nullptr && db_->has_exceptions(pos); }
   bool has_cousin_exceptions() const override {
     return db_ != nullptr && cousinexcfp != nullptr && db_->has_cousin_exceptions();
   }

@@ -27,7 +27,6 @@ namespace lexora::detail {
 // Pairs of synset offsets read from the cousin tops file.
 using CousinTops = std::vector<std::pair<uint32_t, uint32_t>>;
 
-
 // The database files as the search code reads them; every line comes back as
 // a copy in the caller's `out`.
 class Source {
@@ -107,8 +106,8 @@ struct MorphState {
 
   // Back to what a new context holds, the texts' room kept.
   void reset() {
-    for (std::string* s : {&str, &searchstr, &line, &copy, &retval, &prepval, &exc_cached_key,
-                           &exc_cached_line})
+    for (std::string* s :
+         {&str, &searchstr, &line, &copy, &retval, &prepval, &exc_cached_key, &exc_cached_line})
       s->clear();
     svcnt = 0;
     svprep = 0;

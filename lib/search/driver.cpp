@@ -15,8 +15,8 @@
 namespace lexora::detail {
 namespace {
 
-constexpr int kPlaceholder = 73;    // blanks reserved for the count header
-constexpr int kGrowth = 8192;       // extra room added by every growth
+constexpr int kPlaceholder = 73;     // blanks reserved for the count header
+constexpr int kGrowth = 8192;        // extra room added by every growth
 constexpr size_t kLine = LX_MAXSTR;  // a formatted line holds at most 255 characters
 
 const char kTooLarge[] = "Search too large.  Narrow search and try again\n";
@@ -237,7 +237,8 @@ uint32_t is_defined(Ctx& c, const char* searchstr, int dbase) {
   c.sense_count = idx->off_cnt;
 
   auto bit = [](int n) { return static_cast<uint32_t>(1) << n; };
-  uint32_t mask = bit(PTR_SIMILAR) | bit(SEARCH_SYNONYMS) | bit(SEARCH_FAMILIARITY) | bit(SEARCH_GREP);
+  uint32_t mask =
+      bit(PTR_SIMILAR) | bit(SEARCH_SYNONYMS) | bit(SEARCH_FAMILIARITY) | bit(SEARCH_GREP);
   for (int i = 0; i < idx->ptruse_cnt; ++i) {
     int p = idx->ptruse[i];
     if (p < 1 || p > MAXSEARCH) continue;  // not a search type

@@ -21,8 +21,8 @@ const char* const freqcats[8] = {
 
 const char* const a_an[5] = {"", "a noun", "a verb", "an adjective", "an adverb"};
 
-constexpr size_t kLine = 256;        // one report line: at most 255 characters
-constexpr size_t kGrepLemma = 253;   // a tab, the lemma and a newline fill a line
+constexpr size_t kLine = 256;       // one report line: at most 255 characters
+constexpr size_t kGrepLemma = 253;  // a tab, the lemma and a newline fill a line
 constexpr size_t kSearchString = LX_MAXSTR;
 
 int familiarity(int cnt) {

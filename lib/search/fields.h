@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "lexora/format.h"
-#include "lexora/lines.h"
 #include "lexora/globals.h"
+#include "lexora/lines.h"
 #include "lexora/types.h"
 
 namespace lexora {
@@ -51,21 +51,26 @@ inline int16_t pointer_type(std::string_view sym) {
     unsigned pairs = 0;
     bool longer = false;  // some symbol is longer: searched one by one
     Symbols() {
-      for (; ptrtyp[none] != nullptr; ++none) {}
+      for (; ptrtyp[none] != nullptr; ++none) {
+      }
       empty = none;
       for (int16_t& t : one) t = none;
       for (int16_t i = none - 1; i >= 1; --i) {  // the first symbol wins
         std::string_view t = ptrtyp[i];
-        if (t.empty()) empty = i;
-        else if (t.size() == 1) one[static_cast<unsigned char>(t[0])] = i;
+        if (t.empty())
+          empty = i;
+        else if (t.size() == 1)
+          one[static_cast<unsigned char>(t[0])] = i;
       }
       for (int16_t i = 1; i < none; ++i) {
         std::string_view t = ptrtyp[i];
         if (t.size() == 2 && ++pairs >= kPairSlots) longer = true;  // no room left: one by one
         if (t.size() == 2 && !longer) {
-          const unsigned char a = static_cast<unsigned char>(t[0]), b = static_cast<unsigned char>(t[1]);
+          const unsigned char a = static_cast<unsigned char>(t[0]),
+                              b = static_cast<unsigned char>(t[1]);
           unsigned k = pair_slot(a, b);
-          while (two[k].type != 0 && !(two[k].a == a && two[k].b == b)) k = (k + 1) & (kPairSlots - 1);
+          while (two[k].type != 0 && !(two[k].a == a && two[k].b == b))
+            k = (k + 1) & (kPairSlots - 1);
           if (two[k].type == 0) two[k] = Pair{a, b, i};  // the first symbol wins
         }
         if (t.size() > 2) longer = true;
@@ -83,17 +88,21 @@ inline int16_t pointer_type(std::string_view sym) {
     return symbols.none;
   }
   switch (sym.size()) {
-    case 0: return symbols.empty;
-    case 1: return symbols.one[static_cast<unsigned char>(sym[0])];
+    case 0:
+      return symbols.empty;
+    case 1:
+      return symbols.one[static_cast<unsigned char>(sym[0])];
     case 2: {
-      const unsigned char a = static_cast<unsigned char>(sym[0]), b = static_cast<unsigned char>(sym[1]);
+      const unsigned char a = static_cast<unsigned char>(sym[0]),
+                          b = static_cast<unsigned char>(sym[1]);
       for (unsigned k = pair_slot(a, b);; k = (k + 1) & (kPairSlots - 1)) {
         const Symbols::Pair& p = symbols.two[k];
         if (p.type == 0) return symbols.none;
         if (p.a == a && p.b == b) return p.type;
       }
     }
-    default: return symbols.none;  // no symbol is longer
+    default:
+      return symbols.none;  // no symbol is longer
   }
 }
 

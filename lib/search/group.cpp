@@ -21,8 +21,8 @@
 // interface, the stop flag of a session) is asked at every step of the three
 // tests. Once it has said stop, this module stops asking and unwinds;
 // relatives() then skips the remaining tests and the printing. Once the report
-// has overflowed, the printing only counts the senses it would have written. The group list and every synset read are
-// released on every path.
+// has overflowed, the printing only counts the senses it would have written. The group list and
+// every synset read are released on every path.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -271,9 +271,12 @@ void findcousins(Ctx& c, IndexPtr idx, int) {
       SynsetPtr si = sense_synset(c, idx, i);
       if (si == nullptr) continue;
       uint32_t need;
-      if (trace_cousin(c, si, first, 1)) need = second;
-      else if (trace_cousin(c, si, second, 1)) need = first;
-      else continue;
+      if (trace_cousin(c, si, first, 1))
+        need = second;
+      else if (trace_cousin(c, si, second, 1))
+        need = first;
+      else
+        continue;
       for (int j = i + 1; j < n; ++j) {
         if (poll_stop(c)) return;
         SynsetPtr sj = sense_synset(c, idx, j);

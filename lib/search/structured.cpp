@@ -28,8 +28,10 @@ struct ChainBuilder {
   SynsetPtr first = nullptr;
   SynsetPtr last = nullptr;
   void append(SynsetPtr s) {
-    if (last == nullptr) first = s;
-    else last->nextss = s;
+    if (last == nullptr)
+      first = s;
+    else
+      last->nextss = s;
     last = s;
   }
 };
@@ -54,8 +56,7 @@ void fill_head(SynsetPtr synptr) {
 using StructuredWalker = lexora::Walker<>;
 
 lexora::WalkRules structured_rules() {
-  return {lexora::CycleRule::kDepthOnly, lexora::kTraceDepthLimit,
-          lexora::kWalkNodeBudget, {}};
+  return {lexora::CycleRule::kDepthOnly, lexora::kTraceDepthLimit, lexora::kWalkNodeBudget, {}};
 }
 
 SynsetPtr trace_ds(StructuredWalker& w, SynsetPtr synptr, int ptrtyp, int dbase, int depth) {

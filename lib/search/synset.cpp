@@ -101,8 +101,10 @@ struct Parser {
     int16_t type = pointer_type(symbol);
     if (type < 1 || type >= MAXSEARCH) return;  // a symbol the table does not know
     if (dbase_ == ADJ && sstype == 0) {
-      if (type == PTR_ANTONYM) sstype = ADJ_CLASS_HEAD;
-      else if (type == PTR_PERTAINS) sstype = ADJ_CLASS_PERTAINYM;
+      if (type == PTR_ANTONYM)
+        sstype = ADJ_CLASS_HEAD;
+      else if (type == PTR_PERTAINS)
+        sstype = ADJ_CLASS_PERTAINYM;
     }
     r.pointers.push_back({type, offset, pos, from, to});
   }
@@ -229,7 +231,6 @@ SynsetPtr make_synset_record(const Parser& p, std::string_view type, int32_t her
 
 }  // namespace
 
-
 bool cut_data_line(std::string_view rest, std::string& out) {
   out.clear();
   if (rest.empty()) return false;
@@ -251,12 +252,18 @@ int pos_of_letter(const char* s) { return format::pos_of_letter(s != nullptr ? *
 
 int sstype_of_letter(const char* s) {
   switch (s != nullptr ? *s : '\0') {
-    case 'n': return NOUN;
-    case 'v': return VERB;
-    case 'a': return ADJ;
-    case 's': return SATELLITE;
-    case 'r': return ADV;
-    default: return 0;
+    case 'n':
+      return NOUN;
+    case 'v':
+      return VERB;
+    case 'a':
+      return ADJ;
+    case 's':
+      return SATELLITE;
+    case 'r':
+      return ADV;
+    default:
+      return 0;
   }
 }
 

@@ -44,24 +44,33 @@ enum class Trace {
 // A pointer takes part in a trace of type `type` when it leaves from the whole
 // synset or from the word that was looked up.
 bool qualifies(SynsetPtr synptr, int i, int type) {
-  return synptr->ptrtyp[i] == type && (synptr->pfrm[i] == 0 || synptr->pfrm[i] == synptr->whichword);
+  return synptr->ptrtyp[i] == type &&
+         (synptr->pfrm[i] == 0 || synptr->pfrm[i] == synptr->whichword);
 }
 
 const char* part_name(int pos) { return pos >= NOUN && pos <= ADV ? partnames[pos] : ""; }
 
 std::string trace_prefix(int type, int dbase, int target_pos) {
   switch (type) {
-    case PTR_MEMBER_OF: return "   MEMBER OF: ";
-    case PTR_SUBSTANCE_OF: return "   SUBSTANCE OF: ";
-    case PTR_PART_OF: return "   PART OF: ";
-    case PTR_HAS_MEMBER: return "   HAS MEMBER: ";
-    case PTR_HAS_SUBSTANCE: return "   HAS SUBSTANCE: ";
-    case PTR_HAS_PART: return "   HAS PART: ";
-    case PTR_PARTICIPLE: return "Participle of verb -> ";
+    case PTR_MEMBER_OF:
+      return "   MEMBER OF: ";
+    case PTR_SUBSTANCE_OF:
+      return "   SUBSTANCE OF: ";
+    case PTR_PART_OF:
+      return "   PART OF: ";
+    case PTR_HAS_MEMBER:
+      return "   HAS MEMBER: ";
+    case PTR_HAS_SUBSTANCE:
+      return "   HAS SUBSTANCE: ";
+    case PTR_HAS_PART:
+      return "   HAS PART: ";
+    case PTR_PARTICIPLE:
+      return "Participle of verb -> ";
     case PTR_PERTAINS:
       return std::string(dbase == ADV ? "Derived from " : "Pertains to ") + part_name(target_pos) +
              " -> ";
-    default: return "=> ";
+    default:
+      return "=> ";
   }
 }
 
@@ -70,8 +79,8 @@ void walk(Ctx& c, TraceWalker& w, Trace kind, SynsetPtr synptr, int ptrtyp, int 
 // Nothing more can be shown or counted for the current sense.
 bool done(Ctx& c) { return c.aborted() || (c.overflag != 0 && c.prflag != 0); }
 
-void write_pointer_step(Ctx& c, TraceWalker& w, SynsetPtr synptr, int i, SynsetPtr target, int ptrtyp, int dbase,
-                        int indent) {
+void write_pointer_step(Ctx& c, TraceWalker& w, SynsetPtr synptr, int i, SynsetPtr target,
+                        int ptrtyp, int dbase, int indent) {
   printspaces(c, TRACEP, indent);
   std::string prefix = trace_prefix(ptrtyp, dbase, synptr->ppos[i]);
   if ((ptrtyp == PTR_PERTAINS || ptrtyp == PTR_PARTICIPLE) && synptr->pto[i] != 0) {

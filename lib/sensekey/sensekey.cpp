@@ -233,8 +233,8 @@ char* LXSnsToStr(IndexPtr idx, int sense) {
 
   char* key = nullptr;
   if (satellite)
-    key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d:%s:%-2.2d", idx->wd, static_cast<int>(SATELLITE), syn->fnum,
-                     syn->lxsense[j], syn->headword, syn->headsense);
+    key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d:%s:%-2.2d", idx->wd, static_cast<int>(SATELLITE),
+                     syn->fnum, syn->lxsense[j], syn->headword, syn->headsense);
   else
     key = format_key("%s%%%-1.1d:%-2.2d:%-2.2d::", idx->wd, pos, syn->fnum, syn->lxsense[j]);
   return key;

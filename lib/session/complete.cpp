@@ -63,8 +63,8 @@ bool ShownLess(std::string_view a, std::string_view b) {
 // *kept the first `limit` keys in the order of their shown form. Stops early,
 // false, before an insertion that would outgrow kept's capacity (*at is then
 // the line to go on from); true when the scan is over. Allocates nothing.
-bool ScanMatches(std::string_view file, std::string_view prefix, std::size_t limit,
-                 std::size_t* at, std::vector<std::string_view>* kept) {
+bool ScanMatches(std::string_view file, std::string_view prefix, std::size_t limit, std::size_t* at,
+                 std::vector<std::string_view>* kept) {
   for (; *at < file.size(); *at = NextLine(file, *at)) {
     std::string_view key = KeyAt(file, *at);
     if (key.substr(0, prefix.size()) != prefix) return true;

@@ -53,7 +53,6 @@ SynsetRecord to_record(const Synset& s, int pos) {
   return r;
 }
 
-
 // The parse of an index line into an IndexEntry.
 struct EntryInto {
   IndexEntry& e;
@@ -87,9 +86,8 @@ std::unique_ptr<Database> Database::Open(const std::string& dir, std::string* er
 }
 
 std::unique_ptr<Database> detail::DatabaseAccess::open_partial(const std::string& dir,
-                                                                std::string* messages,
-                                                                bool* opened,
-                                                                bool* required_opened) {
+                                                               std::string* messages, bool* opened,
+                                                               bool* required_opened) {
   auto impl = std::make_unique<Database::Impl>();
   impl->dir = dir;
   *opened = impl->source.open(dir, false, messages, required_opened);
@@ -154,7 +152,8 @@ std::vector<std::string> base_forms_on(Ctx& c, std::string_view word, int pos) {
 
 }  // namespace
 
-CommandSearches::CommandSearches(const Database& db) : c_(detail::DatabaseAccess::impl(db).source) {}
+CommandSearches::CommandSearches(const Database& db)
+    : c_(detail::DatabaseAccess::impl(db).source) {}
 
 SearchResult CommandSearches::Search(std::string_view word, int pos, int search_type,
                                      const SearchOptions& options) {

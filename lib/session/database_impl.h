@@ -98,7 +98,7 @@ class SessionSource : public Source {
   SortedFile sense_;
   LazyMapping cousin_tops_;
   SortedFile cousin_exceptions_;
-  mutable CousinTops tops_;                   // read on first use
+  mutable CousinTops tops_;  // read on first use
   mutable std::once_flag tops_once_;
   mutable std::vector<std::string> lexfiles_;  // read on first use
   mutable size_t lexfiles_end_ = 0;

@@ -139,7 +139,8 @@ SynsetInfo ToInfo(const Synset& s, int pos, const char* lexfile) {
   for (int i = 0; i < s.ptrcount; ++i) {
     const char* relation = RelationName(s.ptrtyp[i]);
     if (*relation == '\0') continue;
-    info.pointers.push_back({relation, ptrtyp[s.ptrtyp[i]], s.ppos[i], s.ptroff[i], s.pfrm[i], s.pto[i]});
+    info.pointers.push_back(
+        {relation, ptrtyp[s.ptrtyp[i]], s.ppos[i], s.ptroff[i], s.pfrm[i], s.pto[i]});
   }
   if (pos == VERB) {
     info.frames.reserve(static_cast<std::size_t>(s.fcount));
@@ -176,9 +177,7 @@ int WhichWord(const SynsetRecord& r, const std::string& lemma) {
 class RelationWalk {
  public:
   RelationWalk(const Database& db, int ptr_type, int depth)
-      : db_(db),
-        type_(ptr_type),
-        walk_({CycleRule::kOnPath, depth, kWalkNodeBudget, {}}) {}
+      : db_(db), type_(ptr_type), walk_({CycleRule::kOnPath, depth, kWalkNodeBudget, {}}) {}
 
   // The targets of `from` (whose searched word is `which`, 0 for none), and
   // theirs in turn down to the depth asked for.
@@ -255,7 +254,8 @@ std::vector<Entry> Database::Describe(std::string_view word, int pos) const {
         e.senses.reserve(offsets.size());
         for (int32_t offset : offsets) {
           detail::SynsetOwner s(offset < 0 ? nullptr : detail::read_synset(c, p, offset, ""));
-          e.senses.push_back(s ? ToInfo(*s, p, impl_->source.lexfile_name(s->fnum)) : Unreadable(p, offset));
+          e.senses.push_back(s ? ToInfo(*s, p, impl_->source.lexfile_name(s->fnum))
+                               : Unreadable(p, offset));
         }
         return;
       }

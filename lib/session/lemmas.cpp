@@ -24,7 +24,7 @@ constexpr std::size_t kCopyChunk = std::size_t{64} << 10;
 
 // The lemmas of one index file as written, in the file's order.
 struct FileLemmas {
-  std::string written;           // lemma after lemma
+  std::string written;             // lemma after lemma
   std::vector<uint32_t> start{0};  // lemma i is written[start[i], start[i + 1])
   std::vector<int32_t> senses;
 
@@ -108,7 +108,8 @@ LemmaList ReadLemmas(const Database& db) {
     if (sorted) continue;
     order[pos].resize(f.size());
     for (uint32_t i = 0; i < f.size(); ++i) order[pos][i] = i;
-    std::stable_sort(order[pos].begin(), order[pos].end(), [&](uint32_t a, uint32_t b) { return f.at(a) < f.at(b); });
+    std::stable_sort(order[pos].begin(), order[pos].end(),
+                     [&](uint32_t a, uint32_t b) { return f.at(a) < f.at(b); });
   }
   auto nth = [&](int pos, std::size_t k) { return order[pos].empty() ? k : order[pos][k]; };
 
@@ -155,7 +156,8 @@ LemmaList ReadLemmas(const Database& db) {
 
 const LemmaList& SessionLemmas(const Database& db) {
   const Database::Impl& impl = DatabaseAccess::impl(db);
-  std::call_once(impl.lemmas_once, [&] { impl.lemmas = std::make_shared<const LemmaList>(ReadLemmas(db)); });
+  std::call_once(impl.lemmas_once,
+                 [&] { impl.lemmas = std::make_shared<const LemmaList>(ReadLemmas(db)); });
   return *impl.lemmas;
 }
 

@@ -19,9 +19,9 @@ struct LemmaList {
   // Shown forms (blanks for underscores), lemma after lemma, in index order:
   // the bytewise order of the written forms, underscores kept.
   std::string shown;
-  std::vector<uint32_t> start;     // lemma i is shown[start[i], start[i + 1]); size() + 1 of them
-  std::vector<uint8_t> pos_mask;   // bit p: index file p holds it
-  std::vector<int32_t> senses;     // its sense counts across those files
+  std::vector<uint32_t> start;    // lemma i is shown[start[i], start[i + 1]); size() + 1 of them
+  std::vector<uint8_t> pos_mask;  // bit p: index file p holds it
+  std::vector<int32_t> senses;    // its sense counts across those files
 
   std::size_t size() const { return pos_mask.size(); }
   std::string_view shown_at(std::size_t i) const {

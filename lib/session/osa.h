@@ -18,7 +18,10 @@ namespace lexora {
 class OsaRows {
  public:
   OsaRows(std::string_view query, int max_distance)
-      : query_(query), n_(query.size()), max_(max_distance), far_(max_distance + 1),
+      : query_(query),
+        n_(query.size()),
+        max_(max_distance),
+        far_(max_distance + 1),
         depth_limit_(query.size() + static_cast<std::size_t>(max_distance)),
         cells_((depth_limit_ + 1) * (n_ + 1), far_) {
     for (std::size_t j = 0; j <= n_ && j <= static_cast<std::size_t>(max_); ++j)

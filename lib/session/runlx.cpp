@@ -150,7 +150,8 @@ void printusage(Output& o) {
   o.put("\t-n#\t\tSearch only sense number #\n");
   o.put("\nsearchtype is one of the following:\n");
   for (int i = 1; i <= MAXSEARCH; ++i)
-    if (searchlist[i].usage != nullptr) o.printf("\t%s%s\n", searchlist[i].usage, searchlist[i].label);
+    if (searchlist[i].usage != nullptr)
+      o.printf("\t%s%s\n", searchlist[i].usage, searchlist[i].label);
 }
 
 void printlicense(Output& o) { o.put(lxnotice); }
@@ -212,8 +213,9 @@ const SearchOption* find_option(const char* arg) {
 }
 
 bool is_flag(const char* arg) {
-  return std::strcmp(arg, "-g") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-l") == 0 ||
-         std::strcmp(arg, "-a") == 0 || std::strncmp(arg, "-n", 2) == 0;
+  return std::strcmp(arg, "-g") == 0 || std::strcmp(arg, "-h") == 0 ||
+         std::strcmp(arg, "-l") == 0 || std::strcmp(arg, "-a") == 0 ||
+         std::strncmp(arg, "-n", 2) == 0;
 }
 
 void print_help(Output& o, const SearchOption& row) {
@@ -233,11 +235,16 @@ int do_searches(const Database& db, Output& o, const std::vector<const char*>& a
   int helps = 0, errors = 0, result = 0;
 
   for (const char* arg : args) {  // first pass: the flags, the word included
-    if (std::strcmp(arg, "-g") == 0) ++options.glosses;
-    else if (std::strcmp(arg, "-h") == 0) ++helps;
-    else if (std::strcmp(arg, "-l") == 0) printlicense(o);
-    else if (std::strncmp(arg, "-n", 2) == 0) options.sense = parse_sense(arg + 2);
-    else if (std::strcmp(arg, "-a") == 0) options.lexical_ids = true;
+    if (std::strcmp(arg, "-g") == 0)
+      ++options.glosses;
+    else if (std::strcmp(arg, "-h") == 0)
+      ++helps;
+    else if (std::strcmp(arg, "-l") == 0)
+      printlicense(o);
+    else if (std::strncmp(arg, "-n", 2) == 0)
+      options.sense = parse_sense(arg + 2);
+    else if (std::strcmp(arg, "-a") == 0)
+      options.lexical_ids = true;
   }
 
   std::string word = convert_word(args[0]);
@@ -277,7 +284,8 @@ std::string Database::LxUsage() {
   return out;
 }
 
-LxOutput Database::RunLx(const std::vector<std::string>& args, const std::atomic<bool>* stop) const {
+LxOutput Database::RunLx(const std::vector<std::string>& args,
+                         const std::atomic<bool>* stop) const {
   LxOutput result;
   Output o{result.out, result.err};
   // Each argument as a program receives it: up to its first NUL.

@@ -3,8 +3,8 @@
 // made under the fault guard and copied out, so that a file shrinking under
 // the session gives "not found".
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,8 +25,8 @@ constexpr size_t kNameLine = 1023;                   // a lexicographer name lin
 // The pair of one line of the cousin tops file (two offsets), or nothing.
 std::optional<std::pair<uint32_t, uint32_t>> parse_cousin_pair(const std::string& line) {
   long long a = 0, b = 0;
-  if (std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 &&
-      a <= UINT32_MAX && b <= UINT32_MAX)
+  if (std::sscanf(line.c_str(), "%lld %lld", &a, &b) == 2 && a >= 0 && b >= 0 && a <= UINT32_MAX &&
+      b <= UINT32_MAX)
     return std::make_pair(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
   return std::nullopt;
 }
@@ -156,14 +156,14 @@ bool SessionSource::open(const std::string& path, bool map_now, std::string* mes
   }
   ok &= open_file(o, "cousin.tps", cousin_tops_, "Error: can't open cousin tops file(%s)\n",
                   kMaxTableFileBytes);
-  ok &= open_file(o, "cousin.exc", cousin_exceptions_.file,
-                  "Error: can't open exception file(%s)\n");
+  ok &=
+      open_file(o, "cousin.exc", cousin_exceptions_.file, "Error: can't open exception file(%s)\n");
   if (required_opened != nullptr) *required_opened = ok;
   if (!ok) return false;
   for (int pos = NOUN; pos <= ADV; ++pos) {
     std::string exc = std::string(partnames[pos]) + ".exc";
-    ok &= open_file(o, exc.c_str(), exceptions_[pos].file,
-                    "Error in opening exception file(%s)\n\n");
+    ok &=
+        open_file(o, exc.c_str(), exceptions_[pos].file, "Error in opening exception file(%s)\n\n");
   }
   return ok;
 }
@@ -255,7 +255,8 @@ bool SessionSource::data_line(int pos, long offset, std::string& out) const {
   size_t left = file.size() - static_cast<size_t>(offset);
   size_t n = left < kDataLineRead ? left : kDataLineRead;
   const char* nl = nullptr;
-  if (!guarded_read([&] { nl = static_cast<const char*>(std::memchr(from, '\n', n)); })) return false;
+  if (!guarded_read([&] { nl = static_cast<const char*>(std::memchr(from, '\n', n)); }))
+    return false;
   // The line and the byte after it (the parser looks at it when the line is cut).
   size_t take = nl != nullptr ? static_cast<size_t>(nl - from) + 1 : n;
   std::string& raw = out;

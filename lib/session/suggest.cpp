@@ -51,8 +51,8 @@ constexpr std::size_t kMaxTrieDepth = 255;
 struct Database::SuggestIndex {
   // A trie node; the fields a walk reads together sit together.
   struct Node {
-    char label;            // the node's byte
-    uint8_t min_len;       // shortest and longest lemma of the subtree
+    char label;       // the node's byte
+    uint8_t min_len;  // shortest and longest lemma of the subtree
     uint8_t max_len;
     uint8_t unused = 0;    // written as zero
     uint32_t first_child;  // its children run up to the next node's first child
@@ -115,7 +115,8 @@ void Database::SuggestIndex::BuildTrie() {
     const std::string_view lemma = lemma_at(i);
     if (lemma.empty() || lemma.size() > kMaxTrieDepth) continue;
     std::size_t common = 0;
-    while (common < open.size() && common < lemma.size() && lemma[common] == previous[common]) ++common;
+    while (common < open.size() && common < lemma.size() && lemma[common] == previous[common])
+      ++common;
     close_to(common);
     const auto len = static_cast<uint8_t>(lemma.size());
     for (std::size_t d = common; d < lemma.size(); ++d) {
@@ -142,7 +143,8 @@ void Database::SuggestIndex::BuildTrie() {
   for (std::size_t k = 0; k < order.size(); ++k) {
     const uint32_t u = order[k];
     const Pre& p = pre[u];
-    own_nodes.push_back({p.label, p.min_len, p.max_len, 0, static_cast<uint32_t>(order.size()), p.lemma});
+    own_nodes.push_back(
+        {p.label, p.min_len, p.max_len, 0, static_cast<uint32_t>(order.size()), p.lemma});
     for (uint32_t c = u + 1; c < p.end; c = pre[c].end) order.push_back(c);
   }
   own_nodes.push_back({0, 0, 0, 0, static_cast<uint32_t>(order.size()), -1});
@@ -189,7 +191,8 @@ struct SuggestFileHeader {
 };
 
 using Node = Database::SuggestIndex::Node;
-static_assert(sizeof(Node) == 12 && alignof(Node) == 4, "the file holds nodes as they lie in memory");
+static_assert(sizeof(Node) == 12 && alignof(Node) == 4,
+              "the file holds nodes as they lie in memory");
 
 uint64_t Align8(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
 
@@ -222,7 +225,8 @@ uint64_t Fingerprint(std::string_view file) {
   };
   bool ok = guarded_read([&] {
     add(0, kStampEnds);
-    for (std::size_t k = 1; k <= kStampWindows; ++k) add(file.size() / (kStampWindows + 1) * k, kStampWindow);
+    for (std::size_t k = 1; k <= kStampWindows; ++k)
+      add(file.size() / (kStampWindows + 1) * k, kStampWindow);
     add(file.size() > kStampEnds ? file.size() - kStampEnds : 0, kStampEnds);
   });
   return ok ? h : 0;
@@ -236,7 +240,9 @@ FileStamp StampOf(const MappedFile& file) {
   return stamp;
 }
 
-bool SameStamp(const FileStamp& a, const FileStamp& b) { return a.size == b.size && a.fingerprint == b.fingerprint; }
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.size == b.size && a.fingerprint == b.fingerprint;
+}
 
 // The table of the suggestion index file of `db`, or null when there is none
 // that is whole and current.
@@ -247,8 +253,9 @@ std::unique_ptr<Database::SuggestIndex> MapSuggestFile(const Database& db) {
   SuggestFileHeader h;
   if (!guarded_copy(&h, file.data(), sizeof h)) return nullptr;
   if (std::memcmp(h.magic, kSuggestMagic, sizeof h.magic) != 0 || h.version != kSuggestVersion ||
-      h.byte_order != kByteOrderMark || h.lemma_count > kMaxFileLemmas || h.node_count > kMaxFileNodes ||
-      h.node_count == 0 || h.root_children > h.node_count - 1 || h.bytes_size > UINT32_MAX)
+      h.byte_order != kByteOrderMark || h.lemma_count > kMaxFileLemmas ||
+      h.node_count > kMaxFileNodes || h.node_count == 0 || h.root_children > h.node_count - 1 ||
+      h.bytes_size > UINT32_MAX)
     return nullptr;
   const FileLayout layout(h);
   if (layout.total != file.size()) return nullptr;
@@ -309,8 +316,8 @@ struct Walk {
 
 // Walks on until the walk is over, its hits fill their room, or the table is
 // found damaged. Reads only, allocates nothing (it runs under the fault guard).
-void WalkOn(const Database::SuggestIndex& index, std::string_view query, int max_distance, OsaRows& rows,
-            Walk& w) {
+void WalkOn(const Database::SuggestIndex& index, std::string_view query, int max_distance,
+            OsaRows& rows, Walk& w) {
   while (w.depth > 0 && w.hit_count < Walk::kRoom) {
     Walk::Frame& f = w.frames[w.depth];
     if (f.next == f.end) {
@@ -323,12 +330,14 @@ void WalkOn(const Database::SuggestIndex& index, std::string_view query, int max
     // What every sound node holds, checked before the node is judged by its
     // lengths: a damaged one would otherwise just look too far away.
     const uint32_t first = node.first_child, last = index.nodes[id + 1].first_child;
-    if (node.min_len < w.depth || node.max_len < node.min_len || first > last || last >= index.node_count ||
-        (first < last && first <= id) || (first == last && node.lemma < 0)) {
+    if (node.min_len < w.depth || node.max_len < node.min_len || first > last ||
+        last >= index.node_count || (first < last && first <= id) ||
+        (first == last && node.lemma < 0)) {
       w.damaged = true;
       return;
     }
-    if (rows.Extend(w.depth, node.label, w.path[w.depth - 1], node.min_len, node.max_len) > max_distance)
+    if (rows.Extend(w.depth, node.label, w.path[w.depth - 1], node.min_len, node.max_len) >
+        max_distance)
       continue;  // nothing below comes near enough
     if (node.lemma >= 0) {
       const auto lemma = static_cast<std::size_t>(node.lemma);
@@ -338,7 +347,8 @@ void WalkOn(const Database::SuggestIndex& index, std::string_view query, int max
         return;
       }
       const int distance = rows.Distance(w.depth);
-      if (distance <= max_distance && index.lemma_at(lemma) != query) w.hits[w.hit_count++] = {lemma, distance};
+      if (distance <= max_distance && index.lemma_at(lemma) != query)
+        w.hits[w.hit_count++] = {lemma, distance};
     }
     if (first < last && w.depth < rows.depth_limit() && w.depth < kMaxTrieDepth)
       w.frames[++w.depth] = {first, last};
@@ -355,7 +365,8 @@ bool FindNear(const Database::SuggestIndex& index, std::string_view query, int m
   walk->frames[1] = {0, index.root_children};
   while (walk->depth > 0) {
     walk->hit_count = 0;
-    if (!guarded_read([&] { WalkOn(index, query, max_distance, rows, *walk); }) || walk->damaged) return false;
+    if (!guarded_read([&] { WalkOn(index, query, max_distance, rows, *walk); }) || walk->damaged)
+      return false;
     hits->insert(hits->end(), walk->hits, walk->hits + walk->hit_count);
   }
   return true;
@@ -382,7 +393,8 @@ bool Database::WriteSuggestIndex(std::string* error) const {
   h.bytes_size = index->bytes.size();
   h.node_count = index->node_count;
   h.root_children = index->root_children;
-  for (int pos = 1; pos <= NUMPARTS; ++pos) h.index_files[pos - 1] = StampOf(impl().source.index_mapping(pos));
+  for (int pos = 1; pos <= NUMPARTS; ++pos)
+    h.index_files[pos - 1] = StampOf(impl().source.index_mapping(pos));
   const FileLayout layout(h);
   std::string out(layout.total, '\0');
   auto put = [&](uint64_t at, const void* p, std::size_t n) {
@@ -464,8 +476,9 @@ std::vector<Suggestion> Database::Suggest(std::string_view word, std::size_t lim
   std::vector<std::size_t> order(hits.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   // A lemma lost to a fault of the mapping takes no place.
-  order.erase(std::remove_if(order.begin(), order.end(), [&](std::size_t i) { return lemmas[i].empty(); }),
-              order.end());
+  order.erase(
+      std::remove_if(order.begin(), order.end(), [&](std::size_t i) { return lemmas[i].empty(); }),
+      order.end());
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (hits[a].distance != hits[b].distance) return hits[a].distance < hits[b].distance;
     if (gaps[a] != gaps[b]) return gaps[a] < gaps[b];

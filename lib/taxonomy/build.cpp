@@ -73,7 +73,8 @@ struct Scan {
       std::string_view sym, target, letter, words_field;
       if (!f.next(&sym) || !f.next(&target) || !f.next(&letter) || !f.next(&words_field)) return;
       if (sym != "@" || letter.size() != 1 || format::pos_of_letter(letter[0]) != pos) continue;
-      if (auto t = parse_number(target, 10, 0, format::kOffsetMax)) targets.push_back(static_cast<int32_t>(*t));
+      if (auto t = parse_number(target, 10, 0, format::kOffsetMax))
+        targets.push_back(static_cast<int32_t>(*t));
     }
   }
 
@@ -159,7 +160,8 @@ std::unique_ptr<const Taxonomy::Tables> BuildTables(int pos, const FileReader& f
       const int64_t p = t->node_of(scan.targets[k]);
       if (p < 0) continue;
       const auto node = static_cast<uint32_t>(p);
-      if (std::find(t->parents.begin() + t->parent_at[i], t->parents.end(), node) == t->parents.end())
+      if (std::find(t->parents.begin() + t->parent_at[i], t->parents.end(), node) ==
+          t->parents.end())
         t->parents.push_back(node);
     }
   }

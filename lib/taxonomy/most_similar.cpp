@@ -51,8 +51,9 @@ class TopList {
     }
   }
   std::vector<ScoredSynset> Take(const Tables& t) {
-    std::sort(heap_.begin(), heap_.end(),
-              [](const Candidate& a, const Candidate& b) { return Better(a.score, a.node, b.score, b.node); });
+    std::sort(heap_.begin(), heap_.end(), [](const Candidate& a, const Candidate& b) {
+      return Better(a.score, a.node, b.score, b.node);
+    });
     std::vector<ScoredSynset> out;
     out.reserve(heap_.size());
     for (const Candidate& c : heap_) out.push_back({t.offset[c.node], c.score});
@@ -61,13 +62,17 @@ class TopList {
 
  private:
   // The heap's front is its worst candidate.
-  static bool WorseFirst(const Candidate& a, const Candidate& b) { return Better(a.score, a.node, b.score, b.node); }
+  static bool WorseFirst(const Candidate& a, const Candidate& b) {
+    return Better(a.score, a.node, b.score, b.node);
+  }
   std::size_t limit_;
   std::vector<Candidate> heap_;
 };
 
 // Whether `stop` is set.
-bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+bool Stopped(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
 
 // Every synset scored; nothing, with *stopped, once `stop` is set.
 std::vector<ScoredSynset> Scan(const Tables& t, uint32_t s, Measure m, std::size_t limit,
@@ -78,13 +83,13 @@ std::vector<ScoredSynset> Scan(const Tables& t, uint32_t s, Measure m, std::size
       *stopped = true;
       return {};
     }
-    const uint32_t block_end = static_cast<uint32_t>(std::min<std::size_t>(t.n, std::size_t{block} + kSimilarStopPollEvery));
+    const uint32_t block_end = static_cast<uint32_t>(
+        std::min<std::size_t>(t.n, std::size_t{block} + kSimilarStopPollEvery));
     for (uint32_t x = block; x < block_end; ++x)
       if (x != s) top.Offer(t.Score(s, x, m), x);
   }
   return top.Take(t);
 }
-
 
 // The synsets one MostSimilar call has scored. The marks live on in the
 // thread from call to call, and a call clears only those it set: a call
@@ -147,7 +152,8 @@ const Tables::Below& Tables::below_tables() const {
     b->by_node.resize(anc.size());
     std::vector<uint32_t> fill(b->at.begin(), b->at.end() - 1);
     for (uint32_t x = 0; x < n; ++x)
-      for (uint32_t k = anc_at[x]; k < anc_at[x + 1]; ++k) b->by_node[fill[anc[k].node]++] = {x, anc[k].dist};
+      for (uint32_t k = anc_at[x]; k < anc_at[x + 1]; ++k)
+        b->by_node[fill[anc[k].node]++] = {x, anc[k].dist};
     b->by_dist = b->by_node;
     b->by_ic = b->by_node;
     // Fewer hyponyms is more information content.
@@ -169,15 +175,18 @@ const Tables::Below& Tables::below_tables() const {
   return *below;
 }
 
-std::vector<ScoredSynset> Taxonomy::MostSimilarByScan(int32_t offset, Measure m, std::size_t limit) const {
+std::vector<ScoredSynset> Taxonomy::MostSimilarByScan(int32_t offset, Measure m,
+                                                      std::size_t limit) const {
   const int64_t x = t_->node_of(offset);
   if (x < 0) return {};
   bool stopped = false;
-  return Scan(*t_, static_cast<uint32_t>(x), m, std::min<std::size_t>(limit, t_->n - 1), nullptr, &stopped);
+  return Scan(*t_, static_cast<uint32_t>(x), m, std::min<std::size_t>(limit, t_->n - 1), nullptr,
+              &stopped);
 }
 
 std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::size_t limit,
-                                                const std::atomic<bool>* stop, bool* stopped) const {
+                                                const std::atomic<bool>* stop,
+                                                bool* stopped) const {
   bool stopped_here = false;
   if (stopped == nullptr) stopped = &stopped_here;
   *stopped = false;
@@ -198,25 +207,37 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
     const Reach& r = *st.at;
     if (st.ancestor < 0) {
       switch (m) {
-        case Measure::kPath: return t.PathOf(st.up + r.dist);
-        case Measure::kLch: return t.LchOf(st.up + r.dist);
-        case Measure::kJcn: return Tables::JcnOf(ic_s, t.ic[r.node], 0.0);
-        default: return 0.0;
+        case Measure::kPath:
+          return t.PathOf(st.up + r.dist);
+        case Measure::kLch:
+          return t.LchOf(st.up + r.dist);
+        case Measure::kJcn:
+          return Tables::JcnOf(ic_s, t.ic[r.node], 0.0);
+        default:
+          return 0.0;
       }
     }
     const auto a = static_cast<uint32_t>(st.ancestor);
     switch (m) {
-      case Measure::kPath: return t.PathOf(st.up + r.dist);
-      case Measure::kLch: return t.LchOf(st.up + r.dist);
-      case Measure::kWup: return Tables::WupOf(t.depth[a], st.up + r.dist);
-      case Measure::kRes: return t.ic[a];
-      case Measure::kLin: return Tables::LinOf(ic_s, t.ic[r.node], t.ic[a]);
-      case Measure::kJcn: return Tables::JcnOf(ic_s, t.ic[r.node], t.ic[a]);
+      case Measure::kPath:
+        return t.PathOf(st.up + r.dist);
+      case Measure::kLch:
+        return t.LchOf(st.up + r.dist);
+      case Measure::kWup:
+        return Tables::WupOf(t.depth[a], st.up + r.dist);
+      case Measure::kRes:
+        return t.ic[a];
+      case Measure::kLin:
+        return Tables::LinOf(ic_s, t.ic[r.node], t.ic[a]);
+      case Measure::kJcn:
+        return Tables::JcnOf(ic_s, t.ic[r.node], t.ic[a]);
     }
     return 0.0;
   };
   // The heap's top is the stream with the best bound, then the lowest node.
-  auto worse = [](const Stream& p, const Stream& q) { return Better(q.bound, q.at->node, p.bound, p.at->node); };
+  auto worse = [](const Stream& p, const Stream& q) {
+    return Better(q.bound, q.at->node, p.bound, p.at->node);
+  };
   std::priority_queue<Stream, std::vector<Stream>, decltype(worse)> heap(worse);
   auto push = [&](Stream st) {
     if (st.at == st.end) return;
@@ -225,7 +246,7 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
   };
   // Each stream in the order its bound falls: by distance (path, lch, wup),
   // by the synsets' information content (lin, jcn), or fixed (res: by node).
-  const std::vector<Reach>& list = m == Measure::kRes                        ? below.by_node
+  const std::vector<Reach>& list = m == Measure::kRes                         ? below.by_node
                                    : m == Measure::kLin || m == Measure::kJcn ? below.by_ic
                                                                               : below.by_dist;
   for (uint32_t k = t.anc_at[s]; k < t.anc_at[s + 1]; ++k) {
@@ -233,8 +254,8 @@ std::vector<ScoredSynset> Taxonomy::MostSimilar(int32_t offset, Measure m, std::
     push({list.data() + below.at[a.node], list.data() + below.at[a.node + 1], a.node, a.dist, 0.0});
   }
   const std::vector<Reach>& all = m == Measure::kPath || m == Measure::kLch ? below.all_by_depth
-                                  : m == Measure::kJcn                       ? below.all_by_ic
-                                                                             : below.all_by_node;
+                                  : m == Measure::kJcn                      ? below.all_by_ic
+                                                                            : below.all_by_node;
   push({all.data(), all.data() + all.size(), -1, t.depth[s], 0.0});
 
   TopList top(limit);

@@ -40,10 +40,10 @@ struct Taxonomy::Tables {
   int pos = 0;
   uint32_t n = 0;
   uint32_t max_depth = 0;
-  std::vector<int32_t> offset;       // node -> offset, ascending
-  std::vector<uint32_t> parent_at;   // parents of node i: parents[parent_at[i], parent_at[i+1])
+  std::vector<int32_t> offset;      // node -> offset, ascending
+  std::vector<uint32_t> parent_at;  // parents of node i: parents[parent_at[i], parent_at[i+1])
   std::vector<uint32_t> parents;
-  std::vector<uint32_t> anc_at;      // ancestors of node i: anc[anc_at[i], anc_at[i+1])
+  std::vector<uint32_t> anc_at;  // ancestors of node i: anc[anc_at[i], anc_at[i+1])
   std::vector<Reach> anc;
   std::vector<uint32_t> depth;
   std::vector<uint32_t> hypo;
@@ -58,10 +58,10 @@ struct Taxonomy::Tables {
 
   // The descendants of every node, made on MostSimilar's first call.
   struct Below {
-    std::vector<uint32_t> at;     // descendants of node i: [at[i], at[i+1])
-    std::vector<Reach> by_node;   // (descendant, distance) by descendant
-    std::vector<Reach> by_dist;   // the same by distance, then descendant
-    std::vector<Reach> by_ic;     // the same by information content, then descendant
+    std::vector<uint32_t> at;    // descendants of node i: [at[i], at[i+1])
+    std::vector<Reach> by_node;  // (descendant, distance) by descendant
+    std::vector<Reach> by_dist;  // the same by distance, then descendant
+    std::vector<Reach> by_ic;    // the same by information content, then descendant
     // Every node with its depth (what lies below R): by node, by depth, and by
     // information content (hyponyms, descending); then by node.
     std::vector<Reach> all_by_node;
@@ -136,19 +136,28 @@ struct Taxonomy::Tables {
     if (x == y) {
       switch (m) {
         case Measure::kWup:
-        case Measure::kLin: return 1.0;
-        case Measure::kJcn: return std::numeric_limits<double>::infinity();
-        default: break;
+        case Measure::kLin:
+          return 1.0;
+        case Measure::kJcn:
+          return std::numeric_limits<double>::infinity();
+        default:
+          break;
       }
     }
     const Common c = Compare(x, y);
     switch (m) {
-      case Measure::kPath: return PathOf(c.distance);
-      case Measure::kLch: return LchOf(c.distance);
-      case Measure::kWup: return WupOf(c.lcs_depth, c.lcs_sum);
-      case Measure::kRes: return c.res;
-      case Measure::kLin: return LinOf(ic[x], ic[y], c.res);
-      case Measure::kJcn: return JcnOf(ic[x], ic[y], c.res);
+      case Measure::kPath:
+        return PathOf(c.distance);
+      case Measure::kLch:
+        return LchOf(c.distance);
+      case Measure::kWup:
+        return WupOf(c.lcs_depth, c.lcs_sum);
+      case Measure::kRes:
+        return c.res;
+      case Measure::kLin:
+        return LinOf(ic[x], ic[y], c.res);
+      case Measure::kJcn:
+        return JcnOf(ic[x], ic[y], c.res);
     }
     return 0.0;
   }

@@ -55,7 +55,8 @@ const Taxonomy* Taxonomy::Of(const Database& db, int pos) {
 
 const Taxonomy* Taxonomy::IfBuilt(const Database& db, int pos) {
   if (pos != NOUN && pos != VERB) return nullptr;
-  return static_cast<const Taxonomy*>(detail::DatabaseAccess::impl(db).taxonomy_built[pos - NOUN].load(std::memory_order_acquire));
+  return static_cast<const Taxonomy*>(
+      detail::DatabaseAccess::impl(db).taxonomy_built[pos - NOUN].load(std::memory_order_acquire));
 }
 
 Taxonomy::Taxonomy(std::unique_ptr<const Tables> tables) : t_(std::move(tables)) {}
@@ -84,7 +85,8 @@ std::vector<int32_t> Taxonomy::Hypernyms(int32_t offset) const {
   const int64_t x = t_->node_of(offset);
   if (x < 0) return out;
   const auto s = static_cast<uint32_t>(x);
-  for (uint32_t k = t_->parent_at[s]; k < t_->parent_at[s + 1]; ++k) out.push_back(t_->offset[t_->parents[k]]);
+  for (uint32_t k = t_->parent_at[s]; k < t_->parent_at[s + 1]; ++k)
+    out.push_back(t_->offset[t_->parents[k]]);
   return out;
 }
 
@@ -112,7 +114,8 @@ std::vector<int32_t> Taxonomy::LowestCommonHypernyms(int32_t a, int32_t b) const
     } else if (q->node < p->node) {
       ++q;
     } else {
-      if (t.depth[p->node] == deepest) out.push_back(t.offset[p->node]);  // nodes ascend with offsets
+      if (t.depth[p->node] == deepest)
+        out.push_back(t.offset[p->node]);  // nodes ascend with offsets
       ++p;
       ++q;
     }
@@ -135,8 +138,8 @@ std::vector<std::vector<int32_t>> Taxonomy::HypernymPaths(int32_t offset, std::s
   // are all on it already (none, or a cycle closing).
   struct Level {
     uint32_t node;
-    uint32_t next;   // the next of its hypernyms to try
-    bool extended;   // a hypernym was followed from it
+    uint32_t next;  // the next of its hypernyms to try
+    bool extended;  // a hypernym was followed from it
   };
   std::vector<Level> path{{static_cast<uint32_t>(x), t.parent_at[static_cast<uint32_t>(x)], false}};
   std::vector<bool> on_path(t.n, false);

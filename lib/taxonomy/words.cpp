@@ -32,7 +32,8 @@ std::vector<WordSimilarity> CompareWords(const Database& db, std::string_view a,
         for (std::size_t i = 0; i < x.senses.size(); ++i) {
           for (std::size_t j = 0; j < y.senses.size(); ++j) {
             for (WordSimilarity& w : best) {
-              std::optional<double> score = tax->Similarity(x.senses[i].offset, y.senses[j].offset, w.measure);
+              std::optional<double> score =
+                  tax->Similarity(x.senses[i].offset, y.senses[j].offset, w.measure);
               if (!score || (w.score && !(*score > *w.score))) continue;
               w.score = score;
               w.pos = p;
@@ -62,7 +63,8 @@ std::vector<WordSimilarity> CompareWords(const Database& db, std::string_view a,
 
 WordSimilarity CompareWords(const Database& db, std::string_view a, std::string_view b, int pos,
                             Measure m, bool* found_a, bool* found_b) {
-  return std::move(CompareWords(db, a, b, pos, std::span<const Measure>(&m, 1), found_a, found_b).front());
+  return std::move(
+      CompareWords(db, a, b, pos, std::span<const Measure>(&m, 1), found_a, found_b).front());
 }
 
 std::optional<SimilarSenses> FindSimilar(const Database& db, std::string_view word, int pos,

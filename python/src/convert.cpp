@@ -38,13 +38,15 @@ std::string Bytes(const py::handle& value, const char* what) {
     if (data == nullptr) throw py::error_already_set();
     out.assign(data, static_cast<std::size_t>(size));
   } else if (PyBytes_Check(value.ptr())) {
-    out.assign(PyBytes_AS_STRING(value.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())));
+    out.assign(PyBytes_AS_STRING(value.ptr()),
+               static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())));
   } else {
     throw py::type_error(std::string(what) + " must be str or bytes, not " +
                          std::string(py::str(py::type::handle_of(value).attr("__name__"))));
   }
   // A C string would end at the first NUL: such text is refused, not cut.
-  if (out.find('\0') != std::string::npos) throw py::value_error(std::string(what) + " contains a NUL byte");
+  if (out.find('\0') != std::string::npos)
+    throw py::value_error(std::string(what) + " contains a NUL byte");
   return out;
 }
 
@@ -76,7 +78,8 @@ std::size_t ParseLimit(const py::handle& value, const char* what) {
   int overflow = 0;
   long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
   if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
-  if (overflow < 0 || (overflow == 0 && n < 0)) throw py::value_error(std::string(what) + " must not be negative");
+  if (overflow < 0 || (overflow == 0 && n < 0))
+    throw py::value_error(std::string(what) + " must not be negative");
   // Past what any database holds, a count asks for everything.
   if (overflow > 0) return SIZE_MAX;
   return static_cast<std::size_t>(n);

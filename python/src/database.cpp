@@ -328,10 +328,11 @@ void RegisterDatabase(Bindings& b) {
   if (define == nullptr) throw py::error_already_set();
   b.database.attr("define") = py::reinterpret_steal<py::object>(define);
 
-  b.module.def("open", &Open, py::arg("path") = py::none(),
-        "open(path=None) -> Database\n\nOpens a database directory (default: the one lx uses, "
-        "LXSEARCHDIR when set). Raises "
-        "DatabaseError, whose message holds the start-up lines, when it cannot be opened.");
+  b.module.def(
+      "open", &Open, py::arg("path") = py::none(),
+      "open(path=None) -> Database\n\nOpens a database directory (default: the one lx uses, "
+      "LXSEARCHDIR when set). Raises "
+      "DatabaseError, whose message holds the start-up lines, when it cannot be opened.");
   b.module.def(
       "default_directory", [] { return Text(Database::DefaultDirectory()); },
       "default_directory() -> str\n\nThe directory lexora.open() uses without a path: LXSEARCHDIR "

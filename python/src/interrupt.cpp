@@ -20,7 +20,8 @@ std::atomic<std::atomic<bool>*> g_stop{nullptr};
 struct sigaction g_python_handler;
 
 void OnInterrupt(int sig, siginfo_t* info, void* context) {
-  if (std::atomic<bool>* stop = g_stop.load(std::memory_order_relaxed)) stop->store(true, std::memory_order_relaxed);
+  if (std::atomic<bool>* stop = g_stop.load(std::memory_order_relaxed))
+    stop->store(true, std::memory_order_relaxed);
   if (g_python_handler.sa_flags & SA_SIGINFO) {
     g_python_handler.sa_sigaction(sig, info, context);
   } else {

@@ -10,7 +10,8 @@
 namespace lexora_python {
 namespace {
 
-py::list Match(const PyDatabase& self, const py::handle& query, const std::string& strategy, const py::handle& limit) {
+py::list Match(const PyDatabase& self, const py::handle& query, const std::string& strategy,
+               const py::handle& limit) {
   DbRef db = self.Need();
   const std::size_t n = ParseLimit(limit, "limit");
   if (!lexora::IsMatchStrategy(strategy)) {
@@ -34,11 +35,12 @@ py::list Match(const PyDatabase& self, const py::handle& query, const std::strin
 }  // namespace
 
 void RegisterMatch(Bindings& b) {
-  b.database.def("match", &Match, py::arg("query"), py::arg("strategy") = "prefix", py::arg("limit") = 100,
-                 "match(query, strategy='prefix', limit=100) -> list[str]\n\nLemmas `query` matches under "
-                 "`strategy` (exact, prefix, suffix, substring, re, lev, soundex, word, first, last; case "
-                 "and accents aside but for re), the first `limit` in index order: a list of str. Raises "
-                 "ValueError for an unknown strategy or a pattern that does not compile.");
+  b.database.def(
+      "match", &Match, py::arg("query"), py::arg("strategy") = "prefix", py::arg("limit") = 100,
+      "match(query, strategy='prefix', limit=100) -> list[str]\n\nLemmas `query` matches under "
+      "`strategy` (exact, prefix, suffix, substring, re, lev, soundex, word, first, last; case "
+      "and accents aside but for re), the first `limit` in index order: a list of str. Raises "
+      "ValueError for an unknown strategy or a pattern that does not compile.");
 }
 
 }  // namespace lexora_python

@@ -29,7 +29,8 @@ struct SynsetArg {
 };
 
 SynsetArg NeedSynset(py::handle obj, const char* what) {
-  if (!py::isinstance<SynsetValue>(obj)) throw py::type_error(std::string(what) + " must be a Synset");
+  if (!py::isinstance<SynsetValue>(obj))
+    throw py::type_error(std::string(what) + " must be a Synset");
   const SynsetValue& s = obj.cast<const SynsetValue&>();
   return {s.db, s.s->pos, s.s->offset};
 }
@@ -67,7 +68,8 @@ class SynsetMaker {
   SynsetMaker(DbRef db, int pos) : db_(std::move(db)), pos_(pos) {}
   py::object operator()(int32_t offset) {
     auto it = made_.find(offset);
-    if (it == made_.end()) it = made_.emplace(offset, OwnSynset(db_, db_->SynsetAt(pos_, offset))).first;
+    if (it == made_.end())
+      it = made_.emplace(offset, OwnSynset(db_, db_->SynsetAt(pos_, offset))).first;
     return it->second;
   }
 
@@ -135,7 +137,8 @@ PyObject* SimilarityOf(py::handle self, py::handle other, py::handle measure) {
   return PyFloat_FromDouble(*t->Similarity(a.offset, b.offset, m));
 }
 
-py::list MostSimilar(const PyDatabase& self, py::handle synset, py::handle measure, long long limit) {
+py::list MostSimilar(const PyDatabase& self, py::handle synset, py::handle measure,
+                     long long limit) {
   DbRef db = self.Need();
   const Measure m = ParseMeasure(measure);
   SynsetArg s = NeedSynset(synset, "synset");

@@ -30,21 +30,15 @@ std::vector<lexora::SynsetInfo> Related(const Database& db, const lexora::Synset
 
 Bindings::Bindings(py::module_ m)
     : module(m),
-      word(m, "Word",
-          "A word of a synset as printed."),
-      frame(m, "Frame",
-          "A verb frame of a synset."),
-      pointer(m, "Pointer",
-          "A pointer from a synset (or one of its words) to another."),
-      synset(m, "Synset",
-          "A synonym set: its words, gloss, pointers and verb frames."),
-      entry(m, "Entry",
-          "An index entry: a lemma in one part of speech with all its senses."),
-      suggestion(m, "Suggestion",
-          "A lemma near a misspelt word."),
+      word(m, "Word", "A word of a synset as printed."),
+      frame(m, "Frame", "A verb frame of a synset."),
+      pointer(m, "Pointer", "A pointer from a synset (or one of its words) to another."),
+      synset(m, "Synset", "A synonym set: its words, gloss, pointers and verb frames."),
+      entry(m, "Entry", "An index entry: a lemma in one part of speech with all its senses."),
+      suggestion(m, "Suggestion", "A lemma near a misspelt word."),
       database(m, "Database",
-          "An open database directory. Safe to use from many threads at once; "
-             "every call releases the GIL while it searches.") {}
+               "An open database directory. Safe to use from many threads at once; "
+               "every call releases the GIL while it searches.") {}
 
 py::dict WordDict(const lexora::WordForm& w) {
   py::dict d;
@@ -314,9 +308,9 @@ void RegisterValues(Bindings& b) {
           [](const Entry& e) {
             py::list out(e.e->senses.size());
             for (std::size_t i = 0; i < e.e->senses.size(); ++i) {
-              out[i] = py::cast(
-                  SynsetValue{e.r->db, std::shared_ptr<const lexora::SynsetInfo>(e.r, &e.e->senses[i]),
-                              static_cast<int>(i) + 1});
+              out[i] = py::cast(SynsetValue{
+                  e.r->db, std::shared_ptr<const lexora::SynsetInfo>(e.r, &e.e->senses[i]),
+                  static_cast<int>(i) + 1});
             }
             return out;
           },

@@ -135,8 +135,8 @@ py::object OwnSynset(const DbRef& db, std::optional<lexora::SynsetInfo> info);
 py::list SynsetList(const DbRef& db, std::vector<lexora::SynsetInfo> infos);
 
 // Registration of each area: the methods of its classes and its functions.
-void RegisterErrors(Bindings& b);     // DatabaseError, __version__
-void RegisterValues(Bindings& b);     // Word, Frame, Pointer, Synset, Entry, Suggestion
-void RegisterDatabase(Bindings& b);   // Database and lexora.open
+void RegisterErrors(Bindings& b);    // DatabaseError, __version__
+void RegisterValues(Bindings& b);    // Word, Frame, Pointer, Synset, Entry, Suggestion
+void RegisterDatabase(Bindings& b);  // Database and lexora.open
 
 }  // namespace lexora_python

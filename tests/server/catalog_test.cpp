@@ -3,8 +3,8 @@
 // HTTP conventions (content coding, validators) as plain functions.
 #include "catalog.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <filesystem>
@@ -27,7 +27,8 @@ using lexora::server::VersionRef;
 void CopySample(const std::string& dir) {
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(testing_support::sample_dict())) {
-    fs::copy_file(e.path(), fs::path(dir) / e.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(e.path(), fs::path(dir) / e.path().filename(),
+                  fs::copy_options::overwrite_existing);
   }
 }
 
@@ -65,7 +66,8 @@ TEST(CatalogTest, OpensEveryDatabaseAndRefusesDuplicatesAndMissingOnes) {
   testing_support::TempDir tmp;
   CopySample(tmp.file("a"));
   std::string error;
-  auto catalog = Catalog::Open({{"lexora", tmp.file("a")}, {"other", testing_support::sample_dict()}}, true, &error);
+  auto catalog = Catalog::Open(
+      {{"lexora", tmp.file("a")}, {"other", testing_support::sample_dict()}}, true, &error);
   ASSERT_TRUE(catalog) << error;
   ASSERT_EQ(catalog->size(), 2u);
   EXPECT_EQ(catalog->Get("")->name, "lexora");
@@ -128,7 +130,7 @@ TEST(CatalogTest, DamagedNewVersionIsRefusedAndTheOldOneKept) {
     EXPECT_EQ(catalog->Get("")->version, before) << damaged;
     EXPECT_FALSE(catalog->Get("")->db->Describe("dog").empty()) << damaged;
     EXPECT_EQ(catalog->Refresh(), 0u) << damaged;  // refused once, not tried again
-    Exchange(tmp.file(damaged), dir);               // back to the good one
+    Exchange(tmp.file(damaged), dir);              // back to the good one
   }
 }
 

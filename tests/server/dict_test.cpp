@@ -70,7 +70,8 @@ TEST(DictTokensTest, AtomsAndQuotedStrings) {
 }
 
 TEST(DictTextTest, DotStuffingAndLineEnds) {
-  EXPECT_EQ(lexora::server::DotStuffed(".hidden\nplain\n..two\n"), "..hidden\r\nplain\r\n...two\r\n.\r\n");
+  EXPECT_EQ(lexora::server::DotStuffed(".hidden\nplain\n..two\n"),
+            "..hidden\r\nplain\r\n...two\r\n.\r\n");
   EXPECT_EQ(lexora::server::DotStuffed("no end"), "no end\r\n.\r\n");
   EXPECT_EQ(lexora::server::DotStuffed("crlf\r\n.\r\n"), "crlf\r\n..\r\n.\r\n");
   EXPECT_EQ(lexora::server::DotStuffed(""), ".\r\n");
@@ -101,7 +102,8 @@ std::vector<std::string> InIndexOrder(const std::set<std::string>& shown) {
     std::replace(s.begin(), s.end(), ' ', '_');
     return s;
   };
-  std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return written(a) < written(b); });
+  std::sort(out.begin(), out.end(),
+            [&](const std::string& a, const std::string& b) { return written(a) < written(b); });
   return out;
 }
 
@@ -109,7 +111,8 @@ std::vector<std::string> InIndexOrder(const std::set<std::string>& shown) {
 // session (as `cp` over it does) gives fewer lemmas, never a signal.
 TEST(LemmaIndexTest, EveryLemmaOnceAndFileShrinkingUnderTheMappingGivesNoSignal) {
   const std::string dir = testing_support::sample_dict();
-  const std::set<std::string> all = PlainLemmas(dir, {"noun.idx", "verb.idx", "adj.idx", "adv.idx"});
+  const std::set<std::string> all =
+      PlainLemmas(dir, {"noun.idx", "verb.idx", "adj.idx", "adv.idx"});
   {
     std::string error;
     auto db = lexora::Database::Open(dir, &error);
@@ -215,7 +218,8 @@ TEST_F(DictProtocolTest, AnswerCodes) {
   // A word or pattern over the library's 255 bytes is refused, not "no match".
   bool quit = false;
   for (const char* strategy : {"re", "exact", "prefix", "lev"}) {
-    std::string command = std::string("MATCH lexora ") + strategy + " '" + std::string(256, 'a') + "'";
+    std::string command =
+        std::string("MATCH lexora ") + strategy + " '" + std::string(256, 'a') + "'";
     EXPECT_EQ(p.Handle(command, &quit).substr(0, 3), "501") << strategy;
   }
   EXPECT_EQ(p.Handle("QUIT", &quit).substr(0, 3), "221");
@@ -244,7 +248,8 @@ TEST_F(DictProtocolTest, MatchListsAndStrategyList) {
   std::string answer = p.Handle("MATCH lexora suffix dog", &quit);
   auto lines = TextLines(answer);
   std::vector<std::string> expected;
-  for (const auto& w : db_->Match("suffix", "dog", 10000).matches) expected.push_back("lexora \"" + w + "\"");
+  for (const auto& w : db_->Match("suffix", "dog", 10000).matches)
+    expected.push_back("lexora \"" + w + "\"");
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(answer.rfind("152 " + std::to_string(expected.size()) + " matches found\r\n", 0), 0u);
   // gloss: the first word of each synset the full-text search ranks, once.
@@ -252,15 +257,16 @@ TEST_F(DictProtocolTest, MatchListsAndStrategyList) {
   expected.clear();
   for (const auto& hit : lexora::FullTextSearch(*db_, "animal that barks")) {
     const std::string line = "lexora \"" + hit.synset.words.at(0).word + "\"";
-    if (std::find(expected.begin(), expected.end(), line) == expected.end()) expected.push_back(line);
+    if (std::find(expected.begin(), expected.end(), line) == expected.end())
+      expected.push_back(line);
   }
   EXPECT_EQ(TextLines(answer), expected);
   EXPECT_EQ(expected.at(0), "lexora \"dog\"");
   EXPECT_EQ(p.Handle("MATCH lexora gloss qqqqqqq", &quit), "552 no match\r\n");
   lines = TextLines(p.Handle("SHOW STRAT", &quit));
   ASSERT_EQ(lines.size(), lexora::MatchStrategies().size() + 1);  // and the server's gloss
-  for (const char* s : {"exact", "prefix", "suffix", "substring", "re", "lev", "soundex", "word", "first", "last",
-                        "gloss"}) {
+  for (const char* s : {"exact", "prefix", "suffix", "substring", "re", "lev", "soundex", "word",
+                        "first", "last", "gloss"}) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.rfind(std::string(s) + " \"", 0) == 0;
     })) << s;
@@ -274,8 +280,9 @@ TEST_F(DictProtocolTest, MatchRepliesAreCapped) {
   DictProtocol p(*db_, *lemmas_, "testhost", "<1.2@testhost>", 3);
   bool quit = false;
   std::string answer = p.Handle("MATCH lexora prefix d", &quit);
-  EXPECT_EQ(answer.substr(0, answer.find("\r\n")),
-            "152 3 matches found (the first 3 of " + std::to_string(all) + "; this server lists at most 3)");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "152 3 matches found (the first 3 of " +
+                                                       std::to_string(all) +
+                                                       "; this server lists at most 3)");
   EXPECT_EQ(TextLines(answer).size(), 3u);
   answer = p.Handle("MATCH lexora exact dog", &quit);
   EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "152 1 matches found");
@@ -292,7 +299,8 @@ RunningServer* DictServerTest::server_ = nullptr;
 
 TEST_F(DictServerTest, TheDictClientDefinesAndMatches) {
   const std::string p = std::to_string(port());
-  auto r = testing_support::run_program({"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-d", "lexora", "dog"}, {}, 20);
+  auto r = testing_support::run_program(
+      {"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-d", "lexora", "dog"}, {}, 20);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("1 definition found"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("From Lexora lexical database"), std::string::npos) << r.out;
@@ -301,7 +309,8 @@ TEST_F(DictServerTest, TheDictClientDefinesAndMatches) {
   std::string first_line = text.substr(0, text.find('\n'));
   EXPECT_NE(r.out.find(first_line), std::string::npos) << r.out;
 
-  r = testing_support::run_program({"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-m", "-s", "prefix", "do"}, {}, 20);
+  r = testing_support::run_program(
+      {"/usr/bin/dict", "-h", "127.0.0.1", "-p", p, "-m", "-s", "prefix", "do"}, {}, 20);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("dogma"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("dog days"), std::string::npos) << r.out;
@@ -317,8 +326,9 @@ TEST_F(DictServerTest, TheDictClientDefinesAndMatches) {
 }
 
 TEST_F(DictServerTest, RawSessionsAndErrorAnswers) {
-  std::string answer = Exchange(port(), "DEFINE nodb dog\r\nMATCH lexora bogus do\r\nDEFINE lexora zzzz\r\n"
-                                        "NONSENSE\r\nMATCH lexora\r\nQUIT\r\n");
+  std::string answer = Exchange(port(),
+                                "DEFINE nodb dog\r\nMATCH lexora bogus do\r\nDEFINE lexora zzzz\r\n"
+                                "NONSENSE\r\nMATCH lexora\r\nQUIT\r\n");
   ASSERT_EQ(answer.rfind("220 ", 0), 0u) << answer;
   std::string banner = answer.substr(0, answer.find("\r\n"));
   EXPECT_NE(banner.find("<mime>"), std::string::npos) << banner;
@@ -330,7 +340,8 @@ TEST_F(DictServerTest, RawSessionsAndErrorAnswers) {
     codes.push_back(answer.substr(at, 3));
     at = end + 2;
   }
-  EXPECT_EQ(codes, (std::vector<std::string>{"220", "550", "551", "552", "500", "501", "221"})) << answer;
+  EXPECT_EQ(codes, (std::vector<std::string>{"220", "550", "551", "552", "500", "501", "221"}))
+      << answer;
 
   // A line over the limit is refused and the connection closed; others go on.
   answer = Exchange(port(), "DEFINE lexora " + std::string(2000, 'a') + "\r\n");
@@ -364,7 +375,8 @@ TEST(DictLimitsTest, CrowdedSlotsCloseTheLongestIdleFirst) {
     auto& s = held.emplace_back(io);
     s.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server.dict_port()));
     ASSERT_EQ(banner(s).rfind("220 ", 0), 0u);
-    if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the oldest by a margin
+    if (i == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the oldest by a margin
   }
   // The oldest goes (and only as many as make room).
   char c;

@@ -92,9 +92,14 @@ TEST(AddressTest, ListenAddresses) {
     uint16_t port;
   };
   const Case cases[] = {
-      {"127.0.0.1:8080", "127.0.0.1", 8080}, {"localhost:0", "127.0.0.1", 0}, {"[::1]:2628", "::1", 2628},
-      {":80", "0.0.0.0", 80},                {"::1:80", "", 0},            {"localhost", "", 0},
-      {"example.org:80", "", 0},             {"127.0.0.1:65536", "", 0},
+      {"127.0.0.1:8080", "127.0.0.1", 8080},
+      {"localhost:0", "127.0.0.1", 0},
+      {"[::1]:2628", "::1", 2628},
+      {":80", "0.0.0.0", 80},
+      {"::1:80", "", 0},
+      {"localhost", "", 0},
+      {"example.org:80", "", 0},
+      {"127.0.0.1:65536", "", 0},
   };
   for (const Case& c : cases) {
     auto a = lexora::server::ParseAddress(c.text);
@@ -110,7 +115,7 @@ TEST(Utf8Test, InvalidBytesAreReadAsLatin1) {
   EXPECT_EQ(lexora::server::AsUtf8("dog"), "dog");
   EXPECT_EQ(lexora::server::AsUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(lexora::server::AsUtf8("caf\xE9"), "caf\xC3\xA9");
-  EXPECT_EQ(lexora::server::AsUtf8("\xC0\xAF"), "\xC3\x80\xC2\xAF");          // overlong
+  EXPECT_EQ(lexora::server::AsUtf8("\xC0\xAF"), "\xC3\x80\xC2\xAF");              // overlong
   EXPECT_EQ(lexora::server::AsUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate
   EXPECT_EQ(lexora::server::AsUtf8("\xF0\x9F\x90\xB6"), "\xF0\x9F\x90\xB6");
 }
@@ -202,10 +207,12 @@ TEST_F(HttpTest, DocumentsAreTheCommandsDocuments) {
   EXPECT_EQ(r.body, lexora::render::CompleteJson("Hot D", db().Complete("Hot D", 3)));
 
   r = Get(port(), "/v1/search?q=Logs+in+a+fireplace&limit=4&pos=noun");
-  EXPECT_EQ(r.body, lexora::render::SearchJson("Logs in a fireplace",
-                                               lexora::FullTextSearch(db(), "Logs in a fireplace", 4, 1)));
+  EXPECT_EQ(r.body,
+            lexora::render::SearchJson("Logs in a fireplace",
+                                       lexora::FullTextSearch(db(), "Logs in a fireplace", 4, 1)));
   r = Get(port(), "/v1/match?strategy=suffix&q=DOG&limit=3");
-  EXPECT_EQ(r.body, lexora::render::MatchJson("suffix", "DOG", db().Match("suffix", "DOG", 3).matches));
+  EXPECT_EQ(r.body,
+            lexora::render::MatchJson("suffix", "DOG", db().Match("suffix", "DOG", 3).matches));
 }
 
 TEST_F(HttpTest, InvalidUtf8IsEscapedNotDropped) {
@@ -249,11 +256,13 @@ TEST_F(HttpTest, LxEndpointEqualsTheLxProgram) {
   };
   for (const auto& args : arg_lists) {
     std::string target = "/v1/lx";
-    for (std::size_t i = 0; i < args.size(); ++i) target += (i == 0 ? "?arg=" : "&arg=") + Encode(args[i]);
+    for (std::size_t i = 0; i < args.size(); ++i)
+      target += (i == 0 ? "?arg=" : "&arg=") + Encode(args[i]);
     SCOPED_TRACE(target);
     std::vector<std::string> argv = {testing_support::lx_binary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto lx = testing_support::run_program(argv, {std::string("LXSEARCHDIR=") + testing_support::sample_dict()});
+    auto lx = testing_support::run_program(
+        argv, {std::string("LXSEARCHDIR=") + testing_support::sample_dict()});
     auto r = Get(port(), target);
     EXPECT_EQ(r.status, 200u);
     EXPECT_EQ(r.headers["content-type"], "text/plain; charset=utf-8");
@@ -261,7 +270,8 @@ TEST_F(HttpTest, LxEndpointEqualsTheLxProgram) {
     EXPECT_EQ(r.headers["x-lx-status"], std::to_string(lx.status));
   }
   // '+' is a blank in a query.
-  EXPECT_EQ(Get(port(), "/v1/lx?arg=hot+dog&arg=-synsn").body, Get(port(), "/v1/lx?arg=hot%20dog&arg=-synsn").body);
+  EXPECT_EQ(Get(port(), "/v1/lx?arg=hot+dog&arg=-synsn").body,
+            Get(port(), "/v1/lx?arg=hot%20dog&arg=-synsn").body);
 }
 
 TEST_F(HttpTest, HeadHasTheHeadersOfGetAndNoBody) {
@@ -292,7 +302,8 @@ TEST_F(HttpTest, OtherMethodsAre405) {
     EXPECT_NE(r.body.find("\"error\""), std::string::npos);
   }
   // A body sent with a refused method does not confuse the server.
-  std::string raw = Exchange(port(), "POST /v1/define HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+  std::string raw =
+      Exchange(port(), "POST /v1/define HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
   EXPECT_EQ(raw.rfind("HTTP/1.1 405", 0), 0u) << raw;
   EXPECT_TRUE(Healthy(port()));
 }
@@ -315,7 +326,8 @@ TEST_F(HttpTest, KeepAliveAndPipelining) {
 }
 
 TEST_F(HttpTest, HostileRequestsLeaveTheServerAnswering) {
-  const std::string huge_url = "GET /v1/define?word=" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string huge_url =
+      "GET /v1/define?word=" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n";
   std::string many_headers = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
   for (int i = 0; i < 10000; ++i) many_headers += "X-H" + std::to_string(i) + ": v\r\n";
   many_headers += "\r\n";
@@ -327,16 +339,18 @@ TEST_F(HttpTest, HostileRequestsLeaveTheServerAnswering) {
   };
   const std::string close = "Host: x\r\nConnection: close\r\n\r\n";
   const std::vector<Case> cases = {
-      {"bad percent-encoding", "GET /v1/define?word=%G%1 HTTP/1.1\r\n" + close, "HTTP/1.1 400", "\"error\""},
-      {"invalid UTF-8 in the target", "GET /v1/define?word=\xFF\xFE\xC0 HTTP/1.1\r\n" + close, "HTTP/1.1 404",
-       "\"entries\""},
+      {"bad percent-encoding", "GET /v1/define?word=%G%1 HTTP/1.1\r\n" + close, "HTTP/1.1 400",
+       "\"error\""},
+      {"invalid UTF-8 in the target", "GET /v1/define?word=\xFF\xFE\xC0 HTTP/1.1\r\n" + close,
+       "HTTP/1.1 404", "\"entries\""},
       {"1 MB URL", huge_url, "HTTP/1.1 414", "\"error\""},
       {"10,000 headers", many_headers, "HTTP/1.1 431", "\"error\""},
       {"garbage", "HELLO THERE\r\n\r\n", "HTTP/1.1 400", "\"error\""},
       {"bad header line", "GET / HTTP/1.1\r\nNo colon here\r\n\r\n", "HTTP/1.1 400", "\"error\""},
-      {"huge content length", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.1 413",
-       "\"error\""},
-      {"NUL in the target", std::string("GET /v1/define?word=a\0b HTTP/1.1\r\n\r\n", 36), "HTTP/1.1 400", "\"error\""},
+      {"huge content length", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n",
+       "HTTP/1.1 413", "\"error\""},
+      {"NUL in the target", std::string("GET /v1/define?word=a\0b HTTP/1.1\r\n\r\n", 36),
+       "HTTP/1.1 400", "\"error\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,11 +378,17 @@ TEST_F(HttpTest, MetricsCountRequestsByEndpointAndStatus) {
   Get(port(), "/nowhere");
   Get(port(), "/v1/define?word=dog");
   std::string m = Get(port(), "/metrics").body;
-  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/healthz\",status=\"200\"}"), std::string::npos) << m;
-  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"other\",status=\"404\"}"), std::string::npos) << m;
-  // A database's answers carry its name.
-  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\",database=\"lexora\"}"),
+  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"/healthz\",status=\"200\"}"),
             std::string::npos)
+      << m;
+  EXPECT_NE(m.find("lexora_http_requests_total{endpoint=\"other\",status=\"404\"}"),
+            std::string::npos)
+      << m;
+  // A database's answers carry its name.
+  EXPECT_NE(
+      m.find(
+          "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\",database=\"lexora\"}"),
+      std::string::npos)
       << m;
   EXPECT_NE(m.find("# TYPE lexora_http_request_duration_seconds histogram"), std::string::npos);
   EXPECT_NE(m.find("lexora_http_request_duration_seconds_bucket{le=\"+Inf\"}"), std::string::npos);
@@ -386,8 +406,10 @@ long long Series(const std::string& text, const std::string& name) {
 TEST_F(HttpTest, MetricsShowEveryAnswerTheClientHasRead) {
   // An answer read by the client is counted by then, whichever worker thread
   // wrote it and whichever serves the next request.
-  const std::string define = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\",database=\"lexora\"}";
-  const std::string missing = "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"404\",database=\"lexora\"}";
+  const std::string define =
+      "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"200\",database=\"lexora\"}";
+  const std::string missing =
+      "lexora_http_requests_total{endpoint=\"/v1/define\",status=\"404\",database=\"lexora\"}";
   long long before = std::max(0LL, Series(Get(port(), "/metrics").body, define));
   for (int i = 1; i <= 30; ++i) {
     ASSERT_EQ(Get(port(), "/v1/define?word=dog").status, 200u);
@@ -456,7 +478,8 @@ TEST(HttpLimitsTest, ConnectionLimitIsEnforced) {
   a.close();
   bool served = false;
   for (int i = 0; i < 100 && !served; ++i) {
-    served = Exchange(server.http_port(), "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    served = Exchange(server.http_port(),
+                      "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
                  .rfind("HTTP/1.1 200", 0) == 0;
     if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -536,28 +559,36 @@ TEST_F(HttpTest, BodyFramingAsRfc9112Says) {
   };
   const std::string get = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
   const std::vector<Case> cases = {
-      {"chunked body", get + "Transfer-Encoding: chunked", "3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200", true},
-      {"chunked, any case and blanks", get + "Transfer-Encoding:  Chunked ", "0\r\n\r\n", "HTTP/1.1 200", true},
+      {"chunked body", get + "Transfer-Encoding: chunked", "3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200",
+       true},
+      {"chunked, any case and blanks", get + "Transfer-Encoding:  Chunked ", "0\r\n\r\n",
+       "HTTP/1.1 200", true},
       {"gzip alone", get + "Transfer-Encoding: gzip", "", "HTTP/1.1 400", false},
       {"identity", get + "Transfer-Encoding: identity", "", "HTTP/1.1 400", false},
-      {"chunked, then gzip", get + "Transfer-Encoding: chunked, gzip", "0\r\n\r\n", "HTTP/1.1 400", false},
-      {"gzip, then chunked", get + "Transfer-Encoding: gzip, chunked", "0\r\n\r\n", "HTTP/1.1 400", false},
-      {"chunked twice, two fields", get + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "0\r\n\r\n",
+      {"chunked, then gzip", get + "Transfer-Encoding: chunked, gzip", "0\r\n\r\n", "HTTP/1.1 400",
+       false},
+      {"gzip, then chunked", get + "Transfer-Encoding: gzip, chunked", "0\r\n\r\n", "HTTP/1.1 400",
+       false},
+      {"chunked twice, two fields",
+       get + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "0\r\n\r\n",
        "HTTP/1.1 400", false},
       {"empty coding", get + "Transfer-Encoding: ", "", "HTTP/1.1 400", false},
-      {"in HTTP/1.0", "GET /healthz HTTP/1.0\r\nTransfer-Encoding: chunked", "0\r\n\r\n", "HTTP/1.1 400", false},
-      {"beside Content-Length", get + "Transfer-Encoding: chunked\r\nContent-Length: 5", "0\r\n\r\n",
+      {"in HTTP/1.0", "GET /healthz HTTP/1.0\r\nTransfer-Encoding: chunked", "0\r\n\r\n",
        "HTTP/1.1 400", false},
-      {"Content-Length beside it, first", get + "Content-Length: 5\r\nTransfer-Encoding: chunked", "0\r\n\r\n",
+      {"beside Content-Length", get + "Transfer-Encoding: chunked\r\nContent-Length: 5",
+       "0\r\n\r\n", "HTTP/1.1 400", false},
+      {"Content-Length beside it, first", get + "Content-Length: 5\r\nTransfer-Encoding: chunked",
+       "0\r\n\r\n", "HTTP/1.1 400", false},
+      {"chunk size not hex", get + "Transfer-Encoding: chunked", "zz\r\nabc\r\n0\r\n\r\n",
        "HTTP/1.1 400", false},
-      {"chunk size not hex", get + "Transfer-Encoding: chunked", "zz\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 400", false},
-      {"chunk shorter than its size", get + "Transfer-Encoding: chunked", "5\r\nab\r\n0\r\n\r\n", "HTTP/1.1 400",
-       false},
+      {"chunk shorter than its size", get + "Transfer-Encoding: chunked", "5\r\nab\r\n0\r\n\r\n",
+       "HTTP/1.1 400", false},
       {"Content-Length body", get + "Content-Length: 3", "abc", "HTTP/1.1 200", true},
-      {"two Content-Lengths", get + "Content-Length: 3\r\nContent-Length: 4", "abc", "HTTP/1.1 400", false},
+      {"two Content-Lengths", get + "Content-Length: 3\r\nContent-Length: 4", "abc", "HTTP/1.1 400",
+       false},
       {"one field over 8 KiB", get + "X-Big: " + std::string(9000, 'a'), "", "HTTP/1.1 431", false},
-      {"request line over 8 KiB", "GET /healthz?" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x", "",
-       "HTTP/1.1 414", false},
+      {"request line over 8 KiB", "GET /healthz?" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x",
+       "", "HTTP/1.1 414", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -582,7 +613,8 @@ TEST_F(HttpTest, LxRequestsAreCapped) {
 }
 
 // A raw connection from the loopback address `from` to the server's HTTP port.
-boost::asio::ip::tcp::socket ConnectFrom(boost::asio::io_context& io, const char* from, uint16_t port) {
+boost::asio::ip::tcp::socket ConnectFrom(boost::asio::io_context& io, const char* from,
+                                         uint16_t port) {
   namespace net = boost::asio;
   net::ip::tcp::socket s(io);
   s.open(net::ip::tcp::v4());

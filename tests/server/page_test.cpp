@@ -42,8 +42,9 @@ TEST_F(Page, EntryIsInTheHtmlWithSenseLinksAndPlainRelationNames) {
   // Relation targets name their sense, not their word.
   std::optional<IndexEntry> man = db_->Lookup("man", 1);
   ASSERT_TRUE(man);
-  EXPECT_NE(b.find("href=\"/?pos=noun&amp;offset=" + std::to_string(man->offsets[0]) + "&amp;w=1\""),
-            std::string::npos);
+  EXPECT_NE(
+      b.find("href=\"/?pos=noun&amp;offset=" + std::to_string(man->offsets[0]) + "&amp;w=1\""),
+      std::string::npos);
   EXPECT_EQ(b.find("<!--lx:"), std::string::npos) << "every mark filled";
   EXPECT_FALSE(r.headers.empty());
   EXPECT_EQ(r.headers[0].first, "Content-Security-Policy");
@@ -56,7 +57,8 @@ TEST_F(Page, SensePagesAndTheirErrors) {
   Reply r = Get(sense + "&w=2");
   ASSERT_EQ(r.status, 200u);
   EXPECT_NE(r.body.find("<h3 class=\"lemma\">pooch</h3>"), std::string::npos);
-  EXPECT_NE(r.body.find("<mark><a class=\"word\" href=\"/?q=pooch\">pooch</a></mark>"), std::string::npos);
+  EXPECT_NE(r.body.find("<mark><a class=\"word\" href=\"/?q=pooch\">pooch</a></mark>"),
+            std::string::npos);
   struct Case {
     std::string target;
     unsigned status;
@@ -83,7 +85,8 @@ TEST_F(Page, TextIsEscapedAndTheDatabaseChoiceIsKeptInLinks) {
   // The one session is served as the database "lexora".
   Reply dgo = Get("/?q=dgo&db=lexora");
   ASSERT_EQ(dgo.status, 200u);
-  EXPECT_NE(dgo.body.find("<input type=\"hidden\" name=\"db\" value=\"lexora\">"), std::string::npos);
+  EXPECT_NE(dgo.body.find("<input type=\"hidden\" name=\"db\" value=\"lexora\">"),
+            std::string::npos);
   EXPECT_NE(dgo.body.find("href=\"/?q=dog&amp;db=lexora\""), std::string::npos);
   EXPECT_EQ(HtmlEscape("caf\xE9 & <b>"), "caf\xC3\xA9 &amp; &lt;b&gt;") << "Latin-1 read as such";
   EXPECT_EQ(PlainRelationName("part_holonym"), "part of");

@@ -38,7 +38,8 @@ std::chrono::milliseconds RunningServer::StopAndWait() {
     server_->Stop();
     thread_.join();
   }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
 }
 
 RunningServer::~RunningServer() { StopAndWait(); }
@@ -68,7 +69,8 @@ Response Get(uint16_t port, const std::string& target, const std::string& method
   return out;
 }
 
-std::string Exchange(uint16_t port, const std::string& bytes, bool half_close, std::chrono::milliseconds wait) {
+std::string Exchange(uint16_t port, const std::string& bytes, bool half_close,
+                     std::chrono::milliseconds wait) {
   net::io_context io;
   tcp::socket socket(io);
   socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));

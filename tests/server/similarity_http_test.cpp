@@ -32,7 +32,9 @@ class SimilarityHttpTest : public ::testing::Test {
     delete metrics_;
     delete db_;
   }
-  static lexora::server::Reply Get(const std::string& target) { return router_->Handle("GET", target); }
+  static lexora::server::Reply Get(const std::string& target) {
+    return router_->Handle("GET", target);
+  }
   static lexora::Database* db_;
   static lexora::server::Metrics* metrics_;
   static Router* router_;
@@ -44,7 +46,8 @@ Router* SimilarityHttpTest::router_ = nullptr;
 TEST_F(SimilarityHttpTest, DocumentsAreTheCommandsDocuments) {
   auto r = Get("/v1/similarity?a=dog&b=cat&measure=path");
   EXPECT_EQ(r.status, 200u);
-  EXPECT_EQ(r.body, lexora::render::SimilarityJson(lexora::CompareWords(*db_, "dog", "cat", 0, lexora::Measure::kPath)));
+  EXPECT_EQ(r.body, lexora::render::SimilarityJson(
+                        lexora::CompareWords(*db_, "dog", "cat", 0, lexora::Measure::kPath)));
   auto doc = nlohmann::json::parse(r.body);
   EXPECT_EQ(doc["measure"], "path");
   EXPECT_EQ(doc["pos"], "noun");
@@ -103,7 +106,8 @@ TEST_F(SimilarityHttpTest, CostlySearchesStoppedAnswer503AndRetryAfter) {
     EXPECT_EQ(r.status, 503u) << r.body;
     EXPECT_TRUE(nlohmann::json::parse(r.body).contains("error")) << r.body;
     bool retry_after = false;
-    for (const auto& [name, value] : r.headers) retry_after |= name == "Retry-After" && !value.empty();
+    for (const auto& [name, value] : r.headers)
+      retry_after |= name == "Retry-After" && !value.empty();
     EXPECT_TRUE(retry_after);
     // The same request unstopped is answered whole.
     const std::atomic<bool> go{false};

@@ -64,8 +64,10 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
     dup2(err, 2);
     for (const std::string& e : env) {
       size_t eq = e.find('=');
-      if (eq == std::string::npos) unsetenv(e.c_str());
-      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
     alarm(timeout_seconds);  // survives exec: a hung program is ended
     std::vector<char*> args;
@@ -104,9 +106,9 @@ void write_minimal_database(const std::string& dir, const std::vector<std::strin
   for (const std::string& line : name_lines) noun += line + "\n";
   noun += "00001800 03 n 01 thing 0 000 | a fixture synset\n";
   put("noun.dat", noun);
-  for (const char* f : {"verb.dat", "adj.dat", "adv.dat", "noun.idx", "verb.idx", "adj.idx",
-                        "adv.idx", "sense.idx", "cousin.tps", "cousin.exc", "noun.exc",
-                        "verb.exc", "adj.exc", "adv.exc"})
+  for (const char* f :
+       {"verb.dat", "adj.dat", "adv.dat", "noun.idx", "verb.idx", "adj.idx", "adv.idx", "sense.idx",
+        "cousin.tps", "cousin.exc", "noun.exc", "verb.exc", "adj.exc", "adv.exc"})
     put(f, "");
 }
 

@@ -58,7 +58,8 @@ inline const char* source_dir() { return LEXORA_SOURCE_DIR; }
 // start-up and the morphology open, empty but for noun.dat, which carries the
 // 1738-byte notice, the given name lines (each written as given, newline
 // added) and one synset line beginning with "0".
-void write_minimal_database(const std::string& dir, const std::vector<std::string>& name_lines = {
+void write_minimal_database(const std::string& dir,
+                            const std::vector<std::string>& name_lines = {
                                 "adj.all 0", "adj.pert 1", "adv.all 2", "noun.Tops 3"});
 // The notice text of exactly 1738 bytes that heads a noun data file.
 std::string notice_1738();

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desk.h"
@@ -234,7 +234,8 @@ TEST_F(Desk, KeysTypedDuringASearchReachTheFieldAtOnceAndEnterWaits) {
   std::atomic<bool> typed{false};
   // The search holds until the field shows the key typed meanwhile.
   lxstate.before_search = [&] {
-    for (int i = 0; i < 5000 && !typed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !typed.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   ui.on_poll = [&] {
     if (ui.text(ID_SEARCHW) == "dogq") typed = true;
@@ -362,15 +363,17 @@ class Accents : public Desk {
     built_ = new TempDir;
     source_->write("noun.Tops",
                    "thing.n.01: thing\n    gloss: anything at all\n"
-                   "cafe.n.01: caf\xC3\xA9, coffee shop\n    @ thing.n.01\n    gloss: a small place that serves coffee\n"
+                   "cafe.n.01: caf\xC3\xA9, coffee shop\n    @ thing.n.01\n    gloss: a small "
+                   "place that serves coffee\n"
                    "brulee.n.01: cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65\n    @ thing.n.01\n"
                    "    gloss: a baked cream under burnt sugar\n");
-    source_->write("adj.all", "wet.a.01: wet\n    gloss: covered with water\n"
-                              "naive.a.01: na\xC3\xAFve\n    gloss: showing little experience\n");
+    source_->write("adj.all",
+                   "wet.a.01: wet\n    gloss: covered with water\n"
+                   "naive.a.01: na\xC3\xAFve\n    gloss: showing little experience\n");
     source_->write("verb.motion", "run.v.01: run\n    gloss: move fast on foot\n");
     source_->write("adv.all", "fast.r.01: fast\n    gloss: quickly\n");
-    testing_support::RunResult r =
-        testing_support::run_program({testing_support::lxdb_binary(), "build", source_->path(), built_->file("db")});
+    testing_support::RunResult r = testing_support::run_program(
+        {testing_support::lxdb_binary(), "build", source_->path(), built_->file("db")});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
   static void TearDownTestSuite() {
@@ -396,12 +399,9 @@ TEST_F(Accents, LookupsFoldCaseAndAccentsBeyondAscii) {
     const char* typed;
     const char* word;  // the search word found
   } cases[] = {
-      {"CAF\xC3\x89", "caf\xC3\xA9"},
-      {"Caf\xC3\xA9", "caf\xC3\xA9"},
-      {"cafe", "caf\xC3\xA9"},
-      {"NA\xC3\x8FVE", "na\xC3\xAFve"},
-      {"naive", "na\xC3\xAFve"},
-      {"Creme Brulee", "cr\xC3\xA8me_br\xC3\xBBl\xC3\xA9\x65"},
+      {"CAF\xC3\x89", "caf\xC3\xA9"}, {"Caf\xC3\xA9", "caf\xC3\xA9"},
+      {"cafe", "caf\xC3\xA9"},        {"NA\xC3\x8FVE", "na\xC3\xAFve"},
+      {"naive", "na\xC3\xAFve"},      {"Creme Brulee", "cr\xC3\xA8me_br\xC3\xBBl\xC3\xA9\x65"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -437,8 +437,8 @@ TEST_F(Accents, CompletionAndDidYouMeanFoldAndCountCharacters) {
     const char* b;
     size_t distance;
   } cases[] = {
-      {"caf\xC3\xA9", "cafe", 1}, {"na\xC3\xAFve", "naive", 1}, {"", "ab", 2},
-      {"ab", "ba", 1},            {"abc", "abc", 0},                {"\xFF\xFE", "\xFE\xFF", 1},
+      {"caf\xC3\xA9", "cafe", 1}, {"na\xC3\xAFve", "naive", 1}, {"", "ab", 2}, {"ab", "ba", 1},
+      {"abc", "abc", 0},          {"\xFF\xFE", "\xFE\xFF", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(char_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
   // The bounded form agrees with the whole table wherever the bound allows.

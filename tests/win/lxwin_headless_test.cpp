@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lexora/fulltext.h"
@@ -141,9 +141,7 @@ TEST(PaneText, LineFeedsBecomeCrLf) {
     const char* out;
     int lines;
   } cases[] = {
-      {"a\nb\n", "a\r\nb\r\n", 2},
-      {"", "", 0},
-      {"no line end", "no line end", 0},
+      {"a\nb\n", "a\r\nb\r\n", 2}, {"", "", 0}, {"no line end", "no line end", 0},
       {"\r\n", "\r\r\n", 1},  // unconditional: a CR already there gets a second
       {"\n\n", "\r\n\r\n", 2},
   };
@@ -168,7 +166,8 @@ TEST(PaneText, HoldsTextBeyondSixteenBitLimit) {
 }
 
 TEST(LogRecord, ExactBytes) {
-  EXPECT_EQ(log_record("Antonyms of Verb go", "x\r\n"), "Antonyms of Verb go\r\nx\r\n\r\n ####\r\n");
+  EXPECT_EQ(log_record("Antonyms of Verb go", "x\r\n"),
+            "Antonyms of Verb go\r\nx\r\n\r\n ####\r\n");
   EXPECT_EQ(log_record("", ""), "\r\n\r\n ####\r\n");
 }
 
@@ -187,14 +186,8 @@ TEST(SenseList, NumbersInOrderUntilEmptyItemOrZero) {
     const char* s;
     std::vector<int> senses;
   } cases[] = {
-      {"3", {3}},
-      {"1,4,2", {1, 4, 2}},
-      {"2,1", {2, 1}},
-      {"1,", {1}},
-      {",2", {}},
-      {"0,2", {}},
-      {"1,,3", {1}},
-      {"123456789", {1234567}},  // cut to the collection buffer
+      {"3", {3}},  {"1,4,2", {1, 4, 2}}, {"2,1", {2, 1}},          {"1,", {1}}, {",2", {}},
+      {"0,2", {}}, {"1,,3", {1}},        {"123456789", {1234567}},  // cut to the collection buffer
   };
   for (const Case& c : cases) {
     std::vector<char> buf(c.s, c.s + std::strlen(c.s));
@@ -213,8 +206,8 @@ TEST(MenuResource, EveryPartOfSpeechItemDecodesToItsEntry) {
   const MenuSpec& menubar = LXMENU();
   // The resource's seven popups first, in their places; View and Help after them.
   ASSERT_EQ(menubar.size(), 9u);
-  const char* titles[] = {"&File", "&Edit", "&Noun", "&Verb", "&Adjective", "Adve&rb", "&Options",
-                          "&View", "&Help"};
+  const char* titles[] = {"&File",   "&Edit",    "&Noun", "&Verb", "&Adjective",
+                          "Adve&rb", "&Options", "&View", "&Help"};
   for (size_t i = 0; i < menubar.size(); ++i) EXPECT_STREQ(menubar[i].text, titles[i]);
   for (int p = NOUN; p <= ADV; ++p) {
     const PopupSpec& popup = menubar[static_cast<size_t>(p + 1)];
@@ -313,7 +306,9 @@ TEST(BrowserDeath, FailedAssertionShowsOutOfMemoryBoxAndExitsWithZero) {
         WinMain(ui, 1, 0, "", 1);
         std::_Exit(3);
       },
-      ::testing::ExitedWithCode(0), "box \\[Lexora for Windows\\] \tOut of memory!\r\nQuit one or more applications and try again\\.");
+      ::testing::ExitedWithCode(0),
+      "box \\[Lexora for Windows\\] \tOut of memory!\r\nQuit one or more applications and try "
+      "again\\.");
 }
 
 TEST_F(Browser, NarrowWindowWrapsTheRowSoEveryControlStaysReachable) {
@@ -332,7 +327,8 @@ TEST_F(Browser, NarrowWindowWrapsTheRowSoEveryControlStaysReachable) {
   });
   ui.resize(300, 200);
   ui.then([&] {
-    for (int id : {ID_SEARCHW_LAB, ID_SEARCHW, ID_SENSEW_LAB, ID_SENSEW, ID_BUTTON}) inside(id, 300);
+    for (int id : {ID_SEARCHW_LAB, ID_SEARCHW, ID_SENSEW_LAB, ID_SENSEW, ID_BUTTON})
+      inside(id, 300);
     // The sense label, its field and the button form a second line.
     EXPECT_EQ(ui.rect(ID_SEARCHW).top, 4);
     EXPECT_EQ(ui.rect(ID_SENSEW).top, 36);
@@ -499,7 +495,8 @@ TEST(BrowserReport, GlossesAndLexicalIdsAsTheClassicInterfaceGivesThem) {
       {true, true, ADJ, PTR_SIMILAR, "wet"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + (c.lxdebug ? " LXDEBUG" : "") + (c.glosses ? " glosses" : ""));
+    SCOPED_TRACE(std::string(c.word) + (c.lxdebug ? " LXDEBUG" : "") +
+                 (c.glosses ? " glosses" : ""));
     if (c.lxdebug) {
       setenv("LXDEBUG", "1", 1);
     } else {
@@ -678,7 +675,8 @@ TEST_F(Browser, FailedLogWriteShowsMessage) {
   ui.command(menu_id(NOUN, 0));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(ui.text(ID_INFOW), "Error writing to logfile \"/dev/full\"!");
-  EXPECT_EQ(std::string(WinData.info_txt), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+  EXPECT_EQ(std::string(WinData.info_txt),
+            "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
   EXPECT_FALSE(ui.text(ID_EDIT).empty());
 }
 
@@ -727,8 +725,11 @@ TEST_F(Browser, OptionsAndZoomAreRememberedBetweenRuns) {
   } cases[] = {
       {"what the last run stored", ui.settings, 1, 0, kZoomMax},
       {"nothing stored", {}, 0, 1, 0},
-      {"values of another kind", {{"options/help", "yes"}, {"options/gloss", "2"}, {"pane/zoom", "-999"}},
-       0, 1, kZoomMin},
+      {"values of another kind",
+       {{"options/help", "yes"}, {"options/gloss", "2"}, {"pane/zoom", "-999"}},
+       0,
+       1,
+       kZoomMin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -958,7 +959,10 @@ TEST_F(Browser, StopDuringLongSearchAbortsIt) {
     ui.command(menu_id(NOUN, 6));
     // Pressed and released on the button: a click, which also reaches the window.
     ui.click(ui.screen_center(ID_BUTTON));
-    ui.then([&] { checked = true; check(); });
+    ui.then([&] {
+      checked = true;
+      check();
+    });
   });
   check = [&] {
     EXPECT_EQ(ui.text(ID_EDIT).rfind("Search Aborted...", 0), 0u);

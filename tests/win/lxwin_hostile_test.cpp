@@ -2,8 +2,8 @@
 // queue as a user (or a careless program) would: overlong and odd words,
 // malformed sense lists, patterns for the grep items, unusable log files,
 // degenerate window sizes and strange clipboard contents.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "lexora/lexora.h"
 #include "desk.h"
+#include "lexora/lexora.h"
 #include "lxwin.h"
 #include "menu.h"
 #include "misc.h"
@@ -109,8 +109,8 @@ TEST_F(Hostile, OverlongOddAndControlWordsAreCutAndShown) {
   struct Case {
     const char* name;
     std::string text;
-    bool paste;          // through the clipboard, else typed
-    std::string field;   // what the search field then holds
+    bool paste;         // through the clipboard, else typed
+    std::string field;  // what the search field then holds
   } cases[] = {
       {"typed 256", repeat("Big Apple ", 256), false, repeat("Big Apple ", 256)},
       {"typed 4096", repeat("Big Apple ", 4096), false, repeat("Big Apple ", 4096)},
@@ -190,9 +190,9 @@ TEST_F(Hostile, MalformedSenseListsRunAllSensesOrNone) {
       {"65537", ""},                 // not taken modulo 16 bits
       {"4294967297", ""},
       {"2147483648,1", first},
-      {"12345678,2", second},        // cut to its first 7 digits, then the next item
-      {"00000000002", second},       // leading zeros are no digits of the number
-      {"0000000,1", ""},             // zero ends the list however it is written
+      {"12345678,2", second},   // cut to its first 7 digits, then the next item
+      {"00000000002", second},  // leading zeros are no digits of the number
+      {"0000000,1", ""},        // zero ends the list however it is written
       {"-1", all},
       {"1,-2", all},
       {"+1", all},
@@ -228,12 +228,16 @@ TEST_F(Hostile, PatternCharactersInGrepItems) {
     const char* word;  // as typed
     bool empty;        // the pattern cannot compile: nothing is listed
   } cases[] = {
-      {"[", true},       {"[a-", true},      {"a]", false},   {"a)", true},
+      {"[", true},         {"[a-", true},
+      {"a]", false},       {"a)", true},
       {"(a+)+", false},  // cut at the marker: every lemma
-      {"a**", true},     {"*a", true},       {"+", true},     {"?x", true},
-      {"\\", true},      {"a|", false},      {"|", false},    {"^", false},
-      {"$", false},      {".", false},       {"[^a]", false}, {"[]", true},
-      {"x{2}", false},   {"a+a+a+a+a+a+a+a+a+a+a+a+a+a+b", false},
+      {"a**", true},       {"*a", true},
+      {"+", true},         {"?x", true},
+      {"\\", true},        {"a|", false},
+      {"|", false},        {"^", false},
+      {"$", false},        {".", false},
+      {"[^a]", false},     {"[]", true},
+      {"x{2}", false},     {"a+a+a+a+a+a+a+a+a+a+a+a+a+a+b", false},
       {"\xE9[\xFF", true},
   };
   for (const Case& c : cases) {
@@ -247,7 +251,8 @@ TEST_F(Hostile, PatternCharactersInGrepItems) {
         ui.command(grep);
         ui.then([&ui, &c, p] {
           std::string word = as_word(c.word);
-          EXPECT_EQ(ui.text(ID_INFOW), status(std::string("Grep of ") + partlabels[p] + " " + word));
+          EXPECT_EQ(ui.text(ID_INFOW),
+                    status(std::string("Grep of ") + partlabels[p] + " " + word));
           std::string want = report(word, p, SEARCH_GREP, 0);
           EXPECT_TRUE(same(ui.text(ID_EDIT), want));
           if (c.empty) {
@@ -343,15 +348,15 @@ TEST_F(Hostile, LogIntoPipeWithReader) {
 
 TEST_F(Hostile, DegenerateAndHugeSizes) {
   struct Case {
-    uint32_t w, h;      // the words of the size message
+    uint32_t w, h;  // the words of the size message
     int16_t pane_w, pane_h;
   } cases[] = {
       {0, 0, 0, 0},
       {1, 1, 1, 0},
-      {56, 56, 56, 0},            // exactly the top rows
+      {56, 56, 56, 0},  // exactly the top rows
       {57, 57, 57, 1},
       {32767, 32767, 32767, 32767 - 56},
-      {40000, 50000, 32767, 32767 - 56},   // beyond 16 signed bits: as large as can be
+      {40000, 50000, 32767, 32767 - 56},  // beyond 16 signed bits: as large as can be
       {65535, 65535, 32767, 32767 - 56},
   };
   for (const Case& c : cases) {
@@ -440,10 +445,7 @@ TEST_F(Hostile, CopyWithSelectionsOutsideThePane) {
     size_t start, end;
     bool copies;
   } cases[] = {
-      {0, 0, false},
-      {7, 3, false},
-      {0, SIZE_MAX, true},
-      {SIZE_MAX - 1, SIZE_MAX, false},
+      {0, 0, false},           {7, 3, false}, {0, SIZE_MAX, true}, {SIZE_MAX - 1, SIZE_MAX, false},
       {100000, 100001, false},
   };
   for (const Case& c : cases) {
@@ -472,8 +474,8 @@ TEST_F(Hostile, StrayMessagesChangeNothing) {
     ui.settings[kSensesSetting] = "0";
     ui.type("dog");
     ui.enter();
-    for (uint32_t id : {0u, 1u, 20u, 25u, 30u, 32u, 47u, 48u, 64u, 74u, 96u, 102u, 128u, 133u,
-                        150u, 0xFFFFu, 0xFFFFFFFFu})
+    for (uint32_t id : {0u, 1u, 20u, 25u, 30u, 32u, 47u, 48u, 64u, 74u, 96u, 102u, 128u, 133u, 150u,
+                        0xFFFFu, 0xFFFFFFFFu})
       ui.post_main(MessageKind::Command, id, 0);
     ui.key('\0');
     ui.post(Message{0, MessageKind::Char, 0xFFFFFFFFu, 0, {}, {}});

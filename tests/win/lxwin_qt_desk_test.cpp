@@ -12,8 +12,8 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <cmath>
@@ -47,7 +47,9 @@ int run(QtPlatform& p, std::vector<qt_harness::Step> steps) {
 
 // WCAG relative luminance and contrast ratio.
 double luminance(const QColor& c) {
-  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  auto channel = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
   return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 double contrast(const QColor& a, const QColor& b) {
@@ -160,33 +162,47 @@ TEST_F(QtDesk, CtrlClickOnAWordOfThePaneLooksItUp) {
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, mods, pt);
   };
   auto field = [](QtPlatform& p) { return qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW)); };
-  int code = run(p, {[](QtPlatform& p) {
-                       QTest::keyClicks(qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW)), "dog");
-                       QTest::keyClick(p.widget(ID_SEARCHW), Qt::Key_Return);
-                     },
-                     // Another word than the next click's: two clicks at one place make a double click.
-                     [&](QtPlatform& p) { click_word(p, "doggy", Qt::NoModifier); },
-                     [&](QtPlatform& p) {
-                       EXPECT_EQ(field(p)->text().toStdString(), "dog") << "a plain click only moves the caret";
-                       click_word(p, "pooch", Qt::ControlModifier);
-                     },
-                     [&](QtPlatform& p) {
-                       EXPECT_EQ(field(p)->text().toStdString(), "pooch");
-                       // The focus is handed back once the click's own events are through.
-                       EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field(p); }, 10000))
-                           << "the keys go on to the field; focus: "
-                           << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
-                           << " popup: " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
-                           << " modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
-                           << " active window: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
-                       p.action(IDM_SINGLE_CLICK)->trigger();
-                     },
-                     [&](QtPlatform& p) { click_word(p, "barks", Qt::NoModifier); },
-                     [&](QtPlatform& p) {
-                       EXPECT_EQ(field(p)->text().toStdString(), "barks") << "a word of a gloss is a link too";
-                       p.action(IDM_SINGLE_CLICK)->trigger();
-                       quit(p);
-                     }});
+  int code = run(
+      p, {[](QtPlatform& p) {
+            QTest::keyClicks(qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW)), "dog");
+            QTest::keyClick(p.widget(ID_SEARCHW), Qt::Key_Return);
+          },
+          // Another word than the next click's: two clicks at one place make a double click.
+          [&](QtPlatform& p) { click_word(p, "doggy", Qt::NoModifier); },
+          [&](QtPlatform& p) {
+            EXPECT_EQ(field(p)->text().toStdString(), "dog")
+                << "a plain click only moves the caret";
+            click_word(p, "pooch", Qt::ControlModifier);
+          },
+          [&](QtPlatform& p) {
+            EXPECT_EQ(field(p)->text().toStdString(), "pooch");
+            // The focus is handed back once the click's own events are through.
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QApplication::focusWidget() == field(p); }, 10000))
+                << "the keys go on to the field; focus: "
+                << (QApplication::focusWidget()
+                        ? QApplication::focusWidget()->metaObject()->className()
+                        : "none")
+                << " popup: "
+                << (QApplication::activePopupWidget()
+                        ? QApplication::activePopupWidget()->metaObject()->className()
+                        : "none")
+                << " modal: "
+                << (QApplication::activeModalWidget()
+                        ? QApplication::activeModalWidget()->metaObject()->className()
+                        : "none")
+                << " active window: "
+                << (QApplication::activeWindow()
+                        ? QApplication::activeWindow()->metaObject()->className()
+                        : "none");
+            p.action(IDM_SINGLE_CLICK)->trigger();
+          },
+          [&](QtPlatform& p) { click_word(p, "barks", Qt::NoModifier); },
+          [&](QtPlatform& p) {
+            EXPECT_EQ(field(p)->text().toStdString(), "barks") << "a word of a gloss is a link too";
+            p.action(IDM_SINGLE_CLICK)->trigger();
+            quit(p);
+          }});
   EXPECT_EQ(code, 0);
 }
 
@@ -196,34 +212,37 @@ TEST_F(QtDesk, SecondStartWithAWordLooksItUpInTheRunningWindow) {
   setenv("XDG_RUNTIME_DIR", run_dir.path().c_str(), 1);
   QtPlatform p;
   testing_support::RunResult second;
-  int code = run(p, {[](QtPlatform& p) { ASSERT_FALSE(p.other_instance()); },
-                     [&](QtPlatform&) {
-                       second = testing_support::run_program(
-                           {LXWIN_BINARY, "hot dog"},
-                           {"XDG_RUNTIME_DIR=" + run_dir.path(), "QT_QPA_PLATFORM=offscreen",
-                            std::string("XDG_CONFIG_HOME=") + getenv("XDG_CONFIG_HOME")});
-                     },
-                     [](QtPlatform&) { QTest::qWait(100); },
-                     [&](QtPlatform& p) {
-                       EXPECT_EQ(second.status, 0) << second.err;
-                       EXPECT_EQ(qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW))->text().toStdString(),
-                                 "hot dog");
-                       EXPECT_NE(p.get_text(WinData.ed).find("hot dog noun"), std::string::npos)
-                           << p.get_text(WinData.ed).substr(0, 80);
-                       quit(p);
-                     }});
+  int code =
+      run(p, {[](QtPlatform& p) { ASSERT_FALSE(p.other_instance()); },
+              [&](QtPlatform&) {
+                second = testing_support::run_program(
+                    {LXWIN_BINARY, "hot dog"},
+                    {"XDG_RUNTIME_DIR=" + run_dir.path(), "QT_QPA_PLATFORM=offscreen",
+                     std::string("XDG_CONFIG_HOME=") + getenv("XDG_CONFIG_HOME")});
+              },
+              [](QtPlatform&) { QTest::qWait(100); },
+              [&](QtPlatform& p) {
+                EXPECT_EQ(second.status, 0) << second.err;
+                EXPECT_EQ(qobject_cast<QLineEdit*>(p.widget(ID_SEARCHW))->text().toStdString(),
+                          "hot dog");
+                EXPECT_NE(p.get_text(WinData.ed).find("hot dog noun"), std::string::npos)
+                    << p.get_text(WinData.ed).substr(0, 80);
+                quit(p);
+              }});
   EXPECT_EQ(code, 0);
 }
 
 TEST(QtProgram, HelpAndVersionPrintWithoutADisplay) {
   for (const char* flag : {"--help", "--version"}) {
-    testing_support::RunResult r =
-        testing_support::run_program({LXWIN_BINARY, flag}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    testing_support::RunResult r = testing_support::run_program(
+        {LXWIN_BINARY, flag}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     EXPECT_EQ(r.status, 0) << flag << ": " << r.err;
-    EXPECT_NE(r.out.find(std::string(flag) == "--help" ? "Usage: lxwin" : "lxwin (Lexora) 1.5"), std::string::npos)
+    EXPECT_NE(r.out.find(std::string(flag) == "--help" ? "Usage: lxwin" : "lxwin (Lexora) 1.5"),
+              std::string::npos)
         << r.out;
   }
-  testing_support::RunResult bad = testing_support::run_program({LXWIN_BINARY, "--bogus"}, {"DISPLAY"});
+  testing_support::RunResult bad =
+      testing_support::run_program({LXWIN_BINARY, "--bogus"}, {"DISPLAY"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("Usage: lxwin"), std::string::npos);
 }

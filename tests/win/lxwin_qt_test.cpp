@@ -4,9 +4,9 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCompleter>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,15 +31,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "desk.h"
 #include "lexora/lexora.h"
 #include "lxwin.h"
-#include "desk.h"
 #include "menu.h"
 #include "platform/qt/qt_platform.h"
 #include "qt_harness.h"
@@ -72,7 +72,8 @@ class Session {
       QSettings settings(QStringLiteral("lexora"), QStringLiteral("lxwin"));
       settings.clear();
       // These sessions look at the classic pane unless a test asks for the senses.
-      if (!senses_at_once) settings.setValue(QString::fromLatin1(kSensesSetting), QStringLiteral("0"));
+      if (!senses_at_once)
+        settings.setValue(QString::fromLatin1(kSensesSetting), QStringLiteral("0"));
     }
     return qt_harness::run_steps(platform, std::move(steps), during_search, interval_ms);
   }
@@ -114,144 +115,140 @@ class QtWindow : public ::testing::Test {
 
 TEST_F(QtWindow, WindowTitleMenusAndLayoutFromFontMetrics) {
   Session s;
-  int code = s.run({[](QtPlatform& p) {
-                      QMainWindow* mw = p.main_window();
-                      EXPECT_EQ(mw->windowTitle().toStdString(), "Lexora for Windows v1.5");
-                      EXPECT_FALSE(mw->windowIcon().isNull());
-                      // Sharp at twice the usual scale.
-                      EXPECT_TRUE(mw->windowIcon().availableSizes().contains(QSize(256, 256)));
-                      QStringList titles;
-                      for (QAction* a : mw->menuBar()->actions()) titles << a->text();
-                      EXPECT_EQ(titles.mid(0, 7).join('|').toStdString(),
-                                "&File|&Edit|&Noun|&Verb|&Adjective|Adve&rb|&Options");
-                      for (int pos = 2; pos <= 5; ++pos)
-                        EXPECT_FALSE(p.popup(pos)->menuAction()->isEnabled());
-                      EXPECT_TRUE(p.action(IDM_GLOSS)->isChecked());
-                      EXPECT_EQ(p.action(IDM_ABOUT)->text().toStdString(), "A&bout ...");
+  int code = s.run(
+      {[](QtPlatform& p) {
+         QMainWindow* mw = p.main_window();
+         EXPECT_EQ(mw->windowTitle().toStdString(), "Lexora for Windows v1.5");
+         EXPECT_FALSE(mw->windowIcon().isNull());
+         // Sharp at twice the usual scale.
+         EXPECT_TRUE(mw->windowIcon().availableSizes().contains(QSize(256, 256)));
+         QStringList titles;
+         for (QAction* a : mw->menuBar()->actions()) titles << a->text();
+         EXPECT_EQ(titles.mid(0, 7).join('|').toStdString(),
+                   "&File|&Edit|&Noun|&Verb|&Adjective|Adve&rb|&Options");
+         for (int pos = 2; pos <= 5; ++pos) EXPECT_FALSE(p.popup(pos)->menuAction()->isEnabled());
+         EXPECT_TRUE(p.action(IDM_GLOSS)->isChecked());
+         EXPECT_EQ(p.action(IDM_ABOUT)->text().toStdString(), "A&bout ...");
 
-                      auto* status = w<QLabel>(p, ID_INFOW);
-                      EXPECT_EQ(status->text().toStdString(), kNoWordText);
-                      EXPECT_TRUE(status->alignment() & Qt::AlignHCenter);
-                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
-                      EXPECT_TRUE(pane->isReadOnly());
-                      // Fixed pitch as the user sees it, whatever the face says of itself.
-                      QFontMetrics pm(pane->font());
-                      EXPECT_EQ(pm.horizontalAdvance(QLatin1Char('i')),
-                                pm.horizontalAdvance(QLatin1Char('W')))
-                          << QFontInfo(pane->font()).family().toStdString();
-                      auto* button = w<QPushButton>(p, ID_BUTTON);
-                      EXPECT_EQ(button->text().toStdString(), "Find");
-                      EXPECT_FALSE(button->isEnabled());
+         auto* status = w<QLabel>(p, ID_INFOW);
+         EXPECT_EQ(status->text().toStdString(), kNoWordText);
+         EXPECT_TRUE(status->alignment() & Qt::AlignHCenter);
+         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+         EXPECT_TRUE(pane->isReadOnly());
+         // Fixed pitch as the user sees it, whatever the face says of itself.
+         QFontMetrics pm(pane->font());
+         EXPECT_EQ(pm.horizontalAdvance(QLatin1Char('i')), pm.horizontalAdvance(QLatin1Char('W')))
+             << QFontInfo(pane->font()).family().toStdString();
+         auto* button = w<QPushButton>(p, ID_BUTTON);
+         EXPECT_EQ(button->text().toStdString(), "Find");
+         EXPECT_FALSE(button->isEnabled());
 
-                      // The rows follow the geometry rules for the real font.
-                      const Layout& r = WinData.r;
-                      QFontMetrics fm(mw->centralWidget()->font());
-                      EXPECT_EQ(r.height, 2 * (fm.height() + std::max(0, fm.leading())));
-                      EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->geometry(),
-                                QRect(r.searchw.x, r.y, r.searchw.l, r.buttonh));
-                      EXPECT_EQ(r.searchw.l, 10 * fm.maxWidth());
-                      EXPECT_EQ(pane->geometry().top(), (7 * r.height) / 4);
-                      EXPECT_EQ(pane->geometry().width(), mw->centralWidget()->width());
-                      EXPECT_EQ(pane->geometry().bottom() + 1, mw->centralWidget()->height());
-                      EXPECT_GE(button->geometry().left(), r.sensew.x + r.sensew.l);
+         // The rows follow the geometry rules for the real font.
+         const Layout& r = WinData.r;
+         QFontMetrics fm(mw->centralWidget()->font());
+         EXPECT_EQ(r.height, 2 * (fm.height() + std::max(0, fm.leading())));
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->geometry(),
+                   QRect(r.searchw.x, r.y, r.searchw.l, r.buttonh));
+         EXPECT_EQ(r.searchw.l, 10 * fm.maxWidth());
+         EXPECT_EQ(pane->geometry().top(), (7 * r.height) / 4);
+         EXPECT_EQ(pane->geometry().width(), mw->centralWidget()->width());
+         EXPECT_EQ(pane->geometry().bottom() + 1, mw->centralWidget()->height());
+         EXPECT_GE(button->geometry().left(), r.sensew.x + r.sensew.l);
 
-                      mw->resize(mw->width() + 120, mw->height() + 60);
-                    },
-                    [](QtPlatform& p) {
-                      // The resize reached the layout.
-                      QMainWindow* mw = p.main_window();
-                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
-                      EXPECT_EQ(pane->geometry().width(), mw->centralWidget()->width());
-                      EXPECT_EQ(pane->geometry().bottom() + 1, mw->centralWidget()->height());
-                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->width(), mw->centralWidget()->width());
-                      quit(p);
-                    }});
+         mw->resize(mw->width() + 120, mw->height() + 60);
+       },
+       [](QtPlatform& p) {
+         // The resize reached the layout.
+         QMainWindow* mw = p.main_window();
+         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+         EXPECT_EQ(pane->geometry().width(), mw->centralWidget()->width());
+         EXPECT_EQ(pane->geometry().bottom() + 1, mw->centralWidget()->height());
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->width(), mw->centralWidget()->width());
+         quit(p);
+       }});
   EXPECT_EQ(code, 0);
 }
 
 TEST_F(QtWindow, TypingEnterAndMenuSearchShowReport) {
   Session s;
   std::string want;
-  int code = s.run({[](QtPlatform& p) {
-                      type_word(p, "dog");
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
-                      EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
-                      QAction* first = p.action(menu_id(NOUN, 0));
-                      EXPECT_EQ(item_text(first), "Synonyms of dog (ordered)");
-                      EXPECT_TRUE(first->isEnabled());
-                      uint32_t mask = is_defined("dog", NOUN);
-                      EXPECT_EQ(p.action(menu_id(NOUN, 2))->isEnabled(),
-                                (mask & (1u << PTR_ANTONYM)) != 0);
-                      EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
-                      first->trigger();
-                    },
-                    [&](QtPlatform& p) {
-                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
-                      EXPECT_EQ(pane->toPlainText().toStdString(), shown(p.get_text(WinData.ed)));
-                      EXPECT_FALSE(pane->toPlainText().isEmpty());
-                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
-                                "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
-                      EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
-                      EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-                      // Copy a selection: the clipboard gets the desktop's line ends,
-                      // the same text as the pane's own copy key gives.
-                      QTextCursor c = pane->textCursor();
-                      c.setPosition(0);
-                      c.setPosition(pane->toPlainText().indexOf('\n') + 3, QTextCursor::KeepAnchor);
-                      pane->setTextCursor(c);
-                      QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
-                      want = QGuiApplication::clipboard()->text().toStdString();
-                      QGuiApplication::clipboard()->clear();
-                      p.action(IDM_COPY)->trigger();
-                    },
-                    [&](QtPlatform& p) {
-                      std::string clip = QGuiApplication::clipboard()->text().toStdString();
-                      EXPECT_EQ(clip, want);
-                      EXPECT_EQ(clip, shown(p.get_text(WinData.ed)).substr(0, clip.size()));
-                      EXPECT_EQ(clip.find('\r'), std::string::npos);
-                      EXPECT_NE(clip.find('\n'), std::string::npos);
-                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
-                                "Selected text copied to clipboard...");
-                      QGuiApplication::clipboard()->setText("  Wet\r\nsecond line");
-                      p.popup(1)->popup(QPoint(0, 0));  // opening a menu sets Paste's state
-                    },
-                    [&](QtPlatform& p) {
-                      p.popup(1)->hide();
-                      EXPECT_TRUE(p.action(IDM_PASTE)->isEnabled());
-                      p.action(IDM_PASTE)->trigger();
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "Wet");
-                      EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
-                      // The desktop's clipboard is left as it was.
-                      EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-                                "  Wet\r\nsecond line");
-                      // The button runs the menu update.
-                      QTest::mouseClick(w<QPushButton>(p, ID_BUTTON), Qt::LeftButton);
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: wet");
-                      EXPECT_TRUE(p.popup(4)->menuAction()->isEnabled());
-                      p.action(IDM_LICENSE)->trigger();
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString(),
-                                std::string(lxnotice));
-                      EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "License Document.");
-                      p.action(IDM_HELP)->trigger();
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_TRUE(p.action(IDM_HELP)->isChecked());
-                      p.action(IDM_GLOSS)->trigger();
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_FALSE(p.action(IDM_GLOSS)->isChecked());
-                      EXPECT_EQ(dflag, 0);
-                      p.action(IDM_GLOSS)->trigger();
-                      quit(p);
-                    }});
+  int code = s.run(
+      {[](QtPlatform& p) { type_word(p, "dog"); },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+         EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
+         QAction* first = p.action(menu_id(NOUN, 0));
+         EXPECT_EQ(item_text(first), "Synonyms of dog (ordered)");
+         EXPECT_TRUE(first->isEnabled());
+         uint32_t mask = is_defined("dog", NOUN);
+         EXPECT_EQ(p.action(menu_id(NOUN, 2))->isEnabled(), (mask & (1u << PTR_ANTONYM)) != 0);
+         EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+         first->trigger();
+       },
+       [&](QtPlatform& p) {
+         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+         EXPECT_EQ(pane->toPlainText().toStdString(), shown(p.get_text(WinData.ed)));
+         EXPECT_FALSE(pane->toPlainText().isEmpty());
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
+                   "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+         EXPECT_EQ(w<QPushButton>(p, ID_BUTTON)->text().toStdString(), "Find");
+         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+         // Copy a selection: the clipboard gets the desktop's line ends,
+         // the same text as the pane's own copy key gives.
+         QTextCursor c = pane->textCursor();
+         c.setPosition(0);
+         c.setPosition(pane->toPlainText().indexOf('\n') + 3, QTextCursor::KeepAnchor);
+         pane->setTextCursor(c);
+         QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+         want = QGuiApplication::clipboard()->text().toStdString();
+         QGuiApplication::clipboard()->clear();
+         p.action(IDM_COPY)->trigger();
+       },
+       [&](QtPlatform& p) {
+         std::string clip = QGuiApplication::clipboard()->text().toStdString();
+         EXPECT_EQ(clip, want);
+         EXPECT_EQ(clip, shown(p.get_text(WinData.ed)).substr(0, clip.size()));
+         EXPECT_EQ(clip.find('\r'), std::string::npos);
+         EXPECT_NE(clip.find('\n'), std::string::npos);
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(),
+                   "Selected text copied to clipboard...");
+         QGuiApplication::clipboard()->setText("  Wet\r\nsecond line");
+         p.popup(1)->popup(QPoint(0, 0));  // opening a menu sets Paste's state
+       },
+       [&](QtPlatform& p) {
+         p.popup(1)->hide();
+         EXPECT_TRUE(p.action(IDM_PASTE)->isEnabled());
+         p.action(IDM_PASTE)->trigger();
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "Wet");
+         EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+         // The desktop's clipboard is left as it was.
+         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "  Wet\r\nsecond line");
+         // The button runs the menu update.
+         QTest::mouseClick(w<QPushButton>(p, ID_BUTTON), Qt::LeftButton);
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: wet");
+         EXPECT_TRUE(p.popup(4)->menuAction()->isEnabled());
+         p.action(IDM_LICENSE)->trigger();
+       },
+       [&](QtPlatform& p) {
+         EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString(),
+                   std::string(lxnotice));
+         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "License Document.");
+         p.action(IDM_HELP)->trigger();
+       },
+       [&](QtPlatform& p) {
+         EXPECT_TRUE(p.action(IDM_HELP)->isChecked());
+         p.action(IDM_GLOSS)->trigger();
+       },
+       [&](QtPlatform& p) {
+         EXPECT_FALSE(p.action(IDM_GLOSS)->isChecked());
+         EXPECT_EQ(dflag, 0);
+         p.action(IDM_GLOSS)->trigger();
+         quit(p);
+       }});
   EXPECT_EQ(code, 0);
 }
 
@@ -284,7 +281,8 @@ QPixmap window_shot(QtPlatform& p) {
   if (p.completer() != nullptr && p.completer()->popup()->isVisible()) {
     QWidget* popup = p.completer()->popup();
     QPainter painter(&shot);
-    painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - mw->mapToGlobal(QPoint(0, 0)), popup->grab());
+    painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - mw->mapToGlobal(QPoint(0, 0)),
+                       popup->grab());
   }
   return shot;
 }
@@ -454,11 +452,13 @@ TEST_F(QtStop, ClosingDuringSearchStopsItAndEnds) {
         p.main_window()->close();
       },
       5);
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+  auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(closed);
   EXPECT_EQ(lxstate.job, nullptr) << "the search was waited for";
-  std::printf("closed during a search: ended after %lld ms\n", static_cast<long long>(took.count()));
+  std::printf("closed during a search: ended after %lld ms\n",
+              static_cast<long long>(took.count()));
 }
 
 TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
@@ -488,8 +488,9 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
           EXPECT_TRUE(b->isEnabled());
           EXPECT_NE(QApplication::overrideCursor(), nullptr);
           // A key press meanwhile goes to the field as typed.
-          QCoreApplication::postEvent(w<QLineEdit>(p, ID_SEARCHW),
-                                      new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q"));
+          QCoreApplication::postEvent(
+              w<QLineEdit>(p, ID_SEARCHW),
+              new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q"));
           typed_during = true;
           QCoreApplication::postEvent(
               b, new QMouseEvent(QEvent::MouseButtonPress, QPointF(b->rect().center()),
@@ -512,7 +513,9 @@ TEST_F(QtStop, StopPressDuringLongSearchAbortsIt) {
 
 // --- the desktop's own ways ------------------------------------------------------------
 
-QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString q(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 TEST_F(QtWindow, PasteKeyTakesFirstLineAndLeavesClipboard) {
   Session s;
@@ -569,7 +572,7 @@ TEST_F(QtText, WordsAreSearchedAsTheDatabaseHoldsThem) {
     std::string status;  // as the status line shows it
     bool paste = false;  // through the clipboard and the paste key, else typed
   } cases[] = {
-      {"caf\xc3\xa9", "Search word: caf\xc3\xa9"},                   // found in its Latin-1 form
+      {"caf\xc3\xa9", "Search word: caf\xc3\xa9"},  // found in its Latin-1 form
       {"\xe6\x97\xa5\xe6\x9c\xac", "Search word: \xe6\x97\xa5\xe6\x9c\xac"},  // found as UTF-8
       {"na\xc3\xafve", "Search word: na\xc3\xafve"},
       {"\xe6\x97\xa5", "Not Found: \xe6\x97\xa5"},  // never "?"
@@ -579,34 +582,34 @@ TEST_F(QtText, WordsAreSearchedAsTheDatabaseHoldsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Session s;
-    int code = s.run({[&](QtPlatform& p) {
-                        auto* field = w<QLineEdit>(p, ID_SEARCHW);
-                        if (c.paste) {
-                          QGuiApplication::clipboard()->setText(q(c.typed) + QStringLiteral("\nmore"));
-                          QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-                        } else {
-                          // Typed as the desktop delivers composed characters.
-                          QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, q(c.typed));
-                          QApplication::sendEvent(field, &key);
-                        }
-                      },
-                      [&](QtPlatform& p) {
-                        EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), c.typed);
-                        QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
-                      },
-                      [&](QtPlatform& p) {
-                        EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), c.status);
-                        if (c.status.rfind("Search word", 0) == 0)
-                          p.action(menu_id(NOUN, 0))->trigger();
-                      },
-                      [&](QtPlatform& p) {
-                        if (c.status.rfind("Search word", 0) == 0) {
-                          // The report names the word as the user wrote it.
-                          std::string pane = w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString();
-                          EXPECT_NE(pane.find("1 sense of " + c.typed), std::string::npos) << pane;
-                        }
-                        quit(p);
-                      }});
+    int code =
+        s.run({[&](QtPlatform& p) {
+                 auto* field = w<QLineEdit>(p, ID_SEARCHW);
+                 if (c.paste) {
+                   QGuiApplication::clipboard()->setText(q(c.typed) + QStringLiteral("\nmore"));
+                   QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                 } else {
+                   // Typed as the desktop delivers composed characters.
+                   QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, q(c.typed));
+                   QApplication::sendEvent(field, &key);
+                 }
+               },
+               [&](QtPlatform& p) {
+                 EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), c.typed);
+                 QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
+               },
+               [&](QtPlatform& p) {
+                 EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), c.status);
+                 if (c.status.rfind("Search word", 0) == 0) p.action(menu_id(NOUN, 0))->trigger();
+               },
+               [&](QtPlatform& p) {
+                 if (c.status.rfind("Search word", 0) == 0) {
+                   // The report names the word as the user wrote it.
+                   std::string pane = w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString();
+                   EXPECT_NE(pane.find("1 sense of " + c.typed), std::string::npos) << pane;
+                 }
+                 quit(p);
+               }});
     EXPECT_EQ(code, 0);
   }
 }
@@ -618,62 +621,66 @@ TEST_F(QtWindow, HistoryGoesBackAndForwardWithoutSearching) {
   Session s;
   std::string report;
   auto status = [](QtPlatform& p) { return w<QLabel>(p, ID_INFOW)->text().toStdString(); };
-  auto pane = [](QtPlatform& p) { return w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString(); };
-  int code = s.run(
-      {[](QtPlatform& p) {
-         p.action(IDM_LOG)->trigger();
-         type_word(p, "dog");
-       },
-       [](QtPlatform& p) {
-         w<QLineEdit>(p, ID_SENSEW)->setText("1");
-         p.action(menu_id(NOUN, 0))->trigger();
-       },
-       [&](QtPlatform& p) {
-         report = pane(p);
-         EXPECT_FALSE(report.empty());
-         EXPECT_TRUE(p.back_action()->isEnabled());
-         EXPECT_FALSE(p.forward_action()->isEnabled());
-         w<QLineEdit>(p, ID_SEARCHW)->clear();
-         type_word(p, "wet");
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(status(p), "Search word: wet");
-         QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_Left, Qt::AltModifier);
-       },
-       [&](QtPlatform& p) {
-         // The menu search, as it was shown.
-         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog");
-         EXPECT_EQ(w<QLineEdit>(p, ID_SENSEW)->text().toStdString(), "1");
-         EXPECT_EQ(pane(p), report);
-         EXPECT_EQ(status(p), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
-         EXPECT_EQ(item_text(p.action(menu_id(NOUN, 0))), "Synonyms of dog (ordered)");
-         EXPECT_FALSE(p.popup(4)->menuAction()->isEnabled()) << "wet's adjective menu is gone";
-         EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
-         EXPECT_TRUE(p.forward_action()->isEnabled());
-         // The mouse's back button does the same.
-         QTest::mouseClick(w<QPlainTextEdit>(p, ID_EDIT)->viewport(), Qt::BackButton);
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(status(p), "Search word: dog");
-         EXPECT_EQ(pane(p), "");
-         EXPECT_FALSE(p.back_action()->isEnabled());
-         p.forward_action()->trigger();  // as from the pane's menu
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(pane(p), report);
-         QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Right, Qt::AltModifier);
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(status(p), "Search word: wet");
-         EXPECT_TRUE(p.popup(4)->menuAction()->isEnabled());
-         quit(p);
-       }});
+  auto pane = [](QtPlatform& p) {
+    return w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString();
+  };
+  int code =
+      s.run({[](QtPlatform& p) {
+               p.action(IDM_LOG)->trigger();
+               type_word(p, "dog");
+             },
+             [](QtPlatform& p) {
+               w<QLineEdit>(p, ID_SENSEW)->setText("1");
+               p.action(menu_id(NOUN, 0))->trigger();
+             },
+             [&](QtPlatform& p) {
+               report = pane(p);
+               EXPECT_FALSE(report.empty());
+               EXPECT_TRUE(p.back_action()->isEnabled());
+               EXPECT_FALSE(p.forward_action()->isEnabled());
+               w<QLineEdit>(p, ID_SEARCHW)->clear();
+               type_word(p, "wet");
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(status(p), "Search word: wet");
+               QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_Left, Qt::AltModifier);
+             },
+             [&](QtPlatform& p) {
+               // The menu search, as it was shown.
+               EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog");
+               EXPECT_EQ(w<QLineEdit>(p, ID_SENSEW)->text().toStdString(), "1");
+               EXPECT_EQ(pane(p), report);
+               EXPECT_EQ(status(p), "Synonyms / Hypernyms (Ordered by Frequency) of Noun dog");
+               EXPECT_EQ(item_text(p.action(menu_id(NOUN, 0))), "Synonyms of dog (ordered)");
+               EXPECT_FALSE(p.popup(4)->menuAction()->isEnabled())
+                   << "wet's adjective menu is gone";
+               EXPECT_FALSE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+               EXPECT_TRUE(p.forward_action()->isEnabled());
+               // The mouse's back button does the same.
+               QTest::mouseClick(w<QPlainTextEdit>(p, ID_EDIT)->viewport(), Qt::BackButton);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(status(p), "Search word: dog");
+               EXPECT_EQ(pane(p), "");
+               EXPECT_FALSE(p.back_action()->isEnabled());
+               p.forward_action()->trigger();  // as from the pane's menu
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(pane(p), report);
+               QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Right, Qt::AltModifier);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(status(p), "Search word: wet");
+               EXPECT_TRUE(p.popup(4)->menuAction()->isEnabled());
+               quit(p);
+             }});
   EXPECT_EQ(code, 0);
   unsetenv("LXLOG");
   // One search, one record: going back and forth searched nothing.
   std::string logged = testing_support::read_file(log);
   size_t records = 0;
-  for (size_t at = logged.find(" ####\r\n"); at != std::string::npos; at = logged.find(" ####\r\n", at + 1))
+  for (size_t at = logged.find(" ####\r\n"); at != std::string::npos;
+       at = logged.find(" ####\r\n", at + 1))
     ++records;
   EXPECT_EQ(records, 1u);
 }
@@ -689,36 +696,36 @@ QPoint point_of(QPlainTextEdit* pane, const QString& text) {
 
 TEST_F(QtWindow, DoubleClickLooksUpWordOrSelection) {
   Session s;
-  int code = s.run(
-      {[](QtPlatform& p) { type_word(p, "dog"); },
-       [](QtPlatform& p) { p.action(menu_id(NOUN, 0))->trigger(); },
-       [](QtPlatform& p) {
-         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
-         QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point_of(pane, "canine"));
-       },
-       [](QtPlatform& p) {
-         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "canine");
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: canine");
-         EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
-         // Back to the report of dog.
-         QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_Left, Qt::AltModifier);
-       },
-       [](QtPlatform& p) {
-         // A selected multiword is looked up whole.
-         auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
-         QString all = pane->toPlainText();
-         int at = all.indexOf(QStringLiteral("hot dog"));
-         ASSERT_GE(at, 0) << all.toStdString();
-         QTextCursor c(pane->document());
-         c.setPosition(at);
-         c.setPosition(at + 7, QTextCursor::KeepAnchor);
-         pane->setTextCursor(c);
-         QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point_of(pane, "hot dog"));
-       },
-       [](QtPlatform& p) {
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: hot_dog");
-         quit(p);
-       }});
+  int code =
+      s.run({[](QtPlatform& p) { type_word(p, "dog"); },
+             [](QtPlatform& p) { p.action(menu_id(NOUN, 0))->trigger(); },
+             [](QtPlatform& p) {
+               auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+               QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point_of(pane, "canine"));
+             },
+             [](QtPlatform& p) {
+               EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "canine");
+               EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: canine");
+               EXPECT_TRUE(p.popup(2)->menuAction()->isEnabled());
+               // Back to the report of dog.
+               QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_Left, Qt::AltModifier);
+             },
+             [](QtPlatform& p) {
+               // A selected multiword is looked up whole.
+               auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+               QString all = pane->toPlainText();
+               int at = all.indexOf(QStringLiteral("hot dog"));
+               ASSERT_GE(at, 0) << all.toStdString();
+               QTextCursor c(pane->document());
+               c.setPosition(at);
+               c.setPosition(at + 7, QTextCursor::KeepAnchor);
+               pane->setTextCursor(c);
+               QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, point_of(pane, "hot dog"));
+             },
+             [](QtPlatform& p) {
+               EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: hot_dog");
+               quit(p);
+             }});
   EXPECT_EQ(code, 0);
 }
 
@@ -730,49 +737,50 @@ TEST_F(QtWindow, CompletionFromTheSecondCharacterAndEnterTakesOne) {
     for (int i = 0; i < m->rowCount(); ++i) words << m->index(i, 0).data().toString();
     return words;
   };
-  int code = s.run(
-      {[](QtPlatform& p) { QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "d"); },
-       [&](QtPlatform& p) {
-         // One character offers nothing yet.
-         EXPECT_TRUE(p.completer() == nullptr || !p.completer()->popup()->isVisible());
-         QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "o");
-       },
-       [&](QtPlatform& p) {
-         ASSERT_NE(p.completer(), nullptr);
-         EXPECT_TRUE(p.completer()->popup()->isVisible());
-         QStringList words = list(p);
-         EXPECT_EQ(words.size(), 10);
-         for (const QString& word : words) EXPECT_TRUE(word.startsWith(QLatin1String("do"))) << word.toStdString();
-         EXPECT_EQ(words.value(1).toStdString(), "dog days");
-         // Down twice, Enter: the second word is taken into the field.
-         QWidget* popup = p.completer()->popup();
-         QTest::keyClick(popup, Qt::Key_Down);
-         QTest::keyClick(popup, Qt::Key_Down);
-         QTest::keyClick(popup, Qt::Key_Return);
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog days");
-         EXPECT_FALSE(p.completer()->popup()->isVisible());
-         // Taking a word is not a search.
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), kNoWordText);
-         EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
-         QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog_days");
-         w<QLineEdit>(p, ID_SEARCHW)->clear();
-         QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "dog");
-       },
-       [&](QtPlatform& p) {
-         // Enter while the list shows, nothing chosen in it: the word as typed.
-         ASSERT_TRUE(p.completer()->popup()->isVisible());
-         QTest::keyClick(p.completer()->popup(), Qt::Key_Return);
-       },
-       [&](QtPlatform& p) {
-         EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
-         EXPECT_FALSE(p.completer()->popup()->isVisible());
-         quit(p);
-       }});
+  int code =
+      s.run({[](QtPlatform& p) { QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "d"); },
+             [&](QtPlatform& p) {
+               // One character offers nothing yet.
+               EXPECT_TRUE(p.completer() == nullptr || !p.completer()->popup()->isVisible());
+               QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "o");
+             },
+             [&](QtPlatform& p) {
+               ASSERT_NE(p.completer(), nullptr);
+               EXPECT_TRUE(p.completer()->popup()->isVisible());
+               QStringList words = list(p);
+               EXPECT_EQ(words.size(), 10);
+               for (const QString& word : words)
+                 EXPECT_TRUE(word.startsWith(QLatin1String("do"))) << word.toStdString();
+               EXPECT_EQ(words.value(1).toStdString(), "dog days");
+               // Down twice, Enter: the second word is taken into the field.
+               QWidget* popup = p.completer()->popup();
+               QTest::keyClick(popup, Qt::Key_Down);
+               QTest::keyClick(popup, Qt::Key_Down);
+               QTest::keyClick(popup, Qt::Key_Return);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(w<QLineEdit>(p, ID_SEARCHW)->text().toStdString(), "dog days");
+               EXPECT_FALSE(p.completer()->popup()->isVisible());
+               // Taking a word is not a search.
+               EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), kNoWordText);
+               EXPECT_TRUE(w<QPushButton>(p, ID_BUTTON)->isEnabled());
+               QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Return);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog_days");
+               w<QLineEdit>(p, ID_SEARCHW)->clear();
+               QTest::keyClicks(w<QLineEdit>(p, ID_SEARCHW), "dog");
+             },
+             [&](QtPlatform& p) {
+               // Enter while the list shows, nothing chosen in it: the word as typed.
+               ASSERT_TRUE(p.completer()->popup()->isVisible());
+               QTest::keyClick(p.completer()->popup(), Qt::Key_Return);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Search word: dog");
+               EXPECT_FALSE(p.completer()->popup()->isVisible());
+               quit(p);
+             }});
   EXPECT_EQ(code, 0);
 }
 
@@ -788,7 +796,9 @@ TEST_F(QtWindow, ShiftEnterSearchesTheMeaningsAndALinkLooksUpItsWord) {
        },
        [&](QtPlatform& p) {
          EXPECT_EQ(w<QLabel>(p, ID_INFOW)->text().toStdString(), "Meanings: animal that barks");
-         EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString().rfind("  1. noun (", 0), 0u);
+         EXPECT_EQ(
+             w<QPlainTextEdit>(p, ID_EDIT)->toPlainText().toStdString().rfind("  1. noun (", 0),
+             0u);
          auto* links = w<QLabel>(p, ID_LINKS);
          ASSERT_NE(links, nullptr);
          EXPECT_TRUE(links->isVisible());
@@ -820,13 +830,16 @@ TEST_F(QtWindow, DidYouMeanOffersWordsWhenNoPartOfSpeechHasTheWord) {
          auto* links = w<QLabel>(p, ID_LINKS);
          ASSERT_NE(links, nullptr);
          EXPECT_TRUE(links->isVisible());
-         EXPECT_TRUE(links->text().startsWith(QLatin1String("Did you mean:"))) << links->text().toStdString();
+         EXPECT_TRUE(links->text().startsWith(QLatin1String("Did you mean:")))
+             << links->text().toStdString();
          EXPECT_TRUE(links->text().contains(QLatin1String(">dog</a>")));
          // Below the search row and the status line, above the pane.
          EXPECT_GE(links->geometry().top(), w<QLabel>(p, ID_INFOW)->geometry().bottom());
          EXPECT_GE(w<QPlainTextEdit>(p, ID_EDIT)->geometry().top(), links->geometry().bottom());
          // The link of "dog", as a click on it reports it.
-         int n = links->text().left(links->text().indexOf(QLatin1String(">dog</a>"))).count(QLatin1String("<a "));
+         int n = links->text()
+                     .left(links->text().indexOf(QLatin1String(">dog</a>")))
+                     .count(QLatin1String("<a "));
          emit links->linkActivated(QString::number(n - 1));
        },
        [&](QtPlatform& p) {
@@ -845,7 +858,8 @@ TEST_F(QtWindow, WindowSizeIsRememberedAndPasteFromTheFieldsMenu) {
                     [](QtPlatform& p) {
                       QGuiApplication::clipboard()->setText("  cat\nmore");
                       auto* field = w<QLineEdit>(p, ID_SEARCHW);
-                      QContextMenuEvent ce(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+                      QContextMenuEvent ce(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                           field->mapToGlobal(QPoint(5, 5)));
                       QApplication::sendEvent(field, &ce);
                     },
                     [](QtPlatform&) {
@@ -878,34 +892,36 @@ TEST_F(QtWindow, WindowSizeIsRememberedAndPasteFromTheFieldsMenu) {
 TEST_F(QtWindow, KeysZoomQuitAndFocus) {
   Session s;
   qreal base = 0;
-  int code = s.run({[&](QtPlatform& p) {
-                      auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
-                      base = pane->font().pointSizeF();
-                      QTest::keyClick(pane, Qt::Key_Equal, Qt::ControlModifier);
-                      QTest::keyClick(pane, Qt::Key_Equal, Qt::ControlModifier);
-                      QTest::keyClick(pane, Qt::Key_Minus, Qt::ControlModifier);
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base + 1);
-                      w<QPlainTextEdit>(p, ID_EDIT)->setFocus();
-                      QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_L, Qt::ControlModifier);
-                    },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(p, ID_SEARCHW));
-                      QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Q, Qt::ControlModifier);
-                    }});
+  int code =
+      s.run({[&](QtPlatform& p) {
+               auto* pane = w<QPlainTextEdit>(p, ID_EDIT);
+               base = pane->font().pointSizeF();
+               QTest::keyClick(pane, Qt::Key_Equal, Qt::ControlModifier);
+               QTest::keyClick(pane, Qt::Key_Equal, Qt::ControlModifier);
+               QTest::keyClick(pane, Qt::Key_Minus, Qt::ControlModifier);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base + 1);
+               w<QPlainTextEdit>(p, ID_EDIT)->setFocus();
+               QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_L, Qt::ControlModifier);
+             },
+             [&](QtPlatform& p) {
+               EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(p, ID_SEARCHW));
+               QTest::keyClick(w<QLineEdit>(p, ID_SEARCHW), Qt::Key_Q, Qt::ControlModifier);
+             }});
   EXPECT_EQ(code, 0);
   // The zoom is remembered for the next run.
   Session again;
   again.keep_settings = true;
-  code = again.run({[&](QtPlatform& p) {
-    EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base + 1);
-    QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_0, Qt::ControlModifier);
-  },
-                    [&](QtPlatform& p) {
-                      EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base);
-                      quit(p);
-                    }});
+  code =
+      again.run({[&](QtPlatform& p) {
+                   EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base + 1);
+                   QTest::keyClick(w<QPlainTextEdit>(p, ID_EDIT), Qt::Key_0, Qt::ControlModifier);
+                 },
+                 [&](QtPlatform& p) {
+                   EXPECT_EQ(w<QPlainTextEdit>(p, ID_EDIT)->font().pointSizeF(), base);
+                   quit(p);
+                 }});
   EXPECT_EQ(code, 0);
 }
 

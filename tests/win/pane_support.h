@@ -24,7 +24,8 @@ inline std::string crlf(const std::string& s) {
 
 // A session on the sample database, opened on first use.
 inline const lexora::Database& sample() {
-  static std::unique_ptr<lexora::Database> db = testing_support::open_session(testing_support::sample_dict());
+  static std::unique_ptr<lexora::Database> db =
+      testing_support::open_session(testing_support::sample_dict());
   return *db;
 }
 

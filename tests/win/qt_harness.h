@@ -25,7 +25,8 @@ QApplication& app();
 // search runs, and `during_search` on each tick while one does. Ticks come
 // every `interval_ms`. Expects every step to have run (the last should quit)
 // and returns the browser's exit code. The settings are the caller's to set.
-int run_steps(QtPlatform& p, std::vector<Step> steps, const Step& during_search = {}, int interval_ms = 15);
+int run_steps(QtPlatform& p, std::vector<Step> steps, const Step& during_search = {},
+              int interval_ms = 15);
 
 // Chooses File > Quit.
 void quit(QtPlatform& p);

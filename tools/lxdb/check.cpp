@@ -63,8 +63,8 @@ struct SynTable {
   static constexpr int kBucketShift = 8;  // 256 bytes a bucket: a few synset lines at most
 
   std::vector<SynRec> recs;
-  std::vector<int32_t> offsets;  // recs[i].offset, packed for the lookups
-  std::vector<uint32_t> buckets;  // first synset at or after each bucket's first byte
+  std::vector<int32_t> offsets;       // recs[i].offset, packed for the lookups
+  std::vector<uint32_t> buckets;      // first synset at or after each bucket's first byte
   std::string lemma_text;             // every word's lemma, one after the other
   std::vector<uint32_t> lemma_at{0};  // where each lemma starts in lemma_text; one more at the end
   std::vector<uint8_t> lexids;
@@ -83,7 +83,8 @@ struct SynTable {
   }
   // After the last synset is read: the buckets.
   void index() {
-    const std::size_t n = offsets.empty() ? 0 : (static_cast<std::size_t>(offsets.back()) >> kBucketShift) + 1;
+    const std::size_t n =
+        offsets.empty() ? 0 : (static_cast<std::size_t>(offsets.back()) >> kBucketShift) + 1;
     buckets.assign(n + 1, static_cast<uint32_t>(offsets.size()));
     for (std::size_t i = offsets.size(); i-- > 0;)
       buckets[static_cast<std::size_t>(offsets[i]) >> kBucketShift] = static_cast<uint32_t>(i);
@@ -92,7 +93,8 @@ struct SynTable {
   // The number of the synset whose line starts at `off`, or -1.
   int32_t find(long off) const {
     if (off < 0 || offsets.empty() || off > offsets.back()) return -1;
-    for (uint32_t i = buckets[static_cast<std::size_t>(off) >> kBucketShift]; i < offsets.size(); ++i) {
+    for (uint32_t i = buckets[static_cast<std::size_t>(off) >> kBucketShift]; i < offsets.size();
+         ++i) {
       if (offsets[i] == off) return static_cast<int32_t>(i);
       if (offsets[i] > off) break;
     }
@@ -224,9 +226,11 @@ void Checker::data_file(int pos) {
       if (!r.line.empty() && r.line[0] == '0') {
         names = false;
       } else {
-        if (r.length > kMaxNameLine + 1) problem(file, r.lineno, "lexicographer file name line too long");
+        if (r.length > kMaxNameLine + 1)
+          problem(file, r.lineno, "lexicographer file name line too long");
         if (++name_count > kMaxNames)
-          problem(file, r.lineno, "more than " + std::to_string(kMaxNames) + " lexicographer file names");
+          problem(file, r.lineno,
+                  "more than " + std::to_string(kMaxNames) + " lexicographer file names");
         return;
       }
     }
@@ -236,14 +240,17 @@ void Checker::data_file(int pos) {
   });
   if (!opened) return;
   syn[static_cast<std::size_t>(pos)].index();
-  if (pos == NOUN && name_count == 0) problem(path(name), 0, "no lexicographer file names after the notice");
+  if (pos == NOUN && name_count == 0)
+    problem(path(name), 0, "no lexicographer file names after the notice");
 }
 
 void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
   long ln = r.lineno;
   if (!r.newline) problem(file, ln, "last line without a newline");
   if (r.length > fmt::kDataLineMax) {
-    problem(file, ln, "data line of " + std::to_string(r.length) + " bytes, longer than " + std::to_string(fmt::kDataLineMax));
+    problem(file, ln,
+            "data line of " + std::to_string(r.length) + " bytes, longer than " +
+                std::to_string(fmt::kDataLineMax));
     return;
   }
   lexora::format::DataLine& d = scratch;
@@ -252,8 +259,9 @@ void Checker::data_line(int pos, const std::string& file, const LineReader& r) {
     return;
   }
   if (d.offset != r.start) {
-    problem(file, ln, "offset field '" + r.line.substr(0, fmt::kOffsetDigits) + "' is not the line's position " +
-                          off8(r.start));
+    problem(file, ln,
+            "offset field '" + r.line.substr(0, fmt::kOffsetDigits) +
+                "' is not the line's position " + off8(r.start));
     return;
   }
   if (d.lexfile >= (name_count > 0 ? name_count : 45)) {
@@ -305,16 +313,19 @@ void Checker::pointers() {
       bool to_head = false;
       for (uint32_t k = s.ptrs; k < s.ptrs + s.nptrs; ++k) {
         PtrRec& p = tab.ptrs[k];
-        std::string what = std::string("pointer '") + ptrtyp[p.type] + "' to " + off8(p.off) + " " + p.letter;
+        std::string what =
+            std::string("pointer '") + ptrtyp[p.type] + "' to " + off8(p.off) + " " + p.letter;
         const SynTable& ttab = syn[p.pos];
         p.target = ttab.find(p.off);
         if (p.target < 0) {
-          problem(file, s.line, what + ": not the start of a synset line in " + partnames[p.pos] + ".dat");
+          problem(file, s.line,
+                  what + ": not the start of a synset line in " + partnames[p.pos] + ".dat");
           continue;
         }
         const SynRec& t = ttab.recs[static_cast<std::size_t>(p.target)];
         if (t.letter != p.letter) {
-          problem(file, s.line, what + ": the synset there has type '" + std::string(1, t.letter) + "'");
+          problem(file, s.line,
+                  what + ": the synset there has type '" + std::string(1, t.letter) + "'");
           continue;
         }
         if (p.to > t.nwords) problem(file, s.line, what + ": target word beyond its word count");
@@ -325,11 +336,15 @@ void Checker::pointers() {
         bool back = false;
         for (uint32_t j = t.ptrs; j < t.ptrs + t.nptrs && !back; ++j) {
           const PtrRec& q = ttab.ptrs[j];
-          back = q.type == inv && q.off == s.offset && q.pos == pos && q.from == p.to && q.to == p.from;
+          back = q.type == inv && q.off == s.offset && q.pos == pos && q.from == p.to &&
+                 q.to == p.from;
         }
-        if (!back) problem(file, s.line, what + ": the inverse pointer '" + ptrtyp[inv] + "' is missing there");
+        if (!back)
+          problem(file, s.line,
+                  what + ": the inverse pointer '" + ptrtyp[inv] + "' is missing there");
       }
-      if (s.letter == 's' && !to_head) problem(file, s.line, "satellite without a similar pointer to a head synset");
+      if (s.letter == 's' && !to_head)
+        problem(file, s.line, "satellite without a similar pointer to a head synset");
     }
   }
 }
@@ -383,7 +398,8 @@ void Checker::hypernym_cycles() {
           state[t] = 1;
           stack.emplace_back(t, start[t]);
         } else if (state[t] == 1) {
-          problem(file, tab.recs[node].line, "hypernym cycle through the synset at " + off8(tab.recs[t].offset));
+          problem(file, tab.recs[node].line,
+                  "hypernym cycle through the synset at " + off8(tab.recs[t].offset));
         }
       }
     }
@@ -395,7 +411,8 @@ void Checker::hypernym_cycles() {
 bool Checker::sorted_key(const std::string& file, const LineReader& r, KeyOrder& order) {
   if (order.first && !r.line.empty() && r.line[0] == ' ') return false;
   std::string key = r.line.substr(0, r.line.find(' '));
-  if (key.size() > kMaxKey) problem(file, r.lineno, "key longer than " + std::to_string(kMaxKey) + " characters");
+  if (key.size() > kMaxKey)
+    problem(file, r.lineno, "key longer than " + std::to_string(kMaxKey) + " characters");
   if (!order.first && !(order.prev < key))
     problem(file, r.lineno, "'" + key + "' out of order (not after '" + order.prev + "')");
   order.prev = key;
@@ -413,8 +430,9 @@ void Checker::index_file(int pos) {
     notice = false;
     if (!r.newline) problem(file, r.lineno, "last line without a newline");
     if (r.length > fmt::kIndexLineMax) {
-      problem(file, r.lineno, "index line of " + std::to_string(r.length) + " bytes, longer than " +
-                                  std::to_string(fmt::kIndexLineMax));
+      problem(file, r.lineno,
+              "index line of " + std::to_string(r.length) + " bytes, longer than " +
+                  std::to_string(fmt::kIndexLineMax));
       return;
     }
     if (!sorted_key(file, r, order)) return;
@@ -423,14 +441,16 @@ void Checker::index_file(int pos) {
   if (!opened) return;
   IdxTable& it = idx[static_cast<std::size_t>(pos)];
   if (!it.sorted)
-    std::stable_sort(it.recs.begin(), it.recs.end(), [](const IdxRec& a, const IdxRec& b) { return a.lemma < b.lemma; });
+    std::stable_sort(it.recs.begin(), it.recs.end(),
+                     [](const IdxRec& a, const IdxRec& b) { return a.lemma < b.lemma; });
   // Every word of every synset must be reachable through the index.
   const SynTable& tab = syn[static_cast<std::size_t>(pos)];
   for (const SynRec& s : tab.recs)
     for (uint32_t w = s.words; w < s.words + s.nwords; ++w)
       if (!tab.indexed[w])
         problem(path(std::string(partnames[pos]) + ".dat"), s.line,
-                "word '" + std::string(tab.lemma(w)) + "' of the synset at " + off8(s.offset) + " is missing from " + file);
+                "word '" + std::string(tab.lemma(w)) + "' of the synset at " + off8(s.offset) +
+                    " is missing from " + file);
 }
 
 void Checker::index_line(int pos, const std::string& file, const LineReader& r) {
@@ -463,8 +483,9 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
     const int32_t at = tab.find(static_cast<long>(off));
     if (at < 0) {
       resolved = false;
-      problem(file, ln, "offset " + off8(static_cast<long>(off)) + " of '" + lemma +
-                            "' is not the start of a synset line in " + partnames[pos] + ".dat");
+      problem(file, ln,
+              "offset " + off8(static_cast<long>(off)) + " of '" + lemma +
+                  "' is not the start of a synset line in " + partnames[pos] + ".dat");
       continue;
     }
     const SynRec& s = tab.recs[static_cast<std::size_t>(at)];
@@ -483,15 +504,19 @@ void Checker::index_line(int pos, const std::string& file, const LineReader& r) 
       for (uint32_t k = s.frames; k < s.frames + s.nframes; ++k)
         if (tab.frame_words[k] == 0 || tab.frame_words[k] == word) carried[SEARCH_FRAMES] = true;
     }
-    if (!held) problem(file, ln, "the synset at " + off8(static_cast<long>(off)) + " does not hold '" + lemma + "'");
+    if (!held)
+      problem(file, ln,
+              "the synset at " + off8(static_cast<long>(off)) + " does not hold '" + lemma + "'");
   }
   for (int type = 1; resolved && type < MAXSEARCH; ++type) {
     if (carried[type] && !listed[type])
-      problem(file, ln, std::string("'") + lemma + "' does not list the pointer symbol '" + ptrtyp[type] +
-                            "' that one of its senses carries");
+      problem(file, ln,
+              std::string("'") + lemma + "' does not list the pointer symbol '" + ptrtyp[type] +
+                  "' that one of its senses carries");
     if (listed[type] && !carried[type])
-      problem(file, ln, std::string("'") + lemma + "' lists the pointer symbol '" + ptrtyp[type] +
-                            "' that none of its senses carries");
+      problem(file, ln,
+              std::string("'") + lemma + "' lists the pointer symbol '" + ptrtyp[type] +
+                  "' that none of its senses carries");
   }
   senses += static_cast<long>(line.offsets.size());
   if (!it.recs.empty() && !(it.recs.back().lemma < lemma)) it.sorted = false;
@@ -526,19 +551,24 @@ void Checker::sense_index() {
       auto first = itab.offsets.begin() + e->offsets, last = first + e->count;
       auto at = std::find(first, last, off);
       if (at == last) {
-        problem(file, ln, "offset " + off_text + " is not a sense of '" + lemma + "' in " + partnames[pos] + ".idx");
+        problem(file, ln,
+                "offset " + off_text + " is not a sense of '" + lemma + "' in " + partnames[pos] +
+                    ".idx");
       } else {
         long number = at - first + 1;
         if (number != line.sense)
-          problem(file, ln, "sense number " + std::to_string(line.sense) + " but the index lists it as sense " +
-                                std::to_string(number));
+          problem(file, ln,
+                  "sense number " + std::to_string(line.sense) +
+                      " but the index lists it as sense " + std::to_string(number));
         itab.keyed[static_cast<std::size_t>(at - itab.offsets.begin())] = 1;
       }
     }
     const SynTable& tab = syn[static_cast<std::size_t>(pos)];
     const int32_t at = tab.find(off);
     if (at < 0) {
-      problem(file, ln, "offset " + off_text + " is not the start of a synset line in " + partnames[pos] + ".dat");
+      problem(file, ln,
+              "offset " + off_text + " is not the start of a synset line in " + partnames[pos] +
+                  ".dat");
       return;
     }
     const SynRec& s = tab.recs[static_cast<std::size_t>(at)];
@@ -547,10 +577,14 @@ void Checker::sense_index() {
       if (tab.lemma(w) == lemma && tab.lexids[w] == line.lexid) found = true;
     char id[16];
     std::snprintf(id, sizeof id, "%02d", line.lexid);
-    if (!found) problem(file, ln, "the synset at " + off_text + " holds no '" + lemma + "' with lexical id " + id);
+    if (!found)
+      problem(file, ln,
+              "the synset at " + off_text + " holds no '" + lemma + "' with lexical id " + id);
     if (s.fnum != line.lexfile)
-      problem(file, ln, "lexicographer file " + std::to_string(line.lexfile) + " differs from the synset's");
-    if ((line.sstype == SATELLITE) != (s.letter == 's')) problem(file, ln, "synset type differs from the synset's");
+      problem(file, ln,
+              "lexicographer file " + std::to_string(line.lexfile) + " differs from the synset's");
+    if ((line.sstype == SATELLITE) != (s.letter == 's'))
+      problem(file, ln, "synset type differs from the synset's");
     if (line.sstype == SATELLITE) {
       std::string head_word;
       int head_id = -1;
@@ -567,9 +601,10 @@ void Checker::sense_index() {
         char want[16];
         std::snprintf(want, sizeof want, "%02d", head_id < 0 ? 0 : head_id);
         std::snprintf(id, sizeof id, "%02d", line.head_id);
-        problem(file, ln, "head '" + std::string(line.head_word) + ":" + id +
-                              "' differs from the head synset's first word '" + head_word + ":" +
-                              (head_id < 0 ? "" : want) + "'");
+        problem(file, ln,
+                "head '" + std::string(line.head_word) + ":" + id +
+                    "' differs from the head synset's first word '" + head_word + ":" +
+                    (head_id < 0 ? "" : want) + "'");
       }
     }
   });
@@ -579,21 +614,25 @@ void Checker::sense_index() {
     const IdxTable& itab = idx[static_cast<std::size_t>(pos)];
     for (const IdxRec& rec : itab.recs)
       for (uint32_t k = 0; k < rec.count; ++k)
-        if (!itab.keyed[rec.offsets + k]) missing.emplace_back(rec.line, rec.lemma + " sense " + std::to_string(k + 1));
+        if (!itab.keyed[rec.offsets + k])
+          missing.emplace_back(rec.line, rec.lemma + " sense " + std::to_string(k + 1));
     std::sort(missing.begin(), missing.end());
     for (const auto& [line, what] : missing)
-      problem(path(std::string(partnames[pos]) + ".idx"), line, "no sense key in sense.idx for " + what);
+      problem(path(std::string(partnames[pos]) + ".idx"), line,
+              "no sense key in sense.idx for " + what);
   }
 }
 
 void Checker::exc_file(int pos) {
   KeyOrder order;
-  each_line(std::string(partnames[pos]) + ".exc", true, [&](const std::string& file, const LineReader& r) {
-    if (!r.newline) problem(file, r.lineno, "last line without a newline");
-    if (!sorted_key(file, r, order)) return;
-    lexora::format::ExceptionLine line;
-    if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok()) problem(file, r.lineno, st.message());
-  });
+  each_line(std::string(partnames[pos]) + ".exc", true,
+            [&](const std::string& file, const LineReader& r) {
+              if (!r.newline) problem(file, r.lineno, "last line without a newline");
+              if (!sorted_key(file, r, order)) return;
+              lexora::format::ExceptionLine line;
+              if (lexora::format::Status st = line.DecodeFrom(r.line); !st.ok())
+                problem(file, r.lineno, st.message());
+            });
 }
 
 void Checker::cousin_tops() {
@@ -658,10 +697,11 @@ long check_database(const std::string& dir, std::FILE* out) {
     lemmas += static_cast<long>(c.idx[static_cast<std::size_t>(pos)].recs.size());
   }
   if (c.problems == 0)
-    std::fprintf(out, "lxdb check: %s is clean (%ld synsets, %ld index entries, %ld senses)\n", dir.c_str(), synsets,
-                 lemmas, c.senses);
+    std::fprintf(out, "lxdb check: %s is clean (%ld synsets, %ld index entries, %ld senses)\n",
+                 dir.c_str(), synsets, lemmas, c.senses);
   else
-    std::fprintf(out, "lxdb check: %ld problem%s in %s\n", c.problems, c.problems == 1 ? "" : "s", dir.c_str());
+    std::fprintf(out, "lxdb check: %ld problem%s in %s\n", c.problems, c.problems == 1 ? "" : "s",
+                 dir.c_str());
   return c.problems;
 }
 

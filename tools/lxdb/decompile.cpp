@@ -43,9 +43,12 @@ int pos_of_lexfile(int fnum) {
 
 // A synset id made of the first word: letters, digits and ".-_" kept, the
 // synset type letter and a number making it unique ("hound.n.01").
-std::string make_id(const std::string& lemma, char letter, std::unordered_map<std::string, int>& used) {
+std::string make_id(const std::string& lemma, char letter,
+                    std::unordered_map<std::string, int>& used) {
   std::string base;
-  for (unsigned char c : lemma) base.push_back(std::isalnum(c) || c == '.' || c == '-' || c == '_' ? static_cast<char>(c) : '_');
+  for (unsigned char c : lemma)
+    base.push_back(std::isalnum(c) || c == '.' || c == '-' || c == '_' ? static_cast<char>(c)
+                                                                       : '_');
   if (base.empty()) base = "synset";
   base += '.';
   base += letter;
@@ -80,13 +83,13 @@ struct Decompiler {
   bool force;
   Diagnostics& diag;
   DatabaseImage image;
-  Lexicon lex;                                // synsets in source order
-  std::vector<std::vector<Pointer>> full;     // each synset's pointers as the database holds them
-  std::vector<std::vector<int>> lexids;       // each synset's lexical ids as the database holds them
-  std::array<std::vector<int>, 5> model_of;   // data line number -> synset number, -1 when left out
-  std::vector<std::vector<char>> explicit_;   // per synset and pointer: written in the source
-  std::vector<std::vector<char>> explicit_id; // per synset and word: lexical id written
-  std::vector<std::string> notes;             // what the source cannot say, for the summary
+  Lexicon lex;                               // synsets in source order
+  std::vector<std::vector<Pointer>> full;    // each synset's pointers as the database holds them
+  std::vector<std::vector<int>> lexids;      // each synset's lexical ids as the database holds them
+  std::array<std::vector<int>, 5> model_of;  // data line number -> synset number, -1 when left out
+  std::vector<std::vector<char>> explicit_;  // per synset and pointer: written in the source
+  std::vector<std::vector<char>> explicit_id;  // per synset and word: lexical id written
+  std::vector<std::string> notes;              // what the source cannot say, for the summary
 
   // Something the source cannot hold: refused, or with --force left out.
   void cannot(const std::string& file, long line, const std::string& what) {
@@ -102,13 +105,18 @@ struct Decompiler {
   void choose_explicit();
   void ranks();
   void render(std::map<std::string, std::string>& files) const;
-  std::string word_ref(int synset, int word) const { return lex.synsets[static_cast<std::size_t>(synset)].words[static_cast<std::size_t>(word - 1)].lemma; }
+  std::string word_ref(int synset, int word) const {
+    return lex.synsets[static_cast<std::size_t>(synset)]
+        .words[static_cast<std::size_t>(word - 1)]
+        .lemma;
+  }
 };
 
 void Decompiler::synsets() {
   std::unordered_map<std::string, int> ids;
   for (int pos = NOUN; pos <= ADV; ++pos)
-    model_of[static_cast<std::size_t>(pos)].assign(image.data[static_cast<std::size_t>(pos)].size(), -1);
+    model_of[static_cast<std::size_t>(pos)].assign(image.data[static_cast<std::size_t>(pos)].size(),
+                                                   -1);
   for (int fnum = 0; fnum < kLexfileCount; ++fnum) {
     const int pos = pos_of_lexfile(fnum);
     const auto& lines = image.data[static_cast<std::size_t>(pos)];
@@ -116,7 +124,8 @@ void Decompiler::synsets() {
       const fmt::DataLine& d = lines[i].line;
       if (d.lexfile != fnum) continue;
       const std::string file = std::string(partnames[pos]) + ".dat";
-      if (static_cast<std::size_t>(fnum) >= image.names.size() || image.names[static_cast<std::size_t>(fnum)] != lexfiles[fnum]) {
+      if (static_cast<std::size_t>(fnum) >= image.names.size() ||
+          image.names[static_cast<std::size_t>(fnum)] != lexfiles[fnum]) {
         cannot(file, lines[i].lineno,
                "lexicographer file " + std::to_string(fnum) + " is not named '" + lexfiles[fnum] +
                    "' at the head of noun.dat, and the source names files by those names");
@@ -139,8 +148,9 @@ void Decompiler::synsets() {
         s.words.push_back(std::move(m));
       }
       if (twice) {
-        cannot(file, lines[i].lineno, "the synset at " + std::to_string(d.offset) +
-                                          " holds two words of one lemma, which the source cannot write");
+        cannot(file, lines[i].lineno,
+               "the synset at " + std::to_string(d.offset) +
+                   " holds two words of one lemma, which the source cannot write");
         continue;
       }
       for (const auto& f : d.frames) s.frames.push_back(Frame{f.frame, f.word});
@@ -157,7 +167,8 @@ void Decompiler::synsets() {
     for (const auto& n : image.data[static_cast<std::size_t>(pos)])
       if (n.line.lexfile >= kLexfileCount || pos_of_lexfile(n.line.lexfile) != pos)
         cannot(std::string(partnames[pos]) + ".dat", n.lineno,
-               "lexicographer file number " + std::to_string(n.line.lexfile) + " has no source file of this part of speech");
+               "lexicographer file number " + std::to_string(n.line.lexfile) +
+                   " has no source file of this part of speech");
 }
 
 // The synset number of a pointer's target, or -1.
@@ -172,12 +183,15 @@ void Decompiler::pointers() {
       for (const auto& p : lines[i].line.pointers) {
         const int tpos = fmt::pos_of_letter(p.letter);
         const long at = image.find(tpos, p.offset);
-        const int target = at < 0 ? -1 : model_of[static_cast<std::size_t>(tpos)][static_cast<std::size_t>(at)];
-        if (target < 0 || image.data[static_cast<std::size_t>(tpos)][static_cast<std::size_t>(at)].line.letter != p.letter ||
+        const int target =
+            at < 0 ? -1 : model_of[static_cast<std::size_t>(tpos)][static_cast<std::size_t>(at)];
+        if (target < 0 ||
+            image.data[static_cast<std::size_t>(tpos)][static_cast<std::size_t>(at)].line.letter !=
+                p.letter ||
             p.to > static_cast<int>(lex.synsets[static_cast<std::size_t>(target)].words.size())) {
           cannot(std::string(partnames[pos]) + ".dat", lines[i].lineno,
-                 std::string("pointer '") + ptrtyp[p.type] + "' to " + std::to_string(p.offset) + " " + p.letter +
-                     " (no such synset)");
+                 std::string("pointer '") + ptrtyp[p.type] + "' to " + std::to_string(p.offset) +
+                     " " + p.letter + " (no such synset)");
           continue;
         }
         if (p.type == PTR_SIMILAR && s.satellite && p.letter == 'a') s.head = target;
@@ -215,8 +229,9 @@ void Decompiler::choose_explicit() {
       if (s.satellite && p.type == PTR_SIMILAR && p.target == s.head) break;  // comes from head:
       const auto& other = full[static_cast<std::size_t>(p.target)];
       std::size_t q = 0;
-      while (q < other.size() && !(other[q].type == inv && static_cast<std::size_t>(other[q].target) == t &&
-                                   other[q].from == p.to && other[q].to == p.from))
+      while (q < other.size() &&
+             !(other[q].type == inv && static_cast<std::size_t>(other[q].target) == t &&
+               other[q].from == p.to && other[q].to == p.from))
         ++q;
       if (q == other.size()) break;
       const std::size_t src = static_cast<std::size_t>(p.target);
@@ -228,8 +243,8 @@ void Decompiler::choose_explicit() {
     }
     first_implied[t] = k;
     for (std::size_t j = k; j < list.size(); ++j) explicit_[t][j] = 0;
-    if (s.satellite && !list.empty() && list[0].type == PTR_SIMILAR && list[0].target == s.head && list[0].from == 0 &&
-        list[0].to == 0)
+    if (s.satellite && !list.empty() && list[0].type == PTR_SIMILAR && list[0].target == s.head &&
+        list[0].from == 0 && list[0].to == 0)
       explicit_[t][0] = 0;
   }
   // A pointer left out here whose inverse (in a later synset) was left out
@@ -243,7 +258,8 @@ void Decompiler::choose_explicit() {
       s.ptrs.clear();
       for (std::size_t j = 0; j < full[t].size(); ++j)
         if (explicit_[t][j]) s.ptrs.push_back(full[t][j]);
-      for (std::size_t w = 0; w < s.words.size(); ++w) s.words[w].lexid = explicit_id[t][w] ? lexids[t][w] : -1;
+      for (std::size_t w = 0; w < s.words.size(); ++w)
+        s.words[w].lexid = explicit_id[t][w] ? lexids[t][w] : -1;
     }
     Diagnostics scratch;
     complete_lexicon(trial, scratch);
@@ -283,7 +299,8 @@ void Decompiler::ranks() {
       std::vector<std::pair<int, int>> senses;  // synset, word (1-based)
       for (int64_t off : l.offsets) {
         const long at = image.find(pos, off);
-        const int m = at < 0 ? -1 : model_of[static_cast<std::size_t>(pos)][static_cast<std::size_t>(at)];
+        const int m =
+            at < 0 ? -1 : model_of[static_cast<std::size_t>(pos)][static_cast<std::size_t>(at)];
         if (m < 0) continue;
         const Synset& s = lex.synsets[static_cast<std::size_t>(m)];
         for (std::size_t w = 0; w < s.words.size(); ++w)
@@ -291,12 +308,14 @@ void Decompiler::ranks() {
       }
       if (l.sense_count != static_cast<int>(l.offsets.size()))
         cannot(file, n.lineno,
-               "the polysemy count " + std::to_string(l.sense_count) + " of '" + std::string(l.lemma) +
+               "the polysemy count " + std::to_string(l.sense_count) + " of '" +
+                   std::string(l.lemma) +
                    "' is not its number of senses, which is all the source can say");
       if (std::is_sorted(senses.begin(), senses.end())) continue;
       int rank = 0;
       for (const auto& [m, w] : senses)
-        lex.synsets[static_cast<std::size_t>(m)].words[static_cast<std::size_t>(w - 1)].rank = ++rank;
+        lex.synsets[static_cast<std::size_t>(m)].words[static_cast<std::size_t>(w - 1)].rank =
+            ++rank;
     }
   }
 }
@@ -314,12 +333,14 @@ void Decompiler::render(std::map<std::string, std::string>& files) const {
     std::string& out = files[lexfiles[s.fnum]];
     if (!out.empty()) out += '\n';
     out += s.id + ":";
-    for (std::size_t w = 0; w < s.words.size(); ++w) out += (w == 0 ? " " : ", ") + join_word(s.words[w]);
+    for (std::size_t w = 0; w < s.words.size(); ++w)
+      out += (w == 0 ? " " : ", ") + join_word(s.words[w]);
     out += '\n';
     for (std::size_t j = 0; j < s.ptrs.size(); ++j) {
       if (!explicit_[t][j]) continue;
       const Pointer& p = s.ptrs[j];
-      out += std::string("    ") + ptrtyp[p.type] + " " + lex.synsets[static_cast<std::size_t>(p.target)].id;
+      out += std::string("    ") + ptrtyp[p.type] + " " +
+             lex.synsets[static_cast<std::size_t>(p.target)].id;
       if (p.to != 0) out += ":" + word_ref(p.target, p.to);
       if (p.from != 0) out += " from " + word_ref(static_cast<int>(t), p.from);
       out += '\n';
@@ -330,14 +351,16 @@ void Decompiler::render(std::map<std::string, std::string>& files) const {
       out += "    frames";
       if (word != 0) out += " " + word_ref(static_cast<int>(t), word);
       out += ":";
-      for (; f < s.frames.size() && s.frames[f].word == word; ++f) out += " " + std::to_string(s.frames[f].frame);
+      for (; f < s.frames.size() && s.frames[f].word == word; ++f)
+        out += " " + std::to_string(s.frames[f].frame);
       out += '\n';
     }
     if (!s.gloss.empty()) out += "    gloss: " + s.gloss + "\n";
   }
   auto synset_id = [&](int pos, int64_t off) -> const std::string* {
     const long at = image.find(pos, off);
-    const int m = at < 0 ? -1 : model_of[static_cast<std::size_t>(pos)][static_cast<std::size_t>(at)];
+    const int m =
+        at < 0 ? -1 : model_of[static_cast<std::size_t>(pos)][static_cast<std::size_t>(at)];
     return m < 0 ? nullptr : &lex.synsets[static_cast<std::size_t>(m)].id;
   };
   for (int pos = NOUN; pos <= ADV; ++pos) {
@@ -367,8 +390,8 @@ void Decompiler::render(std::map<std::string, std::string>& files) const {
 
 }  // namespace
 
-bool decompile_database(const std::string& db_dir, bool force, std::map<std::string, std::string>& files,
-                        Diagnostics& diag) {
+bool decompile_database(const std::string& db_dir, bool force,
+                        std::map<std::string, std::string>& files, Diagnostics& diag) {
   std::vector<std::string> problems;
   const long found = run_check(db_dir, problems);
   if (found < 0) {

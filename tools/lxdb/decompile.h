@@ -15,8 +15,8 @@ namespace lxdb {
 // refused with those problems in `diag`; with `force` its damaged records
 // are left out instead, each named in diag.warnings. Returns false, with the
 // reasons in diag.errors, when there is nothing to write.
-bool decompile_database(const std::string& db_dir, bool force, std::map<std::string, std::string>& files,
-                        Diagnostics& diag);
+bool decompile_database(const std::string& db_dir, bool force,
+                        std::map<std::string, std::string>& files, Diagnostics& diag);
 
 }  // namespace lxdb
 

@@ -29,10 +29,12 @@ using nlohmann::json;
 struct Side {
   DatabaseImage image;
   std::array<std::vector<std::vector<std::string>>, 5> keys;  // per synset, its words' sense keys
-  std::array<std::vector<long>, 5> match;                      // the other side's synset, or -1
+  std::array<std::vector<long>, 5> match;                     // the other side's synset, or -1
 };
 
-std::string written(const fmt::DataLine::Word& w) { return std::string(w.text) + adjclass[w.marker]; }
+std::string written(const fmt::DataLine::Word& w) {
+  return std::string(w.text) + adjclass[w.marker];
+}
 
 void make_keys(Side& s) {
   for (int pos = NOUN; pos <= ADV; ++pos) {
@@ -47,7 +49,8 @@ void make_keys(Side& s) {
       std::string head;
       if (d.letter == 's')
         for (const auto& p : d.pointers) {
-          const long h = p.type == PTR_SIMILAR && p.letter == 'a' ? s.image.find(ADJ, p.offset) : -1;
+          const long h =
+              p.type == PTR_SIMILAR && p.letter == 'a' ? s.image.find(ADJ, p.offset) : -1;
           if (h < 0) continue;
           const auto& hw = s.image.data[ADJ][static_cast<std::size_t>(h)].line.words.front();
           head = written(hw);
@@ -105,7 +108,10 @@ struct Differ {
   // The name of synset i of `side`: the first key of its version in `a`.
   std::string name(const Side& side, int pos, long i) const {
     if (&side == &b && b.match[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)] >= 0)
-      return a.keys[static_cast<std::size_t>(pos)][static_cast<std::size_t>(b.match[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)])].front();
+      return a
+          .keys[static_cast<std::size_t>(pos)][static_cast<std::size_t>(
+              b.match[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)])]
+          .front();
     return side.keys[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)].front();
   }
 
@@ -116,18 +122,25 @@ struct Differ {
   }
 
   std::vector<std::string> pointers(const Side& side, int pos, long i) const {
-    const fmt::DataLine& d = side.image.data[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)].line;
+    const fmt::DataLine& d =
+        side.image.data[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)].line;
     std::vector<std::string> out;
     for (const auto& p : d.pointers) {
-      std::string s = std::string(lexora::RelationName(p.type)) + " " + target(side, p.offset, p.letter);
+      std::string s =
+          std::string(lexora::RelationName(p.type)) + " " + target(side, p.offset, p.letter);
       if (p.to != 0) {
         const long t = side.image.find(fmt::pos_of_letter(p.letter), p.offset);
         if (t >= 0) {
-          const auto& tw = side.image.data[static_cast<std::size_t>(fmt::pos_of_letter(p.letter))][static_cast<std::size_t>(t)].line.words;
-          if (p.to <= static_cast<int>(tw.size())) s += " word " + fmt::LemmaOf(tw[static_cast<std::size_t>(p.to - 1)].text);
+          const auto& tw = side.image
+                               .data[static_cast<std::size_t>(fmt::pos_of_letter(p.letter))]
+                                    [static_cast<std::size_t>(t)]
+                               .line.words;
+          if (p.to <= static_cast<int>(tw.size()))
+            s += " word " + fmt::LemmaOf(tw[static_cast<std::size_t>(p.to - 1)].text);
         }
       }
-      if (p.from != 0) s += " from " + fmt::LemmaOf(d.words[static_cast<std::size_t>(p.from - 1)].text);
+      if (p.from != 0)
+        s += " from " + fmt::LemmaOf(d.words[static_cast<std::size_t>(p.from - 1)].text);
       out.push_back(std::move(s));
     }
     return out;
@@ -142,12 +155,14 @@ struct Differ {
   static std::vector<std::string> frames(const fmt::DataLine& d) {
     std::vector<std::string> out;
     for (const auto& f : d.frames)
-      out.push_back(std::to_string(f.frame) + (f.word ? " word " + std::to_string(f.word) : std::string()));
+      out.push_back(std::to_string(f.frame) +
+                    (f.word ? " word " + std::to_string(f.word) : std::string()));
     return out;
   }
 
   // Elements of `x` not in `y`, counted (a multiset difference), in x's order.
-  static std::vector<std::string> minus(const std::vector<std::string>& x, const std::vector<std::string>& y) {
+  static std::vector<std::string> minus(const std::vector<std::string>& x,
+                                        const std::vector<std::string>& y) {
     std::map<std::string, int> have;
     for (const auto& s : y) ++have[s];
     std::vector<std::string> out;
@@ -157,7 +172,8 @@ struct Differ {
   }
 
   std::string shown(const Side& side, int pos, long i) const {
-    const fmt::DataLine& d = side.image.data[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)].line;
+    const fmt::DataLine& d =
+        side.image.data[static_cast<std::size_t>(pos)][static_cast<std::size_t>(i)].line;
     std::string s = std::string(lexora::PosName(pos)) + " {";
     for (std::size_t w = 0; w < d.words.size(); ++w) s += (w ? ", " : "") + written(d.words[w]);
     return s + "} " + name(side, pos, i);
@@ -190,12 +206,15 @@ struct Differ {
       for (std::size_t i = 0; i < ad.size(); ++i) {
         const long j = a.match[static_cast<std::size_t>(pos)][i];
         if (j < 0) {
-          removed.push_back({{"pos", lexora::PosName(pos)}, {"key", name(a, pos, static_cast<long>(i))}, {"words", words(ad[i].line)}});
+          removed.push_back({{"pos", lexora::PosName(pos)},
+                             {"key", name(a, pos, static_cast<long>(i))},
+                             {"words", words(ad[i].line)}});
           line("- synset " + shown(a, pos, static_cast<long>(i)));
           continue;
         }
         const fmt::DataLine& x = ad[i].line;
-        const fmt::DataLine& y = b.image.data[static_cast<std::size_t>(pos)][static_cast<std::size_t>(j)].line;
+        const fmt::DataLine& y =
+            b.image.data[static_cast<std::size_t>(pos)][static_cast<std::size_t>(j)].line;
         const std::size_t before = text.size();
         const bool any_before = any;
         json change = {{"pos", lexora::PosName(pos)}, {"key", name(a, pos, static_cast<long>(i))}};
@@ -208,7 +227,9 @@ struct Differ {
         }
         if (x.lexfile != y.lexfile) {
           const auto lexname = [](const Side& s, int n) {
-            return static_cast<std::size_t>(n) < s.image.names.size() ? s.image.names[static_cast<std::size_t>(n)] : std::to_string(n);
+            return static_cast<std::size_t>(n) < s.image.names.size()
+                       ? s.image.names[static_cast<std::size_t>(n)]
+                       : std::to_string(n);
           };
           change["lexfile"] = {{"from", lexname(a, x.lexfile)}, {"to", lexname(b, y.lexfile)}};
           line("  lexicographer file: " + lexname(a, x.lexfile) + " -> " + lexname(b, y.lexfile));
@@ -230,7 +251,9 @@ struct Differ {
       const auto& bd = b.image.data[static_cast<std::size_t>(pos)];
       for (std::size_t j = 0; j < bd.size(); ++j)
         if (b.match[static_cast<std::size_t>(pos)][j] < 0) {
-          added.push_back({{"pos", lexora::PosName(pos)}, {"key", name(b, pos, static_cast<long>(j))}, {"words", words(bd[j].line)}});
+          added.push_back({{"pos", lexora::PosName(pos)},
+                           {"key", name(b, pos, static_cast<long>(j))},
+                           {"words", words(bd[j].line)}});
           line("+ synset " + shown(b, pos, static_cast<long>(j)));
         }
     }
@@ -255,9 +278,12 @@ struct Differ {
         if (it == y.end()) {
           removed.push_back({{"pos", lexora::PosName(pos)}, {"lemma", lemma}});
           line(std::string("- lemma ") + lexora::PosName(pos) + " " + lemma);
-        } else if (it->second != v && minus(v, it->second).empty() && minus(it->second, v).empty()) {
-          reordered.push_back({{"pos", lexora::PosName(pos)}, {"lemma", lemma}, {"from", v}, {"to", it->second}});
-          line(std::string("~ lemma ") + lexora::PosName(pos) + " " + lemma + ": senses in another order");
+        } else if (it->second != v && minus(v, it->second).empty() &&
+                   minus(it->second, v).empty()) {
+          reordered.push_back(
+              {{"pos", lexora::PosName(pos)}, {"lemma", lemma}, {"from", v}, {"to", it->second}});
+          line(std::string("~ lemma ") + lexora::PosName(pos) + " " + lemma +
+               ": senses in another order");
         }
       }
       for (const auto& [lemma, v] : y)
@@ -337,7 +363,8 @@ bool read_side(const std::string& dir, Side& side, Diagnostics& diag) {
 
 }  // namespace
 
-int diff_databases(const std::string& a, const std::string& b, bool as_json, std::string& out, Diagnostics& diag) {
+int diff_databases(const std::string& a, const std::string& b, bool as_json, std::string& out,
+                   Diagnostics& diag) {
   Differ d;
   if (!read_side(a, d.a, diag) || !read_side(b, d.b, diag)) return 2;
   match(d.a, d.b);

@@ -14,7 +14,8 @@ namespace lxdb {
 // a reviewer, or with `json` as one JSON document. Returns 0 when there is
 // none, 1 when there are, 2 when a database cannot be read (the reasons in
 // `diag`).
-int diff_databases(const std::string& a, const std::string& b, bool json, std::string& out, Diagnostics& diag);
+int diff_databases(const std::string& a, const std::string& b, bool json, std::string& out,
+                   Diagnostics& diag);
 
 }  // namespace lxdb
 

@@ -37,7 +37,8 @@ class Out {
     if (buf_.size() >= kFlushBytes) flush();
   }
   bool flush() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) failed_ = true;
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
+      failed_ = true;
     buf_.clear();
     return !failed_;
   }
@@ -74,12 +75,13 @@ bool for_each_line(const std::string& path, Diagnostics& diag, Fn&& fn) {
 template <typename Fn>
 bool for_each_synset(const std::string& dir, Diagnostics& diag, Fn&& fn) {
   for (int pos = NOUN; pos <= ADV; ++pos) {
-    const bool ok = for_each_line(dir + "/" + partnames[pos] + ".dat", diag, [&](const LineReader& r) {
-      if (pos == NOUN && r.start < static_cast<long>(fmt::kNoticeBytes)) return true;
-      // Synset lines begin with their offset; notice and name lines do not.
-      if (r.line.empty() || r.line[0] < '0' || r.line[0] > '9') return true;
-      return fn(pos, static_cast<int32_t>(r.start));
-    });
+    const bool ok =
+        for_each_line(dir + "/" + partnames[pos] + ".dat", diag, [&](const LineReader& r) {
+          if (pos == NOUN && r.start < static_cast<long>(fmt::kNoticeBytes)) return true;
+          // Synset lines begin with their offset; notice and name lines do not.
+          if (r.line.empty() || r.line[0] < '0' || r.line[0] > '9') return true;
+          return fn(pos, static_cast<int32_t>(r.start));
+        });
     if (!ok) return false;
   }
   return true;
@@ -200,11 +202,21 @@ void turtle_string(std::string_view s, std::string& out) {
     }
     ++i;
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       default:
         if (len == 0 || c < 0x20 || c == 0x7f) {  // a byte of no UTF-8 sequence, or a control
           char buf[8];
@@ -225,8 +237,8 @@ void iri(std::string_view prefix, std::string_view text, std::string& out) {
   out.push_back('<');
   out.append(prefix);
   for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');
@@ -264,10 +276,14 @@ std::string sense_iri(std::string_view key) {
 
 const char* lexinfo_pos(int pos) {
   switch (pos) {
-    case NOUN: return "lexinfo:noun";
-    case VERB: return "lexinfo:verb";
-    case ADJ: return "lexinfo:adjective";
-    default: return "lexinfo:adverb";
+    case NOUN:
+      return "lexinfo:noun";
+    case VERB:
+      return "lexinfo:verb";
+    case ADJ:
+      return "lexinfo:adjective";
+    default:
+      return "lexinfo:adverb";
   }
 }
 
@@ -302,48 +318,52 @@ void turtle_header(std::string& out) {
 // the format asked for.
 class Exporter {
  public:
-  Exporter(const lexora::Database& db, const std::string& dir, Out& out) : db_(db), dir_(dir), keys_(db, dir), out_(out) {}
+  Exporter(const lexora::Database& db, const std::string& dir, Out& out)
+      : db_(db), dir_(dir), keys_(db, dir), out_(out) {}
 
   bool jsonl(Diagnostics& diag) {
-    return each_synset(diag, [&](const SynsetRecord& s) { out_.put(lexora::render::SynsetJson(s.synset, s.keys)); });
+    return each_synset(diag, [&](const SynsetRecord& s) {
+      out_.put(lexora::render::SynsetJson(s.synset, s.keys));
+    });
   }
 
   // One row a sense, in the order of the index files and their sense numbers.
   bool csv(Diagnostics& diag) {
     out_.put("lemma,pos,sense,sense_key,offset,lexfile,gloss\r\n");
     std::string row;
-    return for_each_index_line(dir_, diag, [&](int pos, const std::string& path, const LineReader& r) {
-      fmt::IndexLine line;
-      if (!line.DecodeFrom(r.line).ok()) {
-        diag.warning(Loc{path, static_cast<int>(r.lineno)}, "left out: not an index line");
-        return true;
-      }
-      const std::string shown = lexora::ShownLemma(line.lemma);
-      for (std::size_t k = 0; k < line.offsets.size(); ++k) {
-        const int32_t offset = static_cast<int32_t>(line.offsets[k]);
-        if (!read(pos, offset, record_)) {
-          skipped(pos, offset, diag);
-          continue;
-        }
-        const SynsetRecord& s = record_;
-        std::string key;
-        for (std::size_t w = 0; w < s.lemmas.size(); ++w)
-          if (s.lemmas[w] == line.lemma) key = s.keys[w];
-        row.clear();
-        csv_field(shown, row);
-        row += ',';
-        row += lexora::PosName(pos);
-        row += ',' + std::to_string(k + 1) + ',';
-        csv_field(key, row);
-        row += ',' + std::to_string(offset) + ',';
-        csv_field(s.synset.lexfile, row);
-        row += ',';
-        csv_field(s.synset.gloss ? *s.synset.gloss : std::string(), row);
-        row += "\r\n";
-        out_.put(row);
-      }
-      return !out_.failed();
-    });
+    return for_each_index_line(
+        dir_, diag, [&](int pos, const std::string& path, const LineReader& r) {
+          fmt::IndexLine line;
+          if (!line.DecodeFrom(r.line).ok()) {
+            diag.warning(Loc{path, static_cast<int>(r.lineno)}, "left out: not an index line");
+            return true;
+          }
+          const std::string shown = lexora::ShownLemma(line.lemma);
+          for (std::size_t k = 0; k < line.offsets.size(); ++k) {
+            const int32_t offset = static_cast<int32_t>(line.offsets[k]);
+            if (!read(pos, offset, record_)) {
+              skipped(pos, offset, diag);
+              continue;
+            }
+            const SynsetRecord& s = record_;
+            std::string key;
+            for (std::size_t w = 0; w < s.lemmas.size(); ++w)
+              if (s.lemmas[w] == line.lemma) key = s.keys[w];
+            row.clear();
+            csv_field(shown, row);
+            row += ',';
+            row += lexora::PosName(pos);
+            row += ',' + std::to_string(k + 1) + ',';
+            csv_field(key, row);
+            row += ',' + std::to_string(offset) + ',';
+            csv_field(s.synset.lexfile, row);
+            row += ',';
+            csv_field(s.synset.gloss ? *s.synset.gloss : std::string(), row);
+            row += "\r\n";
+            out_.put(row);
+          }
+          return !out_.failed();
+        });
   }
 
   bool ontolex(Diagnostics& diag) {
@@ -351,18 +371,19 @@ class Exporter {
     turtle_header(t);
     out_.put(t);
     // Entries: one per lemma and part of speech, from the index files.
-    const bool entries = for_each_index_line(dir_, diag, [&](int pos, const std::string&, const LineReader& r) {
-      const std::string lemma = r.line.substr(0, r.line.find(' '));
-      t.clear();
-      t += entry_iri(pos, lemma);
-      t += " a ontolex:LexicalEntry ;\n    lexinfo:partOfSpeech ";
-      t += lexinfo_pos(pos);
-      t += " ;\n    ontolex:canonicalForm [ a ontolex:Form ; ontolex:writtenRep ";
-      turtle_string(lexora::ShownLemma(lemma), t);
-      t += " ] .\n";
-      out_.put(t);
-      return !out_.failed();
-    });
+    const bool entries =
+        for_each_index_line(dir_, diag, [&](int pos, const std::string&, const LineReader& r) {
+          const std::string lemma = r.line.substr(0, r.line.find(' '));
+          t.clear();
+          t += entry_iri(pos, lemma);
+          t += " a ontolex:LexicalEntry ;\n    lexinfo:partOfSpeech ";
+          t += lexinfo_pos(pos);
+          t += " ;\n    ontolex:canonicalForm [ a ontolex:Form ; ontolex:writtenRep ";
+          turtle_string(lexora::ShownLemma(lemma), t);
+          t += " ] .\n";
+          out_.put(t);
+          return !out_.failed();
+        });
     if (!entries) return false;
     // Concepts and senses, one synset at a time.
     return each_synset(diag, [&](const SynsetRecord& s) {
@@ -386,7 +407,8 @@ class Exporter {
           if (p.source != static_cast<int>(w) + 1 || p.relation.empty()) continue;
           std::string target = concept_iri(p.pos, p.offset);
           if (p.target != 0) {
-            if (!read(p.pos, p.offset, target_) || p.target > static_cast<int>(target_.keys.size())) continue;
+            if (!read(p.pos, p.offset, target_) || p.target > static_cast<int>(target_.keys.size()))
+              continue;
             target = sense_iri(target_.keys[static_cast<std::size_t>(p.target - 1)]);
           }
           t += " ;\n    lxr:" + p.relation + " " + target;
@@ -437,7 +459,8 @@ class Exporter {
 
 }  // namespace
 
-bool export_database(const std::string& db_dir, ExportFormat format, std::FILE* out, Diagnostics& diag) {
+bool export_database(const std::string& db_dir, ExportFormat format, std::FILE* out,
+                     Diagnostics& diag) {
   std::string error;
   std::unique_ptr<lexora::Database> db = lexora::Database::Open(db_dir, &error);
   if (!db) {
@@ -448,9 +471,15 @@ bool export_database(const std::string& db_dir, ExportFormat format, std::FILE* 
   Exporter e(*db, db_dir, o);
   bool ok = false;
   switch (format) {
-    case ExportFormat::kJsonl: ok = e.jsonl(diag); break;
-    case ExportFormat::kCsv: ok = e.csv(diag); break;
-    case ExportFormat::kOntolex: ok = e.ontolex(diag); break;
+    case ExportFormat::kJsonl:
+      ok = e.jsonl(diag);
+      break;
+    case ExportFormat::kCsv:
+      ok = e.csv(diag);
+      break;
+    case ExportFormat::kOntolex:
+      ok = e.ontolex(diag);
+      break;
   }
   if (!o.flush() || std::fflush(out) != 0 || std::ferror(out)) {
     diag.error(Loc{}, std::string("write error: ") + std::strerror(errno != 0 ? errno : EIO));

@@ -10,8 +10,8 @@
 namespace lxdb {
 
 enum class ExportFormat {
-  kJsonl,    // one synset a line: the synset of `lexora define --json`, its pos and sense keys
-  kCsv,      // one word sense a row (RFC 4180): lemma, pos, sense, sense key, offset, lexfile, gloss
+  kJsonl,  // one synset a line: the synset of `lexora define --json`, its pos and sense keys
+  kCsv,    // one word sense a row (RFC 4180): lemma, pos, sense, sense key, offset, lexfile, gloss
   kOntolex,  // Turtle in OntoLex-Lemon: entries, senses, concepts and their relations
 };
 
@@ -22,7 +22,8 @@ inline constexpr const char* kRelationNamespace = "urn:lexora:relation:";
 // Writes the database in `db_dir` to `out`, one synset or index line at a
 // time (memory does not grow with the database). False, with the reasons in
 // `diag`, when the database cannot be opened or `out` cannot be written.
-bool export_database(const std::string& db_dir, ExportFormat format, std::FILE* out, Diagnostics& diag);
+bool export_database(const std::string& db_dir, ExportFormat format, std::FILE* out,
+                     Diagnostics& diag);
 
 }  // namespace lxdb
 

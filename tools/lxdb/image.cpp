@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include <cstring>
 #include "lexora/globals.h"
 #include "lexora/types.h"
 #include "linereader.h"
-#include <cstring>
 
 namespace lxdb {
 
@@ -21,7 +21,8 @@ constexpr std::size_t kLineCap = 65536;
 // are handled by the caller through `skip`). False when the file cannot be
 // read, after saying so (a missing optional file says nothing).
 template <typename Fn>
-bool for_each_line(const std::string& dir, const std::string& name, bool needed, Diagnostics& diag, Fn&& fn) {
+bool for_each_line(const std::string& dir, const std::string& name, bool needed, Diagnostics& diag,
+                   Fn&& fn) {
   std::string reason;
   int err = 0;
   const std::string path = dir + "/" + name;
@@ -64,8 +65,9 @@ void decode_into(DatabaseImage& image, const LineReader& r, const std::string& p
 
 long DatabaseImage::find(int pos, int64_t offset) const {
   const auto& v = data[static_cast<std::size_t>(pos)];
-  auto it = std::lower_bound(v.begin(), v.end(), offset,
-                             [](const Numbered<lexora::format::DataLine>& d, int64_t o) { return d.line.offset < o; });
+  auto it = std::lower_bound(
+      v.begin(), v.end(), offset,
+      [](const Numbered<lexora::format::DataLine>& d, int64_t o) { return d.line.offset < o; });
   return it != v.end() && it->line.offset == offset ? static_cast<long>(it - v.begin()) : -1;
 }
 
@@ -84,7 +86,8 @@ void read_image(const std::string& dir, DatabaseImage& image, Diagnostics& diag)
       const std::size_t before = out.size();
       decode_into(image, r, path, out, diag);
       if (out.size() > before && out.back().line.offset != r.start) {
-        diag.error(Loc{path, static_cast<int>(r.lineno)}, "offset field is not the line's position");
+        diag.error(Loc{path, static_cast<int>(r.lineno)},
+                   "offset field is not the line's position");
         out.pop_back();
       }
     });
@@ -97,12 +100,15 @@ void read_image(const std::string& dir, DatabaseImage& image, Diagnostics& diag)
       decode_into(image, r, dir + "/" + exc, image.exceptions[static_cast<std::size_t>(pos)], diag);
     });
   }
-  for_each_line(dir, "sense.idx", false, diag,
-                [&](const LineReader& r) { decode_into(image, r, dir + "/sense.idx", image.senses, diag); });
-  for_each_line(dir, "cousin.tps", true, diag,
-                [&](const LineReader& r) { decode_into(image, r, dir + "/cousin.tps", image.cousin_tops, diag); });
-  for_each_line(dir, "cousin.exc", true, diag,
-                [&](const LineReader& r) { decode_into(image, r, dir + "/cousin.exc", image.cousin_exc, diag); });
+  for_each_line(dir, "sense.idx", false, diag, [&](const LineReader& r) {
+    decode_into(image, r, dir + "/sense.idx", image.senses, diag);
+  });
+  for_each_line(dir, "cousin.tps", true, diag, [&](const LineReader& r) {
+    decode_into(image, r, dir + "/cousin.tps", image.cousin_tops, diag);
+  });
+  for_each_line(dir, "cousin.exc", true, diag, [&](const LineReader& r) {
+    decode_into(image, r, dir + "/cousin.exc", image.cousin_exc, diag);
+  });
 }
 
 }  // namespace lxdb

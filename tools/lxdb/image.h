@@ -24,7 +24,8 @@ struct Numbered {
 
 struct DatabaseImage {
   std::vector<std::string> names;  // lexicographer file names from the head of noun.dat
-  std::array<std::vector<Numbered<lexora::format::DataLine>>, 5> data;  // by part of speech, file order
+  std::array<std::vector<Numbered<lexora::format::DataLine>>, 5>
+      data;  // by part of speech, file order
   std::array<std::vector<Numbered<lexora::format::IndexLine>>, 5> index;
   std::array<std::vector<Numbered<lexora::format::ExceptionLine>>, 5> exceptions;
   std::vector<Numbered<lexora::format::SenseIndexLine>> senses;

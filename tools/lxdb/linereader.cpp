@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace lxdb {
@@ -68,7 +68,8 @@ bool LineReader::next() {
     const char* from = buf_.data() + at_;
     std::size_t avail = have_ - at_;
     const void* nl = std::memchr(from, '\n', avail);
-    std::size_t take = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - from) : avail;
+    std::size_t take =
+        nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - from) : avail;
     if (stop_long && length + take > cap_) {
       // Keep one byte past the cap, so that the caller sees the line is too
       // long, and read no further.

@@ -29,13 +29,13 @@ class LineReader {
   // (then `error` holds the errno value).
   bool next();
 
-  std::string line;         // the line without its newline, at most cap bytes
-  std::size_t length = 0;   // full length, newline included
-  long start = 0;           // byte offset of the line
-  bool newline = false;     // whether the line ended with a newline
-  long lineno = 0;          // 1-based number of the line just read
-  int error = 0;            // errno of a failed read, 0 when none
-  bool stop_long = false;   // a line longer than cap ends the reading there
+  std::string line;        // the line without its newline, at most cap bytes
+  std::size_t length = 0;  // full length, newline included
+  long start = 0;          // byte offset of the line
+  bool newline = false;    // whether the line ended with a newline
+  long lineno = 0;         // 1-based number of the line just read
+  int error = 0;           // errno of a failed read, 0 when none
+  bool stop_long = false;  // a line longer than cap ends the reading there
   bool truncated() const { return length - (newline ? 1 : 0) > line.size(); }
 
  private:

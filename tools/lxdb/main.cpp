@@ -33,12 +33,15 @@ constexpr int kExitWriteError = 255;
 constexpr const char* kWorkflow =
     "\n"
     "Editing a database:\n"
-    "  lxdb decompile DB SRC    the readable source of any database (refused when damaged; --force skips)\n"
+    "  lxdb decompile DB SRC    the readable source of any database (refused when damaged; --force "
+    "skips)\n"
     "  (edit the files of SRC; data/README.md and lxdb(1) describe them)\n"
     "  lxdb build SRC NEW       compile it (nothing is written when the source has errors)\n"
     "  lxdb check NEW           validate the result\n"
-    "  lxdb diff DB NEW         review what changed, by content (exit 0 equal, 1 different, 2 trouble)\n"
-    "  lxdb build SRC DB        publish: DB is replaced in one step, readers see one version whole\n"
+    "  lxdb diff DB NEW         review what changed, by content (exit 0 equal, 1 different, 2 "
+    "trouble)\n"
+    "  lxdb build SRC DB        publish: DB is replaced in one step, readers see one version "
+    "whole\n"
     "  lxdb export DB --format jsonl|csv|ontolex [-o FILE]   for data tools and triple stores\n";
 
 int usage() {
@@ -68,7 +71,8 @@ int do_decompile(const std::string& db, const std::string& src, bool force) {
   report(diag);
   if (!diag.errors.empty()) {
     std::fprintf(stderr, "lxdb decompile: %zu problem%s, nothing written%s\n", diag.errors.size(),
-                 diag.errors.size() == 1 ? "" : "s", force ? "" : " (--force leaves damaged records out)");
+                 diag.errors.size() == 1 ? "" : "s",
+                 force ? "" : " (--force leaves damaged records out)");
     return kExitFailed;
   }
   return kExitOk;
@@ -89,9 +93,12 @@ int do_export(int argc, char** argv) {
     }
   }
   lxdb::ExportFormat f;
-  if (format == "jsonl") f = lxdb::ExportFormat::kJsonl;
-  else if (format == "csv") f = lxdb::ExportFormat::kCsv;
-  else if (format == "ontolex") f = lxdb::ExportFormat::kOntolex;
+  if (format == "jsonl")
+    f = lxdb::ExportFormat::kJsonl;
+  else if (format == "csv")
+    f = lxdb::ExportFormat::kCsv;
+  else if (format == "ontolex")
+    f = lxdb::ExportFormat::kOntolex;
   else {
     std::fprintf(stderr, "lxdb export: --format must be jsonl, csv or ontolex\n");
     return usage();
@@ -177,7 +184,8 @@ int do_synth(int argc, char** argv) {
       seed = v;
     } else if (std::strcmp(argv[i], "--synsets") == 0) {
       if (v < 1 || v > static_cast<unsigned long long>(lxdb::kMaxSynthSynsets)) {
-        std::fprintf(stderr, "lxdb synth: --synsets must be 1..%ld (more would not fit 8-digit offsets)\n",
+        std::fprintf(stderr,
+                     "lxdb synth: --synsets must be 1..%ld (more would not fit 8-digit offsets)\n",
                      lxdb::kMaxSynthSynsets);
         return usage();
       }
@@ -206,9 +214,12 @@ int run(int argc, char** argv) {
     std::vector<std::string> pos;
     bool force = false;
     for (int i = 2; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--force") == 0) force = true;
-      else if (argv[i][0] == '-') return usage();
-      else pos.emplace_back(argv[i]);
+      if (std::strcmp(argv[i], "--force") == 0)
+        force = true;
+      else if (argv[i][0] == '-')
+        return usage();
+      else
+        pos.emplace_back(argv[i]);
     }
     if (pos.size() != 2) return usage();
     return do_decompile(pos[0], pos[1], force);
@@ -218,9 +229,12 @@ int run(int argc, char** argv) {
     std::vector<std::string> dirs;
     bool json = false;
     for (int i = 2; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--json") == 0) json = true;
-      else if (argv[i][0] == '-') return usage();
-      else dirs.emplace_back(argv[i]);
+      if (std::strcmp(argv[i], "--json") == 0)
+        json = true;
+      else if (argv[i][0] == '-')
+        return usage();
+      else
+        dirs.emplace_back(argv[i]);
     }
     if (dirs.size() != 2) return usage();
     std::string out;

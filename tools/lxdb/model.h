@@ -70,7 +70,7 @@ struct SynsetPair {
 };
 
 struct Lexicon {
-  std::vector<Synset> synsets;                  // data file order within each part of speech
+  std::vector<Synset> synsets;                       // data file order within each part of speech
   std::array<std::vector<Exception>, 5> exceptions;  // by part of speech 1..4
   std::vector<SynsetPair> cousin_tops;
   std::vector<SynsetPair> cousin_exc;

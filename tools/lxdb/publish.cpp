@@ -39,8 +39,22 @@ namespace lxdb {
 namespace {
 
 const char* const kFileNames[] = {
-    "noun.dat",  "verb.dat",  "adj.dat",    "adv.dat",    "noun.idx", "verb.idx", "adj.idx",  "adv.idx",
-    "noun.exc",  "verb.exc",  "adj.exc",    "adv.exc",    "sense.idx", "cousin.tps", "cousin.exc", kStampName,
+    "noun.dat",
+    "verb.dat",
+    "adj.dat",
+    "adv.dat",
+    "noun.idx",
+    "verb.idx",
+    "adj.idx",
+    "adv.idx",
+    "noun.exc",
+    "verb.exc",
+    "adj.exc",
+    "adv.exc",
+    "sense.idx",
+    "cousin.tps",
+    "cousin.exc",
+    kStampName,
     lexora::kSuggestIndexFileName,
 };
 
@@ -53,7 +67,8 @@ constexpr long kOldGraceSeconds = 10;
 // can come and go.
 constexpr std::size_t kMaxReplacedKept = 2;
 
-constexpr const char* kStampText = "This directory is a Lexora database written by lxdb, which may replace it.\n";
+constexpr const char* kStampText =
+    "This directory is a Lexora database written by lxdb, which may replace it.\n";
 
 // The publication under way, for the signal handler: what it may remove.
 struct Pending {
@@ -93,7 +108,8 @@ std::string not_replaceable(const std::string& dir, PublishAs as) {
     }
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    bool regular = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    bool regular =
+        ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     if (!regular || !(as.source ? as.force && source_file_name(name) : database_file_name(name)))
       foreign.push_back(name);
   }
@@ -143,7 +159,8 @@ void remove_stale(const std::string& parent, const std::string& base) {
     if (x.first.tv_nsec != y.first.tv_nsec) return x.first.tv_nsec > y.first.tv_nsec;
     return x.second > y.second;
   });
-  for (std::size_t i = kMaxReplacedKept - 1; i < replaced.size(); ++i) stale.push_back(replaced[i].second);
+  for (std::size_t i = kMaxReplacedKept - 1; i < replaced.size(); ++i)
+    stale.push_back(replaced[i].second);
   for (const std::string& name : stale) {
     std::error_code ec;
     fs::remove_all(fs::path(parent) / name, ec);
@@ -179,7 +196,9 @@ bool write_file(int dirfd, const char* name, const std::string& bytes, std::stri
   return true;
 }
 
-bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
+bool unsupported(int err) {
+  return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
+}
 
 // Removes the temporary directory of a failed publication.
 void discard(const std::string& parent, const std::string& name) {
@@ -276,7 +295,9 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   }
 
   std::size_t slash = target.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string parent = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : target.substr(0, slash);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty() || base == "." || base == ".." || base.size() > 200) {
     diag.error(where, "bad output directory");
@@ -319,7 +340,8 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
   for (const auto& [name, bytes] : files) {
     if (!(as.source ? source_file_name(name) : database_file_name(name)) ||
         !write_file(dirfd, name.c_str(), bytes, reason)) {
-      diag.error(Loc{shown_tmp + "/" + name, 0}, "cannot write: " + (reason.empty() ? "unexpected name" : reason));
+      diag.error(Loc{shown_tmp + "/" + name, 0},
+                 "cannot write: " + (reason.empty() ? "unexpected name" : reason));
       ok = false;
       break;
     }
@@ -346,7 +368,8 @@ bool publish_database(const std::map<std::string, std::string>& files, const std
 
   if (existed) {
     if (::renameat2(parentfd, tmp.c_str(), parentfd, base.c_str(), RENAME_EXCHANGE) == 0) {
-      if (::renameat(parentfd, tmp.c_str(), parentfd, old.c_str()) == 0) ::utimensat(parentfd, old.c_str(), nullptr, 0);
+      if (::renameat(parentfd, tmp.c_str(), parentfd, old.c_str()) == 0)
+        ::utimensat(parentfd, old.c_str(), nullptr, 0);
     } else if (unsupported(errno)) {
       // No exchange on this file system: move the old version aside first.
       if (::renameat(parentfd, base.c_str(), parentfd, old.c_str()) != 0) {

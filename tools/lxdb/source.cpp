@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -137,8 +137,8 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
   if (s.back() == ']') {
     std::size_t open = s.rfind('[');
     int rank = 0;
-    if (open == std::string::npos || !parse_small_number(s.substr(open + 1, s.size() - open - 2), rank, 999) ||
-        rank < 1) {
+    if (open == std::string::npos ||
+        !parse_small_number(s.substr(open + 1, s.size() - open - 2), rank, 999) || rank < 1) {
       diag.error(loc, "bad sense rank in '" + s + "' (expected [N] with N from 1)");
       return false;
     }
@@ -147,10 +147,12 @@ bool parse_word(const std::string& raw, int pos, const Loc& loc, Word& w, Diagno
   }
   std::size_t hash = s.rfind('#');
   if (hash != std::string::npos && hash + 1 < s.size() &&
-      std::all_of(s.begin() + static_cast<long>(hash) + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      std::all_of(s.begin() + static_cast<long>(hash) + 1, s.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
     int id = 0;
     if (!parse_small_number(s.substr(hash + 1), id, fmt::kLexIdMax)) {
-      diag.error(loc, "lexical id of '" + s + "' out of range (0.." + std::to_string(fmt::kLexIdMax) + ")");
+      diag.error(loc, "lexical id of '" + s + "' out of range (0.." +
+                          std::to_string(fmt::kLexIdMax) + ")");
       return false;
     }
     w.lexid = id;
@@ -213,8 +215,9 @@ bool parse_header(SourceState& st, const std::string& line, int fnum, const Loc&
   while (true) {
     std::size_t comma = list.find(',', start);
     Word w;
-    if (!parse_word(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start), s.pos, loc,
-                    w, st.diag))
+    if (!parse_word(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+            s.pos, loc, w, st.diag))
       ok = false;
     else
       s.words.push_back(std::move(w));
@@ -306,9 +309,11 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
   int type = symbol_type(toks[0]);
   if (type == 0) {
     if (toks[0] == "&")
-      st.diag.error(loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+      st.diag.error(loc,
+                    "similar pointers are not written by hand: use 'head: ID' in the satellite");
     else
-      st.diag.error(loc, "unknown line '" + toks[0] + "' (expected gloss:, head:, frames or a pointer symbol)");
+      st.diag.error(loc, "unknown line '" + toks[0] +
+                             "' (expected gloss:, head:, frames or a pointer symbol)");
     return;
   }
   if (type == PTR_SIMILAR && syn.pos != ADJ) {
@@ -316,8 +321,8 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
     return;
   }
   if (!pointer_allowed_from(type, syn.pos)) {
-    st.diag.error(loc, std::string("pointer '") + ptrtyp[type] + "' not allowed in a " + partnames[syn.pos] +
-                           " synset");
+    st.diag.error(loc, std::string("pointer '") + ptrtyp[type] + "' not allowed in a " +
+                           partnames[syn.pos] + " synset");
     return;
   }
   RawPointer p;
@@ -353,7 +358,8 @@ void parse_body_line(SourceState& st, const std::string& text, const Loc& loc) {
 // database line could be, or a failed read is one error, and nothing more of
 // the file is read then.
 template <typename Fn>
-void for_each_source_line(SourceState& st, const fs::path& path, const std::string& shown, Fn&& fn) {
+void for_each_source_line(SourceState& st, const fs::path& path, const std::string& shown,
+                          Fn&& fn) {
   std::string reason;
   int fd = open_regular(path.string(), reason);
   if (fd < 0) {
@@ -372,8 +378,9 @@ void for_each_source_line(SourceState& st, const fs::path& path, const std::stri
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '#') continue;
     Loc loc{shown, static_cast<int>(r.lineno)};
-    auto bad = std::find_if(line.begin(), line.end(),
-                            [](char c) { return c != '\t' && fmt::is_control_byte(static_cast<unsigned char>(c)); });
+    auto bad = std::find_if(line.begin(), line.end(), [](char c) {
+      return c != '\t' && fmt::is_control_byte(static_cast<unsigned char>(c));
+    });
     if (bad != line.end()) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(*bad));
@@ -382,7 +389,8 @@ void for_each_source_line(SourceState& st, const fs::path& path, const std::stri
     }
     fn(line, loc);
   }
-  if (r.error != 0) st.diag.error(Loc{shown, 0}, std::string("cannot read: ") + std::strerror(r.error));
+  if (r.error != 0)
+    st.diag.error(Loc{shown, 0}, std::string("cannot read: ") + std::strerror(r.error));
 }
 
 void read_lexfile(SourceState& st, const fs::path& path, const std::string& shown, int fnum) {
@@ -429,7 +437,8 @@ void read_exceptions(SourceState& st, const fs::path& path, const std::string& s
     std::size_t len = e.inflected.size() + 1;  // newline
     for (const auto& b : e.bases) len += b.size() + 1;
     if (len > fmt::kExcLineMax) {
-      st.diag.error(loc, "exception line longer than " + std::to_string(fmt::kExcLineMax - 1) + " characters");
+      st.diag.error(loc, "exception line longer than " + std::to_string(fmt::kExcLineMax - 1) +
+                             " characters");
       return;
     }
     auto [it, fresh] = seen.emplace(e.inflected, loc);
@@ -442,7 +451,8 @@ void read_exceptions(SourceState& st, const fs::path& path, const std::string& s
   });
 }
 
-void read_pairs(SourceState& st, const fs::path& path, const std::string& shown, std::vector<SynsetPair>& out,
+void read_pairs(SourceState& st, const fs::path& path, const std::string& shown,
+                std::vector<SynsetPair>& out,
                 std::vector<std::pair<std::string, std::string>>& raw) {
   for_each_source_line(st, path, shown, [&](const std::string& line, const Loc& loc) {
     auto toks = split_blanks(line);
@@ -486,8 +496,9 @@ void resolve_record(SourceState& st, const RawRecord& rec) {
       const Synset& ts = st.lex.synsets[static_cast<std::size_t>(target)];
       if (ts.words.empty()) continue;  // its header was reported
       if (!pointer_target_allowed(p.type, syn.pos, ts.pos)) {
-        st.diag.error(p.loc, std::string("pointer '") + ptrtyp[p.type] + "' from a " + partnames[syn.pos] +
-                                 " synset to the " + partnames[ts.pos] + " synset '" + t.id + "' not allowed");
+        st.diag.error(p.loc, std::string("pointer '") + ptrtyp[p.type] + "' from a " +
+                                 partnames[syn.pos] + " synset to the " + partnames[ts.pos] +
+                                 " synset '" + t.id + "' not allowed");
         continue;
       }
       int to = 0;
@@ -500,7 +511,8 @@ void resolve_record(SourceState& st, const RawRecord& rec) {
       }
       if (p.type == PTR_SIMILAR) {
         if (from != 0 || to != 0) {
-          st.diag.error(p.loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+          st.diag.error(
+              p.loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
           continue;
         }
         st.similar.push_back(SimilarPointer{rec.synset, target, p.loc});
@@ -518,7 +530,8 @@ void resolve_record(SourceState& st, const RawRecord& rec) {
         continue;
       }
       Pointer ptr{p.type, target, src, to};
-      if (std::find(syn.ptrs.begin(), syn.ptrs.end(), ptr) == syn.ptrs.end()) syn.ptrs.push_back(ptr);
+      if (std::find(syn.ptrs.begin(), syn.ptrs.end(), ptr) == syn.ptrs.end())
+        syn.ptrs.push_back(ptr);
     }
   }
   for (const RawFrames& fr : rec.frames) {
@@ -554,7 +567,8 @@ void check_heads(SourceState& st) {
     const Synset& a = st.lex.synsets[static_cast<std::size_t>(p.from)];
     const Synset& b = st.lex.synsets[static_cast<std::size_t>(p.to)];
     if (!(a.satellite && a.head == p.to) && !(b.satellite && b.head == p.from))
-      st.diag.error(p.loc, "similar pointers are not written by hand: use 'head: ID' in the satellite");
+      st.diag.error(p.loc,
+                    "similar pointers are not written by hand: use 'head: ID' in the satellite");
   }
   for (const RawRecord& rec : st.records) {
     const Synset& s = st.lex.synsets[static_cast<std::size_t>(rec.synset)];
@@ -606,7 +620,8 @@ void warn_unknown_bases(SourceState& st) {
     for (const Exception& e : st.lex.exceptions[static_cast<std::size_t>(pos)])
       for (const auto& b : e.bases)
         if (!lemmas[static_cast<std::size_t>(pos)].count(b))
-          st.diag.warning(e.loc, "base form '" + b + "' is not a " + partnames[pos] + " of the lexicon");
+          st.diag.warning(e.loc,
+                          "base form '" + b + "' is not a " + partnames[pos] + " of the lexicon");
 }
 
 // The names in `dir`, sorted; false after reporting a directory that cannot
@@ -636,9 +651,13 @@ bool list_directory(const std::string& dir, std::vector<std::string>& names, Dia
 
 }  // namespace
 
-bool pointer_allowed_from(int type, int pos) { return lexora::format::PointerAllowedFrom(type, pos); }
+bool pointer_allowed_from(int type, int pos) {
+  return lexora::format::PointerAllowedFrom(type, pos);
+}
 
-bool pointer_target_allowed(int type, int from, int to) { return lexora::format::PointerTargetAllowed(type, from, to); }
+bool pointer_target_allowed(int type, int from, int to) {
+  return lexora::format::PointerTargetAllowed(type, from, to);
+}
 
 void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   SourceState st{lex, diag, {}, {}, {}};
@@ -649,7 +668,8 @@ void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   fs::path tops_path, cexc_path;
   for (const std::string& name : names) {
     fs::path p = fs::path(dir) / name;
-    if (name.empty() || name[0] == '.' || name.back() == '~' || name.rfind("README", 0) == 0) continue;
+    if (name.empty() || name[0] == '.' || name.back() == '~' || name.rfind("README", 0) == 0)
+      continue;
     struct stat sb {};
     if (::stat(p.c_str(), &sb) != 0) {
       diag.error(Loc{p.string(), 0}, std::string("cannot read: ") + std::strerror(errno));
@@ -691,7 +711,8 @@ void read_source(const std::string& dir, Lexicon& lex, Diagnostics& diag) {
   resolve_pairs(st, lex.cousin_tops, raw_tops);
   resolve_pairs(st, lex.cousin_exc, raw_exc);
   if (lex.cousin_tops.size() > fmt::kCousinTopsMax)
-    diag.error(Loc{tops_path.string(), 0}, "more than " + std::to_string(fmt::kCousinTopsMax) + " top pairs");
+    diag.error(Loc{tops_path.string(), 0},
+               "more than " + std::to_string(fmt::kCousinTopsMax) + " top pairs");
   warn_unknown_bases(st);
 }
 

@@ -27,14 +27,18 @@ class Rng {
     return z ^ (z >> 31);
   }
   uint64_t below(uint64_t n) { return n == 0 ? 0 : next() % n; }
-  int range(int lo, int hi) { return lo + static_cast<int>(below(static_cast<uint64_t>(hi - lo + 1))); }
-  bool chance(double p) { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0) < p; }
+  int range(int lo, int hi) {
+    return lo + static_cast<int>(below(static_cast<uint64_t>(hi - lo + 1)));
+  }
+  bool chance(double p) {
+    return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0) < p;
+  }
 
  private:
   uint64_t s_;
 };
 
-const char* const kOnsets[] = {"b", "d", "f", "g", "k", "l", "m", "n", "p", "r",
+const char* const kOnsets[] = {"b", "d", "f", "g", "k",  "l",  "m",  "n",  "p",  "r",
                                "s", "t", "v", "z", "sh", "th", "ch", "br", "pl", "tr"};
 const char* const kVowels[] = {"a", "e", "i", "o", "u", "ai", "ou"};
 const char* const kCodas[] = {"", "n", "r", "l", "s", "m", "k"};
@@ -130,13 +134,15 @@ struct Gen {
       auto& hv = heavy[static_cast<std::size_t>(pos)];
       if (!hv.empty() && rng.chance(0.35)) {
         int id = hv[rng.below(hv.size())];
-        if (lemmas[static_cast<std::size_t>(id)].senses < lemmas[static_cast<std::size_t>(id)].target && usable(id))
+        if (lemmas[static_cast<std::size_t>(id)].senses <
+                lemmas[static_cast<std::size_t>(id)].target &&
+            usable(id))
           chosen = id;
       }
       if (chosen < 0) {
         int id = static_cast<int>(rng.below(lemmas.size()));
-        if (lemmas[static_cast<std::size_t>(id)].target == 0 && lemmas[static_cast<std::size_t>(id)].senses < 8 &&
-            usable(id))
+        if (lemmas[static_cast<std::size_t>(id)].target == 0 &&
+            lemmas[static_cast<std::size_t>(id)].senses < 8 && usable(id))
           chosen = id;
       }
     }
@@ -146,7 +152,8 @@ struct Gen {
       l.text = fresh_text(pos);
       // About one lemma in 400 becomes heavily polysemous.
       if (rng.below(400) == 0) {
-        l.target = pos == NOUN || pos == VERB ? rng.range(30, max_heavy(pos)) : rng.range(8, max_heavy(pos));
+        l.target = pos == NOUN || pos == VERB ? rng.range(30, max_heavy(pos))
+                                              : rng.range(8, max_heavy(pos));
         heavy[static_cast<std::size_t>(pos)].push_back(chosen);
       }
       lemmas.push_back(l);
@@ -166,7 +173,10 @@ struct Gen {
     return rng.range(5, 8);
   }
 
-  std::string gloss_word() { return pool[NOUN].empty() ? syllable_word() : make_lemma(pool[NOUN][rng.below(pool[NOUN].size())].text); }
+  std::string gloss_word() {
+    return pool[NOUN].empty() ? syllable_word()
+                              : make_lemma(pool[NOUN][rng.below(pool[NOUN].size())].text);
+  }
 
   std::string gloss(int pos, const Synset* parent) {
     auto w = [&] {
@@ -177,13 +187,21 @@ struct Gen {
     std::string g;
     switch (pos) {
       case NOUN:
-        g = parent != nullptr ? "a kind of " + make_lemma(parent->words.front().text) : "the widest class of " + w();
+        g = parent != nullptr ? "a kind of " + make_lemma(parent->words.front().text)
+                              : "the widest class of " + w();
         std::replace(g.begin(), g.end(), '_', ' ');
-        g += rng.chance(0.5) ? " that is found near the " + w() : " used for " + w() + " and " + w();
+        g +=
+            rng.chance(0.5) ? " that is found near the " + w() : " used for " + w() + " and " + w();
         break;
-      case VERB: g = "cause a " + w() + " to move toward the " + w(); break;
-      case ADJ: g = "having the quality of a " + w(); break;
-      default: g = "in the manner of a " + w(); break;
+      case VERB:
+        g = "cause a " + w() + " to move toward the " + w();
+        break;
+      case ADJ:
+        g = "having the quality of a " + w();
+        break;
+      default:
+        g = "in the manner of a " + w();
+        break;
     }
     if (rng.chance(0.3)) g += "; \"the " + w() + " was left by the " + w() + "\"";
     if (g.size() > fmt::kGlossMax) g.resize(fmt::kGlossMax);
@@ -239,13 +257,15 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
   while (static_cast<long>(nouns.size()) < n_noun) {
     int parent = -1;
     for (int tries = 0; tries < 8 && parent < 0; ++tries) {
-      std::size_t k = g.rng.chance(0.55) ? nouns.size() - 1 - g.rng.below(std::min<std::size_t>(40, nouns.size()))
-                                         : g.rng.below(nouns.size());
+      std::size_t k = g.rng.chance(0.55)
+                          ? nouns.size() - 1 - g.rng.below(std::min<std::size_t>(40, nouns.size()))
+                          : g.rng.below(nouns.size());
       if (g.depth[static_cast<std::size_t>(nouns[k])] < kMaxDepth - 1) parent = nouns[k];
     }
     if (parent < 0) parent = nouns[g.rng.below(static_cast<uint64_t>(roots))];
-    int fnum = g.at(parent).fnum == kNounTops || g.rng.chance(0.08) ? g.rng.range(kNounFirst, kNounLast)
-                                                                   : g.at(parent).fnum;
+    int fnum = g.at(parent).fnum == kNounTops || g.rng.chance(0.08)
+                   ? g.rng.range(kNounFirst, kNounLast)
+                   : g.at(parent).fnum;
     int s = g.new_synset(NOUN, fnum, 0.45);
     g.depth[static_cast<std::size_t>(s)] = g.depth[static_cast<std::size_t>(parent)] + 1;
     g.link(s, PTR_HYPERNYM, parent);
@@ -253,7 +273,8 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
       // A second hypernym: an earlier synset (no cycles) no deeper than the
       // first, so that no path from a root grows past the depth limit.
       int other = g.pick(nouns);
-      if (other != parent && g.depth[static_cast<std::size_t>(other)] <= g.depth[static_cast<std::size_t>(parent)])
+      if (other != parent &&
+          g.depth[static_cast<std::size_t>(other)] <= g.depth[static_cast<std::size_t>(parent)])
         g.link(s, PTR_HYPERNYM, other);
     }
     g.at(s).gloss = g.gloss(NOUN, &g.at(parent));
@@ -264,10 +285,14 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
     uint64_t r = g.rng.below(100);
     int other = g.pick(nouns);
     if (other == s) continue;
-    if (r < 30) g.link(s, PTR_PART_OF, other);
-    else if (r < 42) g.link(s, PTR_MEMBER_OF, other);
-    else if (r < 48) g.link(s, PTR_SUBSTANCE_OF, other);
-    else if (r < 51) g.link(s, PTR_ANTONYM, other, 1, 1);
+    if (r < 30)
+      g.link(s, PTR_PART_OF, other);
+    else if (r < 42)
+      g.link(s, PTR_MEMBER_OF, other);
+    else if (r < 48)
+      g.link(s, PTR_SUBSTANCE_OF, other);
+    else if (r < 51)
+      g.link(s, PTR_ANTONYM, other, 1, 1);
   }
 
   // Verbs: shallow hierarchies, frames, entailment, cause, also see.
@@ -285,7 +310,9 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
     int nf = g.rng.range(1, 3);
     for (int k = 0; k < nf; ++k) g.at(s).frames.push_back(Frame{g.rng.range(1, 35), 0});
     if (g.at(s).words.size() > 1 && g.rng.chance(0.2))
-      g.at(s).frames.push_back(Frame{g.rng.range(1, 35), static_cast<int>(g.rng.range(1, static_cast<int>(g.at(s).words.size())))});
+      g.at(s).frames.push_back(
+          Frame{g.rng.range(1, 35),
+                static_cast<int>(g.rng.range(1, static_cast<int>(g.at(s).words.size())))});
     g.at(s).gloss = g.gloss(VERB, nullptr);
     verbs.push_back(s);
   }
@@ -293,10 +320,14 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
     int other = g.pick(verbs);
     if (other == s) continue;
     uint64_t r = g.rng.below(100);
-    if (r < 3) g.link(s, PTR_ENTAILS, other);
-    else if (r < 5) g.link(s, PTR_CAUSES, other);
-    else if (r < 7) g.link(s, PTR_SEE_ALSO, other, 1, 1);
-    else if (r < 9) g.link(s, PTR_ANTONYM, other, 1, 1);
+    if (r < 3)
+      g.link(s, PTR_ENTAILS, other);
+    else if (r < 5)
+      g.link(s, PTR_CAUSES, other);
+    else if (r < 7)
+      g.link(s, PTR_SEE_ALSO, other, 1, 1);
+    else if (r < 9)
+      g.link(s, PTR_ANTONYM, other, 1, 1);
   }
 
   // Adjectives: heads in antonym pairs with satellites around them,
@@ -353,7 +384,8 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
   // between senses of polysemous nouns.
   std::vector<int> high;
   for (int s : nouns)
-    if (g.depth[static_cast<std::size_t>(s)] >= 1 && g.depth[static_cast<std::size_t>(s)] <= 4) high.push_back(s);
+    if (g.depth[static_cast<std::size_t>(s)] >= 1 && g.depth[static_cast<std::size_t>(s)] <= 4)
+      high.push_back(s);
   std::size_t tops = std::min<std::size_t>(200, high.size() / 4);
   for (std::size_t k = 0; k < tops; ++k) {
     int a = high[k * 7 % high.size()], b = g.pick(high);
@@ -369,9 +401,11 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
   // source would; the remapping keeps every reference.
   std::vector<int> order(lex.synsets.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return g.at(a).fnum < g.at(b).fnum; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return g.at(a).fnum < g.at(b).fnum; });
   std::vector<int> where(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) where[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    where[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
   std::vector<Synset> sorted;
   sorted.reserve(order.size());
   for (int i : order) sorted.push_back(std::move(lex.synsets[static_cast<std::size_t>(i)]));
@@ -387,12 +421,14 @@ void synth_lexicon(uint64_t seed, long total, Lexicon& lex) {
     }
 
   // Irregular forms of single-word lemmas.
-  auto plain = [](const std::string& t) { return t.find_first_of("_-.ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos; };
+  auto plain = [](const std::string& t) {
+    return t.find_first_of("_-.ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+  };
   struct Rule {
     int pos;
     const char* suffix;
   };
-  static const Rule rules[] = {{NOUN, "i"}, {NOUN, "ae"}, {VERB, "en"}, {VERB, "ought"},
+  static const Rule rules[] = {{NOUN, "i"},  {NOUN, "ae"},  {VERB, "en"}, {VERB, "ought"},
                                {ADJ, "rer"}, {ADJ, "rest"}, {ADV, "lier"}};
   for (const Rule& r : rules) {
     const auto& lemmas = g.pool[static_cast<std::size_t>(r.pos)];

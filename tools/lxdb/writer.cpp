@@ -118,8 +118,8 @@ void lay_out_data(Lexicon& lex, Layout& lay, Diagnostics& diag) {
       s.offset = off;
       std::size_t len = data_line(lex, s).size();
       if (len > fmt::kDataLineMax)
-        diag.error(s.loc, "data line of '" + s.id + "' is " + std::to_string(len) + " bytes, longer than " +
-                              std::to_string(fmt::kDataLineMax));
+        diag.error(s.loc, "data line of '" + s.id + "' is " + std::to_string(len) +
+                              " bytes, longer than " + std::to_string(fmt::kDataLineMax));
       off += static_cast<long>(len);
     }
     if (off > fmt::kOffsetMax + 1)
@@ -142,7 +142,9 @@ void lay_out_index(const Lexicon& lex, Layout& lay) {
     for (IndexEntry& e : entries)
       std::stable_sort(e.senses.begin(), e.senses.end(), [&](const Sense& a, const Sense& b) {
         auto rank = [&](const Sense& x) {
-          int r = lex.synsets[static_cast<std::size_t>(x.synset)].words[static_cast<std::size_t>(x.word)].rank;
+          int r = lex.synsets[static_cast<std::size_t>(x.synset)]
+                      .words[static_cast<std::size_t>(x.word)]
+                      .rank;
           return r == 0 ? 1 << 30 : r;
         };
         return rank(a) < rank(b);
@@ -160,8 +162,8 @@ void check_ranks(const Lexicon& lex, const Layout& lay, Diagnostics& diag) {
         const Synset& syn = lex.synsets[static_cast<std::size_t>(s.synset)];
         int r = syn.words[static_cast<std::size_t>(s.word)].rank;
         if (r != 0 && r == last)
-          diag.error(syn.loc, "sense rank [" + std::to_string(r) + "] given twice to the " + partnames[pos] + " '" +
-                                  e.lemma + "'");
+          diag.error(syn.loc, "sense rank [" + std::to_string(r) + "] given twice to the " +
+                                  partnames[pos] + " '" + e.lemma + "'");
         last = r;
       }
     }
@@ -182,13 +184,15 @@ std::string index_line(const Lexicon& lex, int pos, const IndexEntry& e) {
   line.sense_count = static_cast<int>(e.senses.size());
   for (int t = 1; t < MAXSEARCH; ++t)
     if (used[t]) line.pointer_types.push_back(t);
-  for (const Sense& sn : e.senses) line.offsets.push_back(lex.synsets[static_cast<std::size_t>(sn.synset)].offset);
+  for (const Sense& sn : e.senses)
+    line.offsets.push_back(lex.synsets[static_cast<std::size_t>(sn.synset)].offset);
   std::string text;
   line.EncodeTo(&text);
   return text;
 }
 
-lexora::format::SenseIndexLine sense_line(const Lexicon& lex, const Synset& s, const Word& w, std::size_t sense) {
+lexora::format::SenseIndexLine sense_line(const Lexicon& lex, const Synset& s, const Word& w,
+                                          std::size_t sense) {
   lexora::format::SenseIndexLine l;
   l.lemma = w.lemma;
   l.sstype = s.satellite ? SATELLITE : s.pos;
@@ -222,7 +226,8 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
       if (line.size() > fmt::kIndexLineMax)
         diag.error(lex.synsets[static_cast<std::size_t>(e.senses.front().synset)].loc,
                    std::string("index line of the ") + partnames[pos] + " '" + e.lemma + "' is " +
-                       std::to_string(line.size()) + " bytes, longer than " + std::to_string(fmt::kIndexLineMax));
+                       std::to_string(line.size()) + " bytes, longer than " +
+                       std::to_string(fmt::kIndexLineMax));
       idx += line;
       for (std::size_t k = 0; k < e.senses.size(); ++k) {
         const Synset& s = lex.synsets[static_cast<std::size_t>(e.senses[k].synset)];
@@ -259,7 +264,8 @@ void render(const Lexicon& lex, const Layout& lay, Files& files, Diagnostics& di
   std::string& sidx = files.content["sense.idx"];
   for (std::size_t i = 0; i < senses.size(); ++i) {
     if (i > 0 && senses[i].first == senses[i - 1].first) {
-      diag.error(Loc{}, "sense key '" + senses[i].first + "' given to two senses (clashing lexical ids)");
+      diag.error(Loc{},
+                 "sense key '" + senses[i].first + "' given to two senses (clashing lexical ids)");
       continue;
     }
     sidx += senses[i].second;
@@ -357,8 +363,9 @@ void complete_lexicon(Lexicon& lex, Diagnostics& diag) {
       int inv = inverse_type(p.type);
       if (inv == 0) continue;
       Pointer back{inv, static_cast<int>(i), p.to, p.from};
-      PtrKey bk{static_cast<uint32_t>(p.target), static_cast<uint32_t>(i), static_cast<uint16_t>(inv),
-                static_cast<uint16_t>(back.from), static_cast<uint16_t>(back.to)};
+      PtrKey bk{static_cast<uint32_t>(p.target), static_cast<uint32_t>(i),
+                static_cast<uint16_t>(inv), static_cast<uint16_t>(back.from),
+                static_cast<uint16_t>(back.to)};
       if (have.insert(bk).second) syns[static_cast<std::size_t>(p.target)].ptrs.push_back(back);
     }
   }
@@ -387,8 +394,8 @@ void complete_lexicon(Lexicon& lex, Diagnostics& diag) {
       int id = 0;
       while (id <= fmt::kLexIdMax && v[static_cast<std::size_t>(id)]) ++id;
       if (id > fmt::kLexIdMax) {
-        diag.error(s.loc, "more than " + std::to_string(fmt::kLexIdMax + 1) + " senses of '" + w.lemma +
-                              "' in one lexicographer file");
+        diag.error(s.loc, "more than " + std::to_string(fmt::kLexIdMax + 1) + " senses of '" +
+                              w.lemma + "' in one lexicographer file");
         continue;
       }
       v[static_cast<std::size_t>(id)] = true;
@@ -416,7 +423,7 @@ void check_hypernym_cycles(const Lexicon& lex, Diagnostics& diag) {
       int t = p.target;
       if (state[static_cast<std::size_t>(t)] == 1) {
         diag.error(syns[static_cast<std::size_t>(node)].loc,
-                      "hypernym cycle through '" + syns[static_cast<std::size_t>(t)].id + "'");
+                   "hypernym cycle through '" + syns[static_cast<std::size_t>(t)].id + "'");
         state[static_cast<std::size_t>(t)] = 2;
         continue;
       }

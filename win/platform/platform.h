@@ -61,15 +61,15 @@ struct Size {
 
 // The metrics of the window's default font that the layout is made from.
 struct FontMetrics {
-  int16_t height = 0;             // character cell height
-  int16_t external_leading = 0;   // space the font asks for between lines
-  int16_t max_char_width = 0;     // width of the widest character
+  int16_t height = 0;            // character cell height
+  int16_t external_leading = 0;  // space the font asks for between lines
+  int16_t max_char_width = 0;    // width of the widest character
 };
 
 enum class MessageKind {
   Create,
   Destroy,
-  Size,         // lparam: client width (low word), client height (high word)
+  Size,  // lparam: client width (low word), client height (high word)
   SetFocus,
   InitMenu,     // wparam: 1 when the menu is the main window's menu bar
   Command,      // wparam: identifier; lparam: notification code in the high word
@@ -77,9 +77,9 @@ enum class MessageKind {
   LButtonDown,  // pt: cursor position on the screen
   LButtonUp,
   MouseMove,
-  Quit,         // wparam: exit code
-  Action,       // wparam: an Action the user asked for; text: its word (LookUp, Completed)
-  Done,         // posted by a worker thread: wparam the work's number
+  Quit,    // wparam: exit code
+  Action,  // wparam: an Action the user asked for; text: its word (LookUp, Completed)
+  Done,    // posted by a worker thread: wparam the work's number
 };
 
 // What the user asked for through a key, a mouse button or a link; the
@@ -257,7 +257,9 @@ class Platform {
   // Whether a single click on a word of the pane looks it up (else Ctrl+click).
   virtual void set_link_click(bool /*single*/) {}
   // Inserts `text` at the cursor of edit field `field`, replacing its selection.
-  virtual void insert_text(Handle field, const std::string& text) { set_text(field, get_text(field) + text); }
+  virtual void insert_text(Handle field, const std::string& text) {
+    set_text(field, get_text(field) + text);
+  }
   // A directory the user chooses, starting at `start`; nothing when cancelled.
   virtual std::optional<std::string> choose_directory(const std::string& /*title*/,
                                                       const std::string& /*start*/) {

@@ -368,7 +368,8 @@ bool HeadlessPlatform::searching() const {
 }
 
 bool HeadlessPlatform::passes_during_search(const Message& m) const {
-  if (is_mouse(m.kind) || m.kind == MessageKind::Size || m.kind == MessageKind::Destroy) return true;
+  if (is_mouse(m.kind) || m.kind == MessageKind::Size || m.kind == MessageKind::Destroy)
+    return true;
   // Keys for an edit field go to it as typed; Enter waits.
   if (m.kind == MessageKind::Char && m.wparam != 13) {
     Handle to = target_of(m);
@@ -417,7 +418,8 @@ bool HeadlessPlatform::get_message(Message& msg) {
       if (on_poll) on_poll();
       if (from_worker()) return true;
       // What is queued before the first entry that must wait goes on, in order.
-      if (!queue_.empty() && !queue_.front().fn && passes_during_search(queue_.front().m)) return take();
+      if (!queue_.empty() && !queue_.front().fn && passes_during_search(queue_.front().m))
+        return take();
       if (queue_.empty() && quit_) return quit();
       std::unique_lock<std::mutex> lock(worker_mutex_);
       worker_ready_.wait(lock, [&] { return !from_workers_.empty(); });
@@ -491,7 +493,8 @@ bool HeadlessPlatform::peek_mouse(Handle w, Message& msg) {
 }
 
 void HeadlessPlatform::end_program(int code) {
-  for (const Box& b : boxes_) std::fprintf(stderr, "box [%s] %s\n", b.caption.c_str(), b.text.c_str());
+  for (const Box& b : boxes_)
+    std::fprintf(stderr, "box [%s] %s\n", b.caption.c_str(), b.text.c_str());
   std::fflush(stderr);
   std::_Exit(code);
 }

@@ -56,13 +56,13 @@ class HeadlessPlatform : public Platform {
 
   // --- settings ------------------------------------------------------------
   FontMetrics metrics{16, 0, 12};
-  int16_t char_width = 7;      // every character is this wide
-  Size client{640, 400};       // client size of a new main window
-  Point client_origin{10, 40}; // where the client area sits on the screen
+  int16_t char_width = 7;       // every character is this wide
+  Size client{640, 400};        // client size of a new main window
+  Point client_origin{10, 40};  // where the client area sits on the screen
   bool previous_instance = false;
   bool clipboard_busy = false;
   bool fail_child_id_enabled = false;
-  int fail_child_id = 0;       // creation of this child fails when enabled
+  int fail_child_id = 0;  // creation of this child fails when enabled
   std::optional<std::string> clipboard;
   // Called whenever the program looks for input while a search runs (at each
   // stop poll and each turn of the message loop), before the queue is looked at.
@@ -88,9 +88,7 @@ class HeadlessPlatform : public Platform {
   }
   void resize(int16_t w, int16_t h);
   void open_menu_bar();
-  void select(size_t start, size_t end) {
-    sel_ = {start, end};
-  }
+  void select(size_t start, size_t end) { sel_ = {start, end}; }
   void post(const Message& m) { queue_.push_back({m, nullptr}); }
   // A message of any content for the main window, as another program could send.
   void post_main(MessageKind kind, uint32_t wparam, uint32_t lparam);

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -234,7 +234,8 @@ void QtPlatform::listen_for_raise() {
         while (s->canReadLine()) {
           QByteArray line = s->readLine(kMaxHandOverLine + 2).trimmed();
           if (line.startsWith("look ") && line.size() - 5 <= kMaxHandOverLine)
-            post_action(Action::LookUp, std::string(line.constData() + 5, static_cast<size_t>(line.size() - 5)));
+            post_action(Action::LookUp,
+                        std::string(line.constData() + 5, static_cast<size_t>(line.size() - 5)));
         }
         if (s->bytesAvailable() > kMaxHandOverLine + 8) s->abort();  // no line end: not ours
       });
@@ -284,7 +285,8 @@ Handle QtPlatform::create_main(const char*, const char* title) {
         // The fields and the pane keep their own copy and paste keys: those
         // are only shown beside the item; the others are bound to it.
         QKeySequence key(QString::fromLatin1(is.shortcut));
-        bool editing = key == QKeySequence(QKeySequence::Copy) || key == QKeySequence(QKeySequence::Paste);
+        bool editing =
+            key == QKeySequence(QKeySequence::Copy) || key == QKeySequence(QKeySequence::Paste);
         if (editing)
           a->setText(a->text() + QLatin1Char('\t') + key.toString(QKeySequence::NativeText));
         else
@@ -319,8 +321,10 @@ Handle QtPlatform::create_main(const char*, const char* title) {
   // can show (at a large scale factor 760 by 520 may not fit).
   QSize size(760, 520);
   QByteArray saved = settings()->value(QStringLiteral("window/geometry")).toByteArray();
-  if (!saved.isEmpty()) w->restoreGeometry(saved);
-  else w->resize(size);
+  if (!saved.isEmpty())
+    w->restoreGeometry(saved);
+  else
+    w->resize(size);
   if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
     QRect avail = screen->availableGeometry();
     // Room for the frame the window manager adds.
@@ -366,14 +370,15 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
         e->setFont(font);
         base_point_size_ = font.pointSizeF();
         e->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& at) {
-          QMenu* menu = e->createStandardContextMenu();
-          menu->addSeparator();
-          menu->addAction(back_);
-          menu->addAction(forward_);
-          menu->setAttribute(Qt::WA_DeleteOnClose);
-          menu->popup(e->viewport()->mapToGlobal(at));
-        });
+        QObject::connect(e, &QWidget::customContextMenuRequested, this,
+                         [this, e](const QPoint& at) {
+                           QMenu* menu = e->createStandardContextMenu();
+                           menu->addSeparator();
+                           menu->addAction(back_);
+                           menu->addAction(forward_);
+                           menu->setAttribute(Qt::WA_DeleteOnClose);
+                           menu->popup(e->viewport()->mapToGlobal(at));
+                         });
         e->viewport()->installEventFilter(this);
         is_pane = true;
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -390,7 +395,8 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
         }
         e->installEventFilter(this);
         QObject::connect(e, &QLineEdit::textEdited, this, [this, id] {
-          post({main_, MessageKind::Command, static_cast<uint32_t>(id), kEditChanged << 16, {}, {}});
+          post(
+              {main_, MessageKind::Command, static_cast<uint32_t>(id), kEditChanged << 16, {}, {}});
         });
         // Enter reaches the program through the event filter; only a key the
         // completion list hands on to the field arrives here. Taking a word
@@ -425,7 +431,8 @@ Handle QtPlatform::create_child(Handle, WindowKind kind, int id, unsigned style,
     case WindowKind::Static: {
       auto* l = new QLabel(t, client_);
       l->setTextFormat(Qt::PlainText);
-      l->setAlignment((style & kStyleCenter) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+      l->setAlignment((style & kStyleCenter) ? Qt::AlignCenter
+                                             : (Qt::AlignLeft | Qt::AlignVCenter));
       if (style & kStyleBorder) l->setFrameShape(QFrame::Box);
       c = l;
       break;
@@ -695,7 +702,8 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
         if (me->button() == Qt::LeftButton) {
           Message m;
           m.hwnd = button_;
-          m.kind = t == QEvent::MouseButtonRelease ? MessageKind::LButtonUp : MessageKind::LButtonDown;
+          m.kind =
+              t == QEvent::MouseButtonRelease ? MessageKind::LButtonUp : MessageKind::LButtonDown;
           m.pt = {me->globalPosition().toPoint().x(), me->globalPosition().toPoint().y()};
           post(m);
         }
@@ -756,8 +764,12 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
         QObject::disconnect(a, &QAction::triggered, edit, nullptr);
         Handle field = handle_of(edit);
         QObject::connect(a, &QAction::triggered, this, [this, field] {
-          post({main_, MessageKind::Action, static_cast<uint32_t>(Action::Paste),
-                static_cast<uint32_t>(field), {}, {}});
+          post({main_,
+                MessageKind::Action,
+                static_cast<uint32_t>(Action::Paste),
+                static_cast<uint32_t>(field),
+                {},
+                {}});
         });
       }
       menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -779,10 +791,12 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove) &&
+  if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+       t == QEvent::MouseMove) &&
       pane_ != 0) {
     auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
-    if (pane != nullptr && watched == pane->viewport()) pane_link(t, static_cast<QMouseEvent*>(event));
+    if (pane != nullptr && watched == pane->viewport())
+      pane_link(t, static_cast<QMouseEvent*>(event));
   }
   if (t == QEvent::MouseButtonDblClick && pane_ != 0) {
     auto* pane = qobject_cast<QPlainTextEdit*>(get(pane_));
@@ -801,8 +815,12 @@ bool QtPlatform::key_action(QObject* watched, QKeyEvent* ke) {
   Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
   int key = ke->key();
   if (ke->matches(QKeySequence::Paste) && qobject_cast<QLineEdit*>(watched) != nullptr) {
-    Message m{main_, MessageKind::Action, static_cast<uint32_t>(Action::Paste),
-              static_cast<uint32_t>(handle_of(watched)), {}, {}};
+    Message m{main_,
+              MessageKind::Action,
+              static_cast<uint32_t>(Action::Paste),
+              static_cast<uint32_t>(handle_of(watched)),
+              {},
+              {}};
     post(m);
     return true;
   }
@@ -867,14 +885,15 @@ bool QtPlatform::typed_into_field(QObject* watched, QEvent* event) const {
     return false;
   // Keys reach the window first, then the field with the focus.
   auto* field = qobject_cast<QLineEdit*>(watched);
-  if (field == nullptr && watched->isWindowType()) field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (field == nullptr && watched->isWindowType())
+    field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (field == nullptr || field->window() != main_window()) return false;
   if (t == QEvent::InputMethod) return true;
   auto* ke = static_cast<QKeyEvent*>(event);
   if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   int key = ke->key();
-  return key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape && key != Qt::Key_Tab &&
-         key != Qt::Key_Backtab;
+  return key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape &&
+         key != Qt::Key_Tab && key != Qt::Key_Backtab;
 }
 
 // Every word of the pane is a link: Ctrl+click (or a single click, when so
@@ -933,7 +952,8 @@ void QtPlatform::post_from_worker(const Message& msg) {
     from_workers_.push_back(msg);
   }
   // Wakes the event loop that get_message waits in.
-  QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [] {}, Qt::QueuedConnection);
 }
 
 void QtPlatform::dispatch(const Message& msg) {
@@ -1036,7 +1056,8 @@ void QtPlatform::zoom(Handle pane, int steps) {
 // --- settings -----------------------------------------------------------------------
 
 QSettings* QtPlatform::settings() {
-  if (!settings_) settings_ = std::make_unique<QSettings>(QStringLiteral("lexora"), QStringLiteral("lxwin"));
+  if (!settings_)
+    settings_ = std::make_unique<QSettings>(QStringLiteral("lexora"), QStringLiteral("lxwin"));
   return settings_.get();
 }
 
@@ -1077,7 +1098,8 @@ void QtPlatform::set_theme(Theme theme) {
   }
   if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setPalette(theme == Theme::Dark ? dark_palette() : QApplication::style()->standardPalette());
+  QApplication::setPalette(theme == Theme::Dark ? dark_palette()
+                                                : QApplication::style()->standardPalette());
 }
 
 QPalette QtPlatform::dark_palette() {
@@ -1123,7 +1145,8 @@ void QtPlatform::insert_text(Handle field, const std::string& text) {
   send(MessageKind::Command, static_cast<uint32_t>(ids_[field]), kEditChanged << 16);
 }
 
-std::optional<std::string> QtPlatform::choose_directory(const std::string& title, const std::string& start) {
+std::optional<std::string> QtPlatform::choose_directory(const std::string& title,
+                                                        const std::string& start) {
   Handle held = capture_;
   capture_ = 0;
   QString dir = QFileDialog::getExistingDirectory(main_window(), shown(title), shown(start));

@@ -125,7 +125,8 @@ class QtPlatform : public QObject, public Platform {
   void set_pane_wrap(bool wrap) override;
   void set_link_click(bool single) override;
   void insert_text(Handle field, const std::string& text) override;
-  std::optional<std::string> choose_directory(const std::string& title, const std::string& start) override;
+  std::optional<std::string> choose_directory(const std::string& title,
+                                              const std::string& start) override;
   void raise_window() override;
 
  protected:
