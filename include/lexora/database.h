@@ -53,6 +53,11 @@ class FoldedLemmaView;  // lexora/match.h
 // The suggestion index file of a database directory (Database::WriteSuggestIndex).
 extern const char* const kSuggestIndexFileName;
 
+// The bytes of a cache line. A session and the tables its threads share are
+// aligned to it, so that no other allocation lies on their lines: one
+// thread's writes beside them would make every other thread's reads miss.
+inline constexpr std::size_t kCacheLineBytes = 64;
+
 // What the lx command writes and returns.
 struct LxOutput {
   std::string out;  // standard output
@@ -143,7 +148,7 @@ struct SynsetRecord {
   int head_sense = 0;
 };
 
-class Database {
+class alignas(kCacheLineBytes) Database {
  public:
   // When a session maps its files. Every file is opened and checked at Open
   // either way, so Open fails, and reports, exactly alike.

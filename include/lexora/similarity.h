@@ -59,7 +59,7 @@ struct ScoredSynset {
 // The taxonomy of one part of speech (noun or verb) of one session. Every
 // member is const and thread-safe; offsets not of a synset of this part of
 // speech give nothing.
-class Taxonomy {
+class alignas(kCacheLineBytes) Taxonomy {
  public:
   struct Tables;
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexora/database.h"
+
 namespace lexora::fulltext {
 
 // A byte that belongs to a token: ASCII letter or digit, or 0x80 and above.
@@ -73,7 +75,7 @@ class StringTable {
   std::vector<uint32_t> slots_;  // entry + 1, 0 when empty; size a power of two
 };
 
-struct Index {
+struct alignas(lexora::kCacheLineBytes) Index {
   // Documents are numbered noun first, then verb, adjective, adverb, each in
   // offset order: the order of equal scores.
   uint32_t pos_begin[6] = {};    // part of speech p holds [pos_begin[p], pos_begin[p + 1])

@@ -15,7 +15,7 @@
 
 namespace lexora::detail {
 
-struct FoldedTable {
+struct alignas(kCacheLineBytes) FoldedTable {
   std::shared_ptr<const LemmaList> lemmas;  // the session's, in index order
   std::string text;                         // folded forms, lemma after lemma
   std::vector<uint32_t> start;  // lemma i folds to text[start[i], start[i + 1]); size() + 1 of them

@@ -120,7 +120,7 @@ class CommandSearches {
 
 }  // namespace detail
 
-struct Database::Impl {
+struct alignas(kCacheLineBytes) Database::Impl {
   std::string dir;  // as given to Open
   detail::SessionSource source;
   // The full-text index (lib/fulltext), made on first use.

@@ -15,7 +15,7 @@
 
 namespace lexora::detail {
 
-struct LemmaList {
+struct alignas(kCacheLineBytes) LemmaList {
   // Shown forms (blanks for underscores), lemma after lemma, in index order:
   // the bytewise order of the written forms, underscores kept.
   std::string shown;

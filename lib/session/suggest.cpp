@@ -48,7 +48,7 @@ constexpr std::size_t kMaxTrieDepth = 255;
 // What a query reads: views of the session's lemmas and a trie built in this
 // process, or of the suggestion index file `lxdb build` leaves beside the
 // index files.
-struct Database::SuggestIndex {
+struct alignas(kCacheLineBytes) Database::SuggestIndex {
   // A trie node; the fields a walk reads together sit together.
   struct Node {
     char label;       // the node's byte

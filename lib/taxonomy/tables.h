@@ -36,7 +36,7 @@ struct Common {
   double res;          // greatest information content among them
 };
 
-struct Taxonomy::Tables {
+struct alignas(kCacheLineBytes) Taxonomy::Tables {
   int pos = 0;
   uint32_t n = 0;
   uint32_t max_depth = 0;
@@ -57,7 +57,7 @@ struct Taxonomy::Tables {
   uint32_t slot_mask = 0;
 
   // The descendants of every node, made on MostSimilar's first call.
-  struct Below {
+  struct alignas(kCacheLineBytes) Below {
     std::vector<uint32_t> at;    // descendants of node i: [at[i], at[i+1])
     std::vector<Reach> by_node;  // (descendant, distance) by descendant
     std::vector<Reach> by_dist;  // the same by distance, then descendant
