@@ -66,6 +66,10 @@ inline constexpr int pos_of_letter(char c) {
   }
 }
 
+// The synset type (1-4 as pos_of_letter, 5 for the satellite letter s) of a
+// synset type letter, 0 for any other byte.
+inline constexpr int sstype_of_letter(char c) { return c == 's' ? 5 : pos_of_letter(c); }
+
 }  // namespace format
 
 // The most fields a text of `size` bytes holds (a character and a separator each).

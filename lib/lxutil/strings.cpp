@@ -58,21 +58,9 @@ int16_t getpos(const char* s) {
 }
 
 int16_t getsstype(const char* s) {
-  switch (*s) {
-    case 'n':
-      return NOUN;
-    case 'v':
-      return VERB;
-    case 'a':
-      return ADJ;
-    case 's':
-      return SATELLITE;
-    case 'r':
-      return ADV;
-    default:
-      std::fprintf(stderr, "Error: unknown synset type %s\n", s);
-      std::exit(-1);
-  }
+  if (int type = lexora::format::sstype_of_letter(*s); type != 0) return static_cast<int16_t>(type);
+  std::fprintf(stderr, "Error: unknown synset type %s\n", s);
+  std::exit(-1);
 }
 
 int16_t StrToPos(const char* str) {

@@ -250,22 +250,7 @@ bool cut_data_line(std::string_view rest, std::string& out) {
 
 int pos_of_letter(const char* s) { return format::pos_of_letter(s != nullptr ? *s : '\0'); }
 
-int sstype_of_letter(const char* s) {
-  switch (s != nullptr ? *s : '\0') {
-    case 'n':
-      return NOUN;
-    case 'v':
-      return VERB;
-    case 'a':
-      return ADJ;
-    case 's':
-      return SATELLITE;
-    case 'r':
-      return ADV;
-    default:
-      return 0;
-  }
-}
+int sstype_of_letter(const char* s) { return format::sstype_of_letter(s != nullptr ? *s : '\0'); }
 
 SynsetPtr read_synset(Ctx& c, int dbase, long boffset, const char* word) {
   if (dbase == SATELLITE) dbase = ADJ;  // satellites live in the adjective file
@@ -289,7 +274,7 @@ SynsetPtr parse_synset_line(Ctx& c, std::string_view line, int dbase, const char
   auto here = parse_number(f[0], 10, 0, INT32_MAX);
   auto fnum = parse_number(f[1], 10, 0, INT16_MAX);
   if (!here || !fnum) return nullptr;
-  int sstype = sstype_of_letter(std::string(f[2]).c_str());
+  int sstype = format::sstype_of_letter(f[2].empty() ? '\0' : f[2][0]);
   if (sstype == 0) {
     c.error("Error: unknown synset type " + std::string(f[2]) + " at offset " + std::string(f[0]) +
             " of " + (dbase >= NOUN && dbase <= ADV ? partnames[dbase] : "the") + " data file\n");
