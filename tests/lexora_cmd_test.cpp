@@ -356,6 +356,19 @@ TEST(LexoraConventions, PosNamesRelationsOfEveryPosAndTheDatabaseChosen) {
     EXPECT_EQ(FirstLine(Lexora({"define", "tired", "--pos", name}).out), "tired adj") << name;
   for (const char* name : {"r", "adv", "adverb"})
     EXPECT_EQ(Lexora({"define", "doggedly", "--pos", name}).status, 0) << name;
+  // Every command with --pos takes the short names too.
+  const std::pair<std::vector<std::string>, std::vector<std::string>> short_and_long[] = {
+      {{"search", "animal that barks", "--pos", "n"},
+       {"search", "animal that barks", "--pos", "noun"}},
+      {{"similarity", "dog", "cat", "--pos", "n"}, {"similarity", "dog", "cat", "--pos", "noun"}},
+      {{"similar", "dog", "--pos", "n", "--limit", "3"},
+       {"similar", "dog", "--pos", "noun", "--limit", "3"}},
+  };
+  for (const auto& [short_form, long_form] : short_and_long) {
+    RunResult a = Lexora(short_form), b = Lexora(long_form);
+    EXPECT_EQ(a.status, 0) << short_form[0] << ": " << a.err;
+    EXPECT_EQ(a.out, b.out) << short_form[0];
+  }
 
   RunResult every = Lexora({"relations", "dog", "--type", "hypernym"});
   EXPECT_EQ(every.status, 0) << every.err;

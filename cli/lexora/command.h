@@ -48,6 +48,8 @@ class Context {
 // The names --pos accepts (n v a r, noun verb adj adjective adv adverb), and
 // the part of speech (1-4) of one of them, 0 for none.
 const std::vector<std::string>& PosOptionNames();
+// The names of --pos for the two parts of speech with a hypernym taxonomy.
+const std::vector<std::string>& TaxonomyPosOptionNames();
 int PosOfOption(const std::string& name);
 
 // Makes `sub` accept the program's own options (--db, --color) too.

@@ -46,6 +46,11 @@ const std::vector<std::string>& PosOptionNames() {
   return kNames;
 }
 
+const std::vector<std::string>& TaxonomyPosOptionNames() {
+  static const std::vector<std::string> kNames = {"noun", "verb", "n", "v"};
+  return kNames;
+}
+
 int PosOfOption(const std::string& name) {
   if (name == "n") return 1;
   if (name == "v") return 2;

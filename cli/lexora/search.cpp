@@ -28,8 +28,8 @@ void AddSearchCommand(CLI::App& app, Context& ctx) {
       "search", "Find words from their meaning: ranked full-text search of glosses and words");
   InheritProgramOptions(sub);
   sub->add_option("QUERY", args->words, "Words of the meaning sought (any may match)")->required();
-  sub->add_option("--pos", args->pos, "Only this part of speech")
-      ->check(CLI::IsMember({"noun", "verb", "adj", "adv"}))
+  sub->add_option("--pos", args->pos, "Only this part of speech: noun verb adj adv (or n v a r)")
+      ->check(CLI::IsMember(PosOptionNames()))
       ->type_name("POS");
   sub->add_option("--limit", args->limit, "At most N results (default 10)")
       ->check(CLI::Range(std::size_t{1}, kMaxSearchLimit))
@@ -41,7 +41,7 @@ void AddSearchCommand(CLI::App& app, Context& ctx) {
       if (db == nullptr) return kExitFailure;
       std::string query;
       for (const std::string& w : args->words) query += (query.empty() ? "" : " ") + w;
-      std::vector<SearchHit> hits = FullTextSearch(*db, query, args->limit, PosNumber(args->pos));
+      std::vector<SearchHit> hits = FullTextSearch(*db, query, args->limit, PosOfOption(args->pos));
       WriteOut(args->json ? render::SearchJson(query, hits)
                           : render::SearchText(hits, ctx.UseColor()));
       if (hits.empty()) {

@@ -37,7 +37,7 @@ void AddSimilarityCommand(CLI::App& app, Context& ctx) {
   sub->add_option("WORD1", args->a, "First word or collocation")->required();
   sub->add_option("WORD2", args->b, "Second word or collocation")->required();
   sub->add_option("--pos", args->pos, "Part of speech (default: both)")
-      ->check(CLI::IsMember({"noun", "verb"}))
+      ->check(CLI::IsMember(TaxonomyPosOptionNames()))
       ->type_name("POS");
   sub->add_option("--measure", args->measure, "path, lch, wup, res, lin, jcn or all (default wup)")
       ->check(CLI::IsMember(MeasureChoices(true)))
@@ -47,7 +47,7 @@ void AddSimilarityCommand(CLI::App& app, Context& ctx) {
     ctx.action = [&ctx, args] {
       const Database* db = ctx.OpenDatabase();
       if (db == nullptr) return kExitFailure;
-      const int pos = args->pos.empty() ? 0 : PosNumber(args->pos);
+      const int pos = PosOfOption(args->pos);
       std::vector<Measure> measures;
       if (args->measure == "all")
         measures.assign(std::begin(kAllMeasures), std::end(kAllMeasures));
@@ -94,7 +94,7 @@ void AddSimilarCommand(CLI::App& app, Context& ctx) {
   sub->add_option("WORD", args->word, "Word or collocation (quote blanks)")->required();
   sub->add_option("--pos", args->pos,
                   "Part of speech (default: the first of noun, verb the word has)")
-      ->check(CLI::IsMember({"noun", "verb"}))
+      ->check(CLI::IsMember(TaxonomyPosOptionNames()))
       ->type_name("POS");
   sub->add_option("--sense", args->sense, "Sense number (default 1)")
       ->check(CLI::PositiveNumber)
@@ -110,7 +110,7 @@ void AddSimilarCommand(CLI::App& app, Context& ctx) {
     ctx.action = [&ctx, args] {
       const Database* db = ctx.OpenDatabase();
       if (db == nullptr) return kExitFailure;
-      const int pos = args->pos.empty() ? 0 : PosNumber(args->pos);
+      const int pos = PosOfOption(args->pos);
       std::optional<SimilarSenses> near =
           FindSimilar(*db, args->word, pos, args->sense, *MeasureNamed(args->measure),
                       static_cast<std::size_t>(args->limit));
