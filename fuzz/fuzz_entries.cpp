@@ -9,21 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "lexora/database.h"
 #include "lexora/render.h"
 #include "lexora/types.h"
 
 namespace {
-
-const lexora::Database& Sample() {
-  static std::unique_ptr<lexora::Database> db = [] {
-    std::string error;
-    auto d = lexora::Database::Open(LEXORA_SAMPLE_DICT, &error);
-    if (!d) std::abort();
-    return d;
-  }();
-  return *db;
-}
 
 // What a reader of the document must get back for `bytes`.
 std::string Latin1Reading(const std::string& bytes) {
@@ -59,7 +50,7 @@ std::string Latin1Reading(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 300) return 0;
-  const lexora::Database& db = Sample();
+  const lexora::Database& db = fuzz::sample_session();
   const std::string word(reinterpret_cast<const char*>(data), size);
   auto entries = db.Describe(word);
   auto near = db.Suggest(word);

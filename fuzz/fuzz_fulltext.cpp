@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "lexora/database.h"
 #include "lexora/fulltext.h"
 #include "lexora/render.h"
@@ -22,16 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const lexora::Database& Sample() {
-  static std::unique_ptr<lexora::Database> db = [] {
-    std::string error;
-    auto d = lexora::Database::Open(LEXORA_SAMPLE_DICT, &error);
-    if (!d) std::abort();
-    return d;
-  }();
-  return *db;
-}
 
 // A directory whose files are the sample database's, noun.dat a copy to
 // rewrite; removed at exit.
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t limit = 1 + data[1] % 16;
   const int pos = (data[1] >> 4) % 5;
   if (data[0] % 2 == 0) {
-    const lexora::Database& db = Sample();
+    const lexora::Database& db = fuzz::sample_session();
     std::vector<lexora::FullTextMatch> hits = lexora::FullTextMatches(db, rest, limit, pos);
     CheckOrder(hits, limit);
     for (const auto& h : hits)

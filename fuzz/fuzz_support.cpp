@@ -5,14 +5,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "lexora/database.h"
 #include "lexora/lexora.h"
 
 // Fuzzed searches are never abandoned.
 int16_t stopsearch() { return 0; }
 
 namespace fuzz {
+
+const lexora::Database& sample_session() {
+  static const std::unique_ptr<lexora::Database> db = [] {
+    std::string error;
+    std::unique_ptr<lexora::Database> opened = lexora::Database::Open(LEXORA_SAMPLE_DICT, &error);
+    if (!opened) std::abort();  // the sample database must exist
+    return opened;
+  }();
+  return *db;
+}
 
 void open_sample_database() {
   static bool opened = false;

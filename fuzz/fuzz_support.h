@@ -7,7 +7,14 @@
 #include <cstdio>
 #include <string>
 
+namespace lexora {
+class Database;
+}
+
 namespace fuzz {
+
+// The sample database as a session, opened once per process.
+const lexora::Database& sample_session();
 
 // Opens the sample database once per process.
 void open_sample_database();
