@@ -171,7 +171,10 @@ std::size_t HeapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-void SuggestTableBuild(benchmark::State& state) {
+// Times `first_use` on a fresh session each iteration and counts the heap it
+// leaves behind (MB) as `counter`.
+template <class FirstUse>
+void TablesBuild(benchmark::State& state, const char* counter, FirstUse first_use) {
   for (auto _ : state) {
     state.PauseTiming();
     auto db = OpenOrSkip(state);
@@ -179,31 +182,25 @@ void SuggestTableBuild(benchmark::State& state) {
     malloc_trim(0);
     const std::size_t before = HeapInUse();
     state.ResumeTiming();
-    db->Suggest("warm");
+    first_use(*db);
     state.PauseTiming();
-    state.counters["table_MB"] = static_cast<double>(HeapInUse() - before) / (1 << 20);
+    state.counters[counter] = static_cast<double>(HeapInUse() - before) / (1 << 20);
     db.reset();
     state.ResumeTiming();
   }
+}
+
+void SuggestTableBuild(benchmark::State& state) {
+  TablesBuild(state, "table_MB", [](const lexora::Database& db) { db.Suggest("warm"); });
 }
 BENCHMARK(SuggestTableBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The tables of a session that both matches and suggests, built on first use.
 void MatchAndSuggestTablesBuild(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto db = OpenOrSkip(state);
-    if (!db) return;
-    malloc_trim(0);
-    const std::size_t before = HeapInUse();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(db->Match("lev", "warm", 10));
-    db->Suggest("warm");
-    state.PauseTiming();
-    state.counters["tables_MB"] = static_cast<double>(HeapInUse() - before) / (1 << 20);
-    db.reset();
-    state.ResumeTiming();
-  }
+  TablesBuild(state, "tables_MB", [](const lexora::Database& db) {
+    benchmark::DoNotOptimize(db.Match("lev", "warm", 10));
+    db.Suggest("warm");
+  });
 }
 BENCHMARK(MatchAndSuggestTablesBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
